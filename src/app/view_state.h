@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class ViewedFile;
+
+/// The one record that describes the open file and the position of the display.
+/// Offsets are 1-based (the first byte of the file is offset 1) and 64-bit.
+/// Paths are kept as the file system's own bytes, so that a name that is not
+/// valid UTF-8 still opens.
+struct ViewState {
+    static constexpr const char *AppName = "Nibbler";
+    static constexpr const char *AppVersion = "1.3";
+    static constexpr int PageBytes = 256;
+    static constexpr int LineBytes = 16;
+
+    // The open file.
+    QByteArray OpenFileName; ///< empty when no file is open
+    std::unique_ptr<ViewedFile> FileNumber;
+
+    // Position of the display.
+    int64_t ReadOffset = 0;
+    int64_t PageTopOffset = 0;
+    int64_t PageBottomOffset = 0;
+    QByteArray PageBuffer;
+
+    // Scroll and redraw flags.
+    bool IgnoreScrollChange = false;
+    int LastScrollValue = 0;
+    bool AutoScrollOn = false;
+    bool ArrowHeld = false;
+    bool ScrollForward = false;
+    bool Redrawing = false;
+
+    // Display metrics, measured at start-up.
+    int LineHeight = 0;
+    struct Rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    } ScrollRect;
+    uint32_t BackColour = 0xFFFFFF; ///< 0xRRGGBB
+    char PrintableLow = 32;
+    char PrintableHigh = 127;
+
+    // Start-up.
+    bool DeferMainInit = false;
+    bool StartMinimized = false;
+    QByteArray PendingOpenPath;
+    bool OpenFromCommand = false;
+    QByteArray DroppedFileName;
+
+    // Settings file access.
+    QString IniFilePath;
+    QString IniKeyName;
+    QString IniValue;
+    bool IniValueFound = false;
+
+    // Renderer.
+    int64_t LastRenderOffset = 0;
+    QByteArray LineText;
+    bool ShowSearchHit = false;
+
+    // Search.
+    QByteArray SearchText;
+    int SearchCompareMode = 0; ///< 1 ignore case, 0 exact
+    int64_t SearchPos = 0;
+    int SearchIndex = 0;
+    bool SearchFound = false;
+    QByteArray HitLineLabel;
+    int64_t HitLineOffset = 0; ///< 1-based offset of the hit line; the label alone is ambiguous
+    int64_t SavedOffset = 0;
+
+    // Hex codec results.
+    bool HexValid = false;
+    int64_t HexValue = 0;
+
+    ViewState();
+    ~ViewState();
+    ViewState(const ViewState &) = delete;
+    ViewState &operator=(const ViewState &) = delete;
+
+    bool fileOpen() const { return !OpenFileName.isEmpty(); }
+    /// Current length of the open file, asked afresh. Throws std::system_error.
+    int64_t fileLength() const;
+};

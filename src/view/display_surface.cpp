@@ -1,0 +1,3 @@
+#include "view/display_surface.h"
+
+DisplaySurface::~DisplaySurface() = default;

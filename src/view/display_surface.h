@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <cstdint>
+
+/// Colours as 0xRRGGBB.
+namespace Colour {
+constexpr uint32_t Black = 0x000000;
+constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t Red = 0xFF0000;
+constexpr uint32_t Grey = 0x808080;
+constexpr uint32_t LightGrey = 0xC0C0C0;
+} // namespace Colour
+
+/// What the renderer draws on: the display's picture, in pixels, origin top left.
+class DisplaySurface {
+public:
+    virtual ~DisplaySurface();
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    /// Height of one text row: the height of the text "A" in the display font.
+    virtual int textHeight() const = 0;
+    /// Clears the whole picture to white.
+    virtual void clear() = 0;
+    /// Moves the pixels inside (0, 0, width, height) by dy (negative = up); the
+    /// pixels that leave the area are lost, the freed strip is left as it was.
+    virtual void scrollPixels(int dy) = 0;
+    virtual void fillRect(int x, int y, int w, int h, uint32_t colour) = 0;
+    /// Draws text with its top at y.
+    virtual void drawText(int x, int y, QByteArrayView text, uint32_t colour) = 0;
+    virtual void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) = 0;
+};

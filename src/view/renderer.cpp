@@ -1,0 +1,181 @@
+#include "view/renderer.h"
+
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "view/display_line.h"
+#include "view/display_surface.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+/// Clears a busy flag on every way out of a scope.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool &flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard &) = delete;
+    FlagGuard &operator=(const FlagGuard &) = delete;
+
+private:
+    bool &flag_;
+};
+} // namespace
+
+Renderer::Renderer(ViewState &state, DisplaySurface &surface, MessageService &messages)
+    : st_(state)
+    , surface_(surface)
+    , messages_(messages)
+{
+}
+
+void Renderer::measureDisplay()
+{
+    st_.ScrollRect = {0, 0, surface_.width(), surface_.height()};
+    st_.LineHeight = surface_.textHeight();
+}
+
+void Renderer::setSeparator(int x, int bottom)
+{
+    separatorX_ = x;
+    separatorBottom_ = bottom;
+}
+
+void Renderer::ReadAndShow(int &count)
+{
+    if (!st_.fileOpen())
+        return;
+    try {
+        const int64_t length = st_.fileLength();
+        if (st_.ReadOffset > length)
+            return;
+        if (st_.ReadOffset < 1)
+            st_.ReadOffset = 1;
+        if (length - st_.ReadOffset + 1 < count)
+            count = static_cast<int>(length - st_.ReadOffset + 1);
+        st_.PageBuffer.resize(count);
+        const int64_t got =
+            st_.FileNumber->readAt(st_.ReadOffset - 1, st_.PageBuffer.data(), count);
+        // The file may have shrunk since its length was asked: show what is left.
+        if (got < count) {
+            count = static_cast<int>(got);
+            st_.PageBuffer.resize(count);
+        }
+        if (count <= 0)
+            return;
+        renderLines(count);
+    } catch (const std::system_error &e) {
+        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+    }
+}
+
+void Renderer::RenderLines(int &count)
+{
+    try {
+        renderLines(count);
+    } catch (const std::system_error &e) {
+        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+    }
+}
+
+void Renderer::renderLines(int &count)
+{
+    if (RenderBusy)
+        return;
+    if (st_.ReadOffset == st_.LastRenderOffset && !st_.Redrawing)
+        return;
+    FlagGuard busy(RenderBusy);
+    st_.LastRenderOffset = st_.ReadOffset;
+
+    const int64_t length = st_.fileLength();
+    if (count > length - st_.ReadOffset + 1)
+        count = static_cast<int>(std::max<int64_t>(0, length - st_.ReadOffset + 1));
+    count = std::min(count, static_cast<int>(st_.PageBuffer.size()));
+    if (count <= 0)
+        return;
+
+    const bool fullRedraw = length <= ViewState::PageBytes ||
+                            (count != ViewState::LineBytes && !st_.AutoScrollOn && !st_.ArrowHeld) ||
+                            st_.ShowSearchHit;
+    if (fullRedraw)
+        clearDisplay();
+
+    int i = 0; // 0-based index of the next byte to format
+    int64_t lineOffset = st_.ReadOffset - 1;
+    for (;;) {
+        const int last = std::min(i + ViewState::LineBytes, count);
+        st_.LineText = formatDisplayLine(lineOffset, st_.PageBuffer.constData() + i, last - i,
+                                         st_.PrintableLow, st_.PrintableHigh);
+        i = last;
+        if (st_.IgnoreScrollChange)
+            break;
+        drawOneLine(!fullRedraw, count, lineOffset);
+        if (i >= count)
+            break;
+        lineOffset += ViewState::LineBytes;
+    }
+}
+
+void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset)
+{
+    const int displayHeight = st_.ScrollRect.bottom;
+    if (lineStep && count <= ViewState::LineBytes) {
+        if (st_.ScrollForward) {
+            ScrollImageUp();
+            y_ = displayHeight - st_.LineHeight;
+        } else {
+            y_ = 0;
+            ScrollImageDown();
+        }
+    }
+    const bool hitLine = st_.SearchFound && lineOffset + 1 == st_.HitLineOffset;
+    const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
+
+    if (y_ == 0) {
+        st_.PageTopOffset = lineOffset + 1;
+        st_.PageBottomOffset = st_.PageTopOffset + ViewState::PageBytes - ViewState::LineBytes;
+    } else if (y_ >= displayHeight - st_.LineHeight) {
+        st_.PageBottomOffset = lineOffset + 1;
+        st_.PageTopOffset = st_.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;
+    }
+
+    const int rowY = y_;
+    surface_.drawText(0, rowY, QByteArray(" ") + st_.LineText, colour);
+    y_ = rowY + st_.LineHeight;
+    if (count <= ViewState::LineBytes) {
+        // The pixel scroll and the cleared strip cut the separator: draw it again.
+        surface_.drawLine(separatorX_, rowY, separatorX_, separatorBottom_, 2, Colour::Black);
+        y_ = rowY + st_.LineHeight;
+    }
+}
+
+void Renderer::RedrawPage()
+{
+    if (!st_.fileOpen() || st_.IgnoreScrollChange)
+        return;
+    st_.Redrawing = true;
+    st_.ReadOffset = st_.PageTopOffset;
+    int count = ViewState::PageBytes;
+    ReadAndShow(count);
+    st_.Redrawing = false;
+}
+
+void Renderer::ScrollImageUp()
+{
+    surface_.scrollPixels(-st_.LineHeight);
+    surface_.fillRect(0, st_.ScrollRect.bottom - st_.LineHeight, st_.ScrollRect.right,
+                      st_.LineHeight, st_.BackColour);
+}
+
+void Renderer::ScrollImageDown()
+{
+    surface_.scrollPixels(st_.LineHeight);
+    surface_.fillRect(0, 0, st_.ScrollRect.right, st_.LineHeight, st_.BackColour);
+}
+
+void Renderer::clearDisplay()
+{
+    surface_.clear();
+    y_ = 0;
+}

@@ -1,0 +1,180 @@
+#include "view/scroller.h"
+
+#include "app/view_state.h"
+#include "view/renderer.h"
+
+#include <cstdlib>
+
+Scroller::Scroller(ViewState &state, Renderer &renderer, ViewerUi &ui)
+    : st_(state)
+    , renderer_(renderer)
+    , ui_(ui)
+{
+}
+
+void Scroller::scrollBarChanged(int value)
+{
+    if (!st_.fileOpen() || st_.IgnoreScrollChange)
+        return;
+    const int64_t length = st_.fileLength();
+    if (value == ui_.scrollMinimum()) {
+        st_.ReadOffset = 1;
+        st_.LastScrollValue = 0;
+    } else if (value == ui_.scrollMaximum()) {
+        st_.ReadOffset = length + 1;
+    } else {
+        const int64_t d = static_cast<int64_t>(value) - st_.LastScrollValue;
+        st_.LastScrollValue = value;
+        // One step or four steps move relative to the line shown last; a drag
+        // of the thumb or a longer jump positions absolutely.
+        if (std::llabs(d) <= 4)
+            st_.ReadOffset += d * ViewState::PageBytes;
+        else
+            st_.ReadOffset = static_cast<int64_t>(value) * ViewState::PageBytes + 1;
+    }
+    if (st_.ReadOffset >= length) {
+        st_.ReadOffset = ((length - 1) / ViewState::PageBytes) * ViewState::PageBytes + 1;
+        st_.LastScrollValue = ui_.scrollMaximum();
+    }
+    if (st_.ReadOffset < 1)
+        st_.ReadOffset = 1;
+    int count = ViewState::PageBytes;
+    renderer_.ReadAndShow(count);
+}
+
+void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton)
+{
+    StopAutoScrollIfActive();
+    if (!leftButton)
+        return;
+    ui_.setArrowPressed(arrow, true);
+    st_.ArrowHeld = true;
+    if (arrow == ViewerUi::Arrow::Down) {
+        st_.ReadOffset = st_.PageBottomOffset;
+        st_.ScrollForward = true;
+    } else {
+        st_.ReadOffset = st_.PageTopOffset;
+        st_.ScrollForward = false;
+    }
+    RepeatCount = 0;
+    ui_.startLineTimer(ArrowIntervalMs);
+}
+
+void Scroller::arrowReleased(ViewerUi::Arrow arrow)
+{
+    ui_.setArrowPressed(arrow, false);
+    st_.ArrowHeld = false;
+    ui_.stopLineTimer();
+}
+
+void Scroller::moveThumbTo(int value)
+{
+    st_.IgnoreScrollChange = true;
+    ui_.setScrollValue(value);
+}
+
+void Scroller::lineStep()
+{
+    if (!st_.fileOpen())
+        return;
+    const int64_t length = st_.fileLength();
+    if (st_.ReadOffset >= length) {
+        st_.ReadOffset = length - 15;
+        moveThumbTo(ui_.scrollMaximum());
+        st_.LastScrollValue = ui_.scrollMaximum();
+        StopAutoScrollIfActive();
+        st_.IgnoreScrollChange = false;
+        return;
+    }
+    if (st_.ReadOffset < 16) {
+        st_.ReadOffset = 1;
+        moveThumbTo(ui_.scrollMinimum());
+        st_.LastScrollValue = 0;
+        StopAutoScrollIfActive();
+        st_.IgnoreScrollChange = false;
+        return;
+    }
+    st_.ReadOffset += st_.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
+    int count = ViewState::LineBytes;
+    renderer_.ReadAndShow(count);
+    AdvanceThumb();
+}
+
+void Scroller::AdvanceThumb()
+{
+    ++RepeatCount;
+    if (RepeatCount >= 16) {
+        RepeatCount = 0;
+        const int value = ui_.scrollValue();
+        if (st_.ScrollForward && value < ui_.scrollMaximum())
+            moveThumbTo(value + 1);
+        else if (!st_.ScrollForward && value > ui_.scrollMinimum())
+            moveThumbTo(value - 1);
+    }
+    st_.IgnoreScrollChange = false;
+}
+
+void Scroller::startAutoScroll()
+{
+    st_.AutoScrollOn = true;
+    ui_.setAutoScrollShown(true);
+    if (ui_.directionUpSelected()) {
+        if (st_.PageTopOffset <= 16) {
+            ui_.selectDirection(false);
+            scrollDownClicked();
+        } else {
+            scrollUpClicked();
+        }
+        return;
+    }
+    if (st_.PageBottomOffset > st_.fileLength() - 16) {
+        ui_.selectDirection(true);
+        scrollUpClicked();
+    } else {
+        scrollDownClicked();
+    }
+}
+
+void Scroller::scrollDownClicked()
+{
+    if (!st_.AutoScrollOn)
+        return;
+    st_.ReadOffset = st_.PageBottomOffset;
+    st_.ScrollForward = true;
+    RepeatCount = 0;
+    ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
+}
+
+void Scroller::scrollUpClicked()
+{
+    if (!st_.AutoScrollOn)
+        return;
+    st_.ReadOffset = st_.PageTopOffset;
+    st_.ScrollForward = false;
+    RepeatCount = 0;
+    ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
+}
+
+void Scroller::speedChanged()
+{
+    if (!st_.AutoScrollOn)
+        return;
+    if (ui_.speedMaximum() - ui_.speedValue() <= 0) {
+        // The interval never reaches 0 ms; setting the value raises the change again.
+        ui_.setSpeedValue(ui_.speedMaximum() - 1);
+    }
+    ui_.setLineTimerInterval(ui_.speedMaximum() - ui_.speedValue());
+}
+
+void Scroller::StopAutoScroll()
+{
+    ui_.stopLineTimer();
+    st_.AutoScrollOn = false;
+    ui_.setAutoScrollShown(false);
+}
+
+void Scroller::StopAutoScrollIfActive()
+{
+    if (st_.AutoScrollOn)
+        StopAutoScroll();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "view/viewer_ui.h"
+
+struct ViewState;
+class Renderer;
+
+/// Moves the view through the open file: the scroll bar by pages, the arrow
+/// buttons line by line while held, and automatic scrolling on a timer.
+class Scroller {
+public:
+    static constexpr int ArrowIntervalMs = 50;
+
+    Scroller(ViewState &state, Renderer &renderer, ViewerUi &ui);
+
+    /// Change handler of the scroll bar VScroll2.
+    void scrollBarChanged(int value);
+
+    void arrowPressed(ViewerUi::Arrow arrow, bool leftButton);
+    void arrowReleased(ViewerUi::Arrow arrow);
+    /// A tick of Timer1.
+    void lineStep();
+
+    /// Scroll > Automatic.
+    void startAutoScroll();
+    /// The direction buttons; also run when the program selects one.
+    void scrollDownClicked();
+    void scrollUpClicked();
+    /// Change of the speed bar.
+    void speedChanged();
+    /// Scroll > Manual.
+    void StopAutoScroll();
+    void StopAutoScrollIfActive();
+
+    int repeatCount() const { return RepeatCount; }
+
+private:
+    void AdvanceThumb();
+    void moveThumbTo(int value);
+
+    ViewState &st_;
+    Renderer &renderer_;
+    ViewerUi &ui_;
+    int RepeatCount = 0;
+};

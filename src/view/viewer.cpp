@@ -1,0 +1,205 @@
+#include "view/viewer.h"
+
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "view/renderer.h"
+#include "view/viewer_ui.h"
+
+#include <QFile>
+
+#include <climits>
+#include <system_error>
+
+Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
+               ViewerUi &ui)
+    : st_(state)
+    , renderer_(renderer)
+    , files_(files)
+    , messages_(messages)
+    , ui_(ui)
+{
+}
+
+QString Viewer::displayPath(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
+
+QString Viewer::groupThousands(int64_t value)
+{
+    if (value == 0)
+        return {};
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+int Viewer::scrollMaximumFor(int64_t fileLength)
+{
+    const int64_t pages = fileLength / ViewState::PageBytes;
+    return pages > INT_MAX ? INT_MAX : static_cast<int>(pages);
+}
+
+QString Viewer::fileTitle(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return displayPath(slash < 0 ? path : path.mid(slash + 1));
+}
+
+void Viewer::setCommandLine(const QByteArray &commandLine)
+{
+    QByteArray path = commandLine;
+    while (path.endsWith(' '))
+        path.chop(1);
+    if (path.isEmpty())
+        return;
+    st_.OpenFromCommand = true;
+    st_.PendingOpenPath = path;
+}
+
+void Viewer::OpenFileCommand()
+{
+    st_.IgnoreScrollChange = true;
+    if (!st_.OpenFromCommand) {
+        QByteArray path;
+        QString title;
+        if (!ui_.chooseOpenFile(path, title)) {
+            openFailed();
+            return;
+        }
+        st_.PendingOpenPath = path;
+        if (title.isEmpty()) {
+            if (st_.fileOpen()) {
+                st_.IgnoreScrollChange = false;
+                renderer_.RedrawPage();
+            }
+            return;
+        }
+    }
+    ui_.processPendingEvents();
+
+    // Only regular files open: a directory, FIFO, device or socket counts as
+    // missing, and nothing is ever opened that could block.
+    const PathInfo info = files_.pathInfo(st_.PendingOpenPath);
+    if (!info.exists || !info.regular) {
+        openFailed();
+        return;
+    }
+
+    st_.IgnoreScrollChange = false;
+    st_.OpenFromCommand = false;
+    const QByteArray previousName = st_.OpenFileName;
+    const QString shownPath = displayPath(st_.PendingOpenPath);
+
+    std::unique_ptr<ViewedFile> file;
+    int64_t length = 0;
+    try {
+        file = files_.openReadOnly(st_.PendingOpenPath);
+        length = file->length();
+    } catch (const std::system_error &e) {
+        showMessage(messages_,
+                    QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") +
+                        ErrorText(e.code().value()),
+                    StyleExclamation, QStringLiteral("Error!"));
+        st_.OpenFileName = previousName;
+        openFailed();
+        return;
+    }
+    if (length == 0) {
+        showMessage(messages_, QStringLiteral("File Length is zero"), StyleStop,
+                    QStringLiteral("Error!"));
+        return;
+    }
+
+    st_.ReadOffset = 1;
+    st_.OpenFileName = st_.PendingOpenPath;
+    st_.PageBuffer.clear();
+    renderer_.clearDisplay();
+    // The previous handle closes only now that the new file is open.
+    st_.FileNumber = std::move(file);
+    st_.PageTopOffset = 0;
+    st_.PageBottomOffset = 0;
+    st_.LastRenderOffset = 0;
+    st_.Redrawing = false;
+    st_.SearchFound = false;
+
+    int count = ViewState::PageBytes;
+    renderer_.ReadAndShow(count);
+    ui_.EnableViewControls();
+    ui_.setFindNextEnabled(false);
+
+    ui_.setFileLabels(QStringLiteral(" ") + displayPath(st_.OpenFileName),
+                      groupThousands(length) + QStringLiteral(" bytes"));
+    ui_.setSearchLabelVisible(false);
+
+    st_.LastScrollValue = 0;
+    st_.IgnoreScrollChange = true;
+    ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
+    ui_.setScrollValue(0);
+    st_.IgnoreScrollChange = false;
+}
+
+void Viewer::openFailed()
+{
+    messages_.beep();
+    if (st_.fileOpen()) {
+        st_.IgnoreScrollChange = false;
+        renderer_.RedrawPage();
+    }
+}
+
+void Viewer::closeFile()
+{
+    st_.FileNumber.reset();
+    st_.OpenFileName.clear();
+}
+
+void Viewer::CloseFileCommand()
+{
+    if (st_.fileOpen()) {
+        closeFile();
+        ui_.setCaption(QString::fromLatin1(ViewState::AppName));
+    }
+    renderer_.clearDisplay();
+    ui_.setFileLabels({}, {});
+    ui_.DisableViewControls();
+}
+
+void Viewer::windowMinimized()
+{
+    if (st_.fileOpen())
+        ui_.setCaption(QStringLiteral("Nibbler - ") + fileTitle(st_.OpenFileName));
+    st_.DroppedFileName.clear();
+    lastShownDrop_.clear();
+    minimized_ = true;
+}
+
+void Viewer::filesDropped(const QList<QByteArray> &paths)
+{
+    if (!minimized_)
+        return;
+    for (const QByteArray &path : paths)
+        st_.DroppedFileName = path;
+    if (!st_.DroppedFileName.isEmpty() && st_.DroppedFileName != lastShownDrop_) {
+        ui_.setCaption(QStringLiteral("Nibbler - ") + fileTitle(st_.DroppedFileName));
+        lastShownDrop_ = st_.DroppedFileName;
+    }
+}
+
+void Viewer::windowRestored()
+{
+    minimized_ = false;
+    lastShownDrop_.clear();
+    ui_.setCaption(QString::fromLatin1(ViewState::AppName));
+    QByteArray dropped = st_.DroppedFileName;
+    while (dropped.endsWith(' '))
+        dropped.chop(1);
+    if (dropped.isEmpty())
+        return;
+    st_.OpenFromCommand = true;
+    st_.PendingOpenPath = dropped;
+    st_.DroppedFileName.clear();
+    OpenFileCommand();
+}

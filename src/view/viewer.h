@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+struct ViewState;
+class FileSystem;
+class MessageService;
+class Renderer;
+class ViewerUi;
+
+/// Opening and closing the viewed file, and files dropped on the minimized
+/// window. Only this class changes which file is open.
+class Viewer {
+public:
+    Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
+           ViewerUi &ui);
+
+    /// File > Open, the start-up open and the open after a drop. With
+    /// OpenFromCommand set it opens PendingOpenPath without the dialog.
+    void OpenFileCommand();
+    /// File > Close.
+    void CloseFileCommand();
+    /// Closes the open file's handle; the end of the program.
+    void closeFile();
+
+    /// The main window was minimized: the caption shows the file's name, and
+    /// dropped files are collected from now on.
+    void windowMinimized();
+    /// The main window was restored: the caption goes back, a dropped file opens.
+    void windowRestored();
+    /// Files were dropped on the minimized window; the last one wins.
+    void filesDropped(const QList<QByteArray> &paths);
+    bool acceptsDrops() const { return minimized_; }
+
+    /// Sets the pending command-line path: trailing blanks removed, case kept.
+    void setCommandLine(const QByteArray &commandLine);
+
+    static QString displayPath(const QByteArray &path);
+    /// Digits grouped in thousands with ","; zero gives an empty text.
+    static QString groupThousands(int64_t value);
+    /// The scroll bar's maximum for a file: one position per page, capped by
+    /// the scroll bar's own largest value.
+    static int scrollMaximumFor(int64_t fileLength);
+
+private:
+    void openFailed();
+    static QString fileTitle(const QByteArray &path);
+
+    ViewState &st_;
+    Renderer &renderer_;
+    FileSystem &files_;
+    MessageService &messages_;
+    ViewerUi &ui_;
+    bool minimized_ = false;
+    QByteArray lastShownDrop_;
+};

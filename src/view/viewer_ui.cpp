@@ -1,0 +1,3 @@
+#include "view/viewer_ui.h"
+
+ViewerUi::~ViewerUi() = default;

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/message_service.h"
+#include "app/viewed_file.h"
+#include "view/display_surface.h"
+#include "view/viewer_ui.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// A display surface that records what is drawn on it.
+class RecordingSurface final : public DisplaySurface {
+public:
+    struct Op {
+        enum Kind { Clear, Scroll, Fill, Text, Line } kind;
+        int x = 0, y = 0, w = 0, h = 0;
+        QByteArray text;
+        uint32_t colour = 0;
+    };
+
+    RecordingSurface(int width = 545, int height = 243, int lineHeight = 15)
+        : width_(width), height_(height), lineHeight_(lineHeight) {}
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    int textHeight() const override { return lineHeight_; }
+    void clear() override { ops.push_back({Op::Clear, 0, 0, 0, 0, {}, 0}); }
+    void scrollPixels(int dy) override { ops.push_back({Op::Scroll, 0, dy, 0, 0, {}, 0}); }
+    void fillRect(int x, int y, int w, int h, uint32_t colour) override
+    {
+        ops.push_back({Op::Fill, x, y, w, h, {}, colour});
+    }
+    void drawText(int x, int y, QByteArrayView text, uint32_t colour) override
+    {
+        ops.push_back({Op::Text, x, y, 0, 0, text.toByteArray(), colour});
+    }
+    void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override
+    {
+        ops.push_back({Op::Line, x1, y1, x2 - x1, y2 - y1, QByteArray::number(penWidth), colour});
+    }
+
+    std::vector<Op> textOps() const;
+    int count(Op::Kind kind) const;
+
+    std::vector<Op> ops;
+
+private:
+    int width_, height_, lineHeight_;
+};
+
+/// A message service that records every beep and box and answers a chosen button.
+class RecordingMessages final : public MessageService {
+public:
+    struct Box {
+        QString text;
+        int style = 0;
+        QString title;
+        int beepsBefore = 0; ///< beeps since the previous box
+    };
+
+    void beep() override { ++beeps; ++beepsSinceBox_; }
+    int MBox3DShow(const QString &text, int style, const QString &title) override
+    {
+        boxes.push_back({text, style, title, beepsSinceBox_});
+        beepsSinceBox_ = 0;
+        if (onShow)
+            onShow();
+        return answer;
+    }
+
+    int beeps = 0;
+    int answer = IdOk;
+    std::vector<Box> boxes;
+    std::function<void()> onShow;
+
+private:
+    int beepsSinceBox_ = 0;
+};
+
+/// The main window's side of the viewer, as plain values.
+class FakeViewerUi final : public ViewerUi {
+public:
+    void EnableViewControls() override { viewControlsEnabled = true; autoChecked = false; }
+    void DisableViewControls() override
+    {
+        viewControlsEnabled = false;
+        findNextEnabled = false;
+        autoChecked = false;
+    }
+    void setFindNextEnabled(bool enabled) override { findNextEnabled = enabled; }
+    void setFileLabels(const QString &name, const QString &size) override
+    {
+        label4 = name;
+        label5 = size;
+    }
+    void setSearchLabelVisible(bool visible) override { searchLabelVisible = visible; }
+    void setCaption(const QString &text) override { caption = text; }
+    void setScrollRange(int minimum, int maximum, int smallChange, int largeChange) override;
+    void setScrollValue(int value) override;
+    int scrollValue() const override { return value; }
+    int scrollMinimum() const override { return minimum; }
+    int scrollMaximum() const override { return maximum; }
+    bool chooseOpenFile(QByteArray &path, QString &title) override;
+    void processPendingEvents() override { ++eventPasses; }
+    void startLineTimer(int intervalMs) override { timerInterval = intervalMs; timerOn = true; }
+    void stopLineTimer() override { timerOn = false; }
+    void setLineTimerInterval(int intervalMs) override { timerInterval = intervalMs; }
+    void setArrowPressed(Arrow arrow, bool pressed) override
+    {
+        (arrow == Arrow::Up ? upPressed : downPressed) = pressed;
+    }
+    void setAutoScrollShown(bool on) override { autoShown = on; autoChecked = on; }
+    bool directionUpSelected() const override { return upSelected; }
+    void selectDirection(bool up) override { upSelected = up; }
+    int speedValue() const override { return speed; }
+    int speedMaximum() const override { return 2000; }
+    void setSpeedValue(int v) override;
+
+    /// Called with the new value whenever the scroll bar's value changes.
+    std::function<void(int)> onScrollChange;
+    std::function<void(int)> onSpeedChange;
+
+    bool viewControlsEnabled = false;
+    bool findNextEnabled = false;
+    bool autoChecked = false;
+    bool autoShown = false;
+    bool searchLabelVisible = false;
+    QString label4, label5, caption;
+    int minimum = 0, maximum = 0, value = 0, smallChange = 0, largeChange = 0;
+    // The open dialog: dialogCancelled, or the path and title it returns.
+    bool dialogCancelled = false;
+    QByteArray dialogPath;
+    QString dialogTitle;
+    int dialogShown = 0;
+    int eventPasses = 0;
+    bool timerOn = false;
+    int timerInterval = 0;
+    bool upPressed = false, downPressed = false;
+    bool upSelected = false;
+    int speed = 1500;
+};
+
+/// A viewed file that forwards to another and fails reads on demand.
+class FailingFile final : public ViewedFile {
+public:
+    explicit FailingFile(std::unique_ptr<ViewedFile> inner) : inner_(std::move(inner)) {}
+    int64_t length() override;
+    int64_t readAt(int64_t pos, char *buf, int64_t n) override;
+
+    int failReadsWith = 0;   ///< errno to fail every read with; 0 = reads work
+    int failLengthWith = 0;  ///< errno to fail the length query with
+    int reads = 0;
+
+private:
+    std::unique_ptr<ViewedFile> inner_;
+};
+
+/// The real file system, except that it can fail opens, and that every file
+/// it opens is a FailingFile whose failures the test controls.
+class FaultyFileSystem final : public FileSystem {
+public:
+    PathInfo pathInfo(const QByteArray &path) override { return real_.pathInfo(path); }
+    std::unique_ptr<ViewedFile> openReadOnly(const QByteArray &path) override;
+
+    int failOpenWith = 0;
+    FailingFile *lastOpened = nullptr;
+
+private:
+    PosixFileSystem real_;
+};
+
+/// Writes a file of the given bytes in dir and returns its path.
+QByteArray writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
+/// Bytes 0, 1, 2, ... 255, 0, 1, ... of the given length.
+QByteArray countingBytes(int64_t length);
