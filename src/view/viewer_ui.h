@@ -21,6 +21,9 @@ public:
     virtual void setFileLabels(const QString &name, const QString &size) = 0;
     /// Label6, the search-progress label, repainted at once.
     virtual void setSearchLabelVisible(bool visible) = 0;
+    virtual void setSearchLabelText(const QString &text) = 0;
+    /// The hourglass pointer for the whole screen while a search runs.
+    virtual void setBusyCursor(bool busy) = 0;
     virtual void setCaption(const QString &caption) = 0;
 
     /// The scroll bar VScroll2.

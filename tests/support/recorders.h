@@ -102,6 +102,8 @@ public:
         label5 = size;
     }
     void setSearchLabelVisible(bool visible) override { searchLabelVisible = visible; }
+    void setSearchLabelText(const QString &text) override { searchLabelText = text; }
+    void setBusyCursor(bool busy) override { busyCursor = busy; }
     void setCaption(const QString &text) override { caption = text; }
     void setScrollRange(int minimum, int maximum, int smallChange, int largeChange) override;
     void setScrollValue(int value) override;
@@ -133,6 +135,8 @@ public:
     bool autoChecked = false;
     bool autoShown = false;
     bool searchLabelVisible = false;
+    QString searchLabelText;
+    bool busyCursor = false;
     QString label4, label5, caption;
     int minimum = 0, maximum = 0, value = 0, smallChange = 0, largeChange = 0;
     // The open dialog: dialogCancelled, or the path and title it returns.
