@@ -1,0 +1,1 @@
+# Installation of the desktop integration and the Debian package.
