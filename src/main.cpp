@@ -1,1 +1,22 @@
-int main() { return 0; }
+#include "app/nibbler_app.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[]) {
+    // The command line as the system gave it: a file name need not be valid UTF-8.
+    QByteArray commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nibbler"));
+    QApplication::setApplicationVersion(QStringLiteral("1.3"));
+    QApplication::setDesktopFileName(QStringLiteral("nibbler"));
+
+    NibblerApp nibbler(commandLine, QCoreApplication::applicationFilePath());
+    nibbler.start();
+    return QApplication::exec();
+}

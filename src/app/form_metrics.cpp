@@ -7,25 +7,21 @@
 #include <QWidget>
 
 namespace {
-double logicalDpi()
-{
+double logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 } // namespace
 
-int tw(double twips)
-{
+int tw(double twips) {
     return twipsToPixels(twips, logicalDpi());
 }
 
-QRect twRect(double left, double top, double width, double height)
-{
+QRect twRect(double left, double top, double width, double height) {
     return {tw(left), tw(top), tw(width), tw(height)};
 }
 
-void centreOnScreen(QWidget *window)
-{
+void centreOnScreen(QWidget *window) {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

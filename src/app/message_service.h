@@ -15,10 +15,23 @@ public:
 };
 
 /// Button codes returned by MBox3DShow.
-enum MessageCode { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+enum MessageCode {
+    IdOk = 1,
+    IdCancel = 2,
+    IdAbort = 3,
+    IdRetry = 4,
+    IdIgnore = 5,
+    IdYes = 6,
+    IdNo = 7
+};
 
 /// Style values used by the program.
-enum MessageStyleValue { StyleStop = 16, StyleQuestion = 32, StyleExclamation = 48, StyleInfo = 64 };
+enum MessageStyleValue {
+    StyleStop = 16,
+    StyleQuestion = 32,
+    StyleExclamation = 48,
+    StyleInfo = 64
+};
 
 enum class MessageIcon { None, Stop, Question, Exclamation, Information };
 

@@ -5,7 +5,6 @@
 ViewState::ViewState() = default;
 ViewState::~ViewState() = default;
 
-int64_t ViewState::fileLength() const
-{
+int64_t ViewState::fileLength() const {
     return FileNumber ? FileNumber->length() : 0;
 }

@@ -7,8 +7,7 @@
 #include <unistd.h>
 
 namespace {
-[[noreturn]] void throwErrno(int code)
-{
+[[noreturn]] void throwErrno(int code) {
     throw std::system_error(code, std::generic_category());
 }
 } // namespace
@@ -16,23 +15,21 @@ namespace {
 ViewedFile::~ViewedFile() = default;
 FileSystem::~FileSystem() = default;
 
-PosixFile::PosixFile(int fd) : fd_(fd) {}
+PosixFile::PosixFile(int fd)
+    : fd_(fd) {}
 
-PosixFile::~PosixFile()
-{
+PosixFile::~PosixFile() {
     ::close(fd_);
 }
 
-int64_t PosixFile::length()
-{
+int64_t PosixFile::length() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throwErrno(errno);
     return st.st_size;
 }
 
-int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n)
-{
+int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {
     int64_t done = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd_, buf + done, static_cast<size_t>(n - done), pos + done);
@@ -48,16 +45,14 @@ int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n)
     return done;
 }
 
-PathInfo PosixFileSystem::pathInfo(const QByteArray &path)
-{
+PathInfo PosixFileSystem::pathInfo(const QByteArray &path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
         return {};
     return {true, S_ISREG(st.st_mode)};
 }
 
-std::unique_ptr<ViewedFile> PosixFileSystem::openReadOnly(const QByteArray &path)
-{
+std::unique_ptr<ViewedFile> PosixFileSystem::openReadOnly(const QByteArray &path) {
     // O_NONBLOCK: should the path have become a FIFO since it was checked, the
     // open must not wait for a writer. The kind is checked again on the handle.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -3,8 +3,7 @@
 namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-void putLabel(char *out, int64_t offset0)
-{
+void putLabel(char *out, int64_t offset0) {
     auto v = static_cast<uint64_t>(offset0);
     for (int i = 5; i >= 0; --i) {
         out[i] = HexDigits[v & 0xF];
@@ -14,8 +13,7 @@ void putLabel(char *out, int64_t offset0)
 } // namespace
 
 int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int count, char low,
-                          char high)
-{
+                          char high) {
     if (count > 16)
         count = 16;
     if (count < 0)
@@ -44,15 +42,13 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
     return 48 + count;
 }
 
-QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char low, char high)
-{
+QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char low, char high) {
     char buf[64];
     const int n = formatDisplayLineInto(buf, offset0, bytes, count, low, high);
     return QByteArray(buf, n);
 }
 
-QByteArray offsetLabel(int64_t offset0)
-{
+QByteArray offsetLabel(int64_t offset0) {
     char buf[6];
     putLabel(buf, offset0);
     return QByteArray(buf, 6);

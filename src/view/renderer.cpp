@@ -13,7 +13,10 @@ namespace {
 /// Clears a busy flag on every way out of a scope.
 class FlagGuard {
 public:
-    explicit FlagGuard(bool &flag) : flag_(flag) { flag_ = true; }
+    explicit FlagGuard(bool &flag)
+        : flag_(flag) {
+        flag_ = true;
+    }
     ~FlagGuard() { flag_ = false; }
     FlagGuard(const FlagGuard &) = delete;
     FlagGuard &operator=(const FlagGuard &) = delete;
@@ -26,24 +29,19 @@ private:
 Renderer::Renderer(ViewState &state, DisplaySurface &surface, MessageService &messages)
     : st_(state)
     , surface_(surface)
-    , messages_(messages)
-{
-}
+    , messages_(messages) {}
 
-void Renderer::measureDisplay()
-{
+void Renderer::measureDisplay() {
     st_.ScrollRect = {0, 0, surface_.width(), surface_.height()};
     st_.LineHeight = surface_.textHeight();
 }
 
-void Renderer::setSeparator(int x, int bottom)
-{
+void Renderer::setSeparator(int x, int bottom) {
     separatorX_ = x;
     separatorBottom_ = bottom;
 }
 
-void Renderer::ReadAndShow(int &count)
-{
+void Renderer::ReadAndShow(int &count) {
     if (!st_.fileOpen())
         return;
     try {
@@ -70,8 +68,7 @@ void Renderer::ReadAndShow(int &count)
     }
 }
 
-void Renderer::RenderLines(int &count)
-{
+void Renderer::RenderLines(int &count) {
     try {
         renderLines(count);
     } catch (const std::system_error &e) {
@@ -79,8 +76,7 @@ void Renderer::RenderLines(int &count)
     }
 }
 
-void Renderer::renderLines(int &count)
-{
+void Renderer::renderLines(int &count) {
     if (RenderBusy)
         return;
     if (st_.ReadOffset == st_.LastRenderOffset && !st_.Redrawing)
@@ -95,9 +91,9 @@ void Renderer::renderLines(int &count)
     if (count <= 0)
         return;
 
-    const bool fullRedraw = length <= ViewState::PageBytes ||
-                            (count != ViewState::LineBytes && !st_.AutoScrollOn && !st_.ArrowHeld) ||
-                            st_.ShowSearchHit;
+    const bool fullRedraw =
+        length <= ViewState::PageBytes ||
+        (count != ViewState::LineBytes && !st_.AutoScrollOn && !st_.ArrowHeld) || st_.ShowSearchHit;
     if (fullRedraw)
         clearDisplay();
 
@@ -117,8 +113,7 @@ void Renderer::renderLines(int &count)
     }
 }
 
-void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset)
-{
+void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset) {
     const int displayHeight = st_.ScrollRect.bottom;
     if (lineStep && count <= ViewState::LineBytes) {
         if (st_.ScrollForward) {
@@ -150,8 +145,7 @@ void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset)
     }
 }
 
-void Renderer::RedrawPage()
-{
+void Renderer::RedrawPage() {
     if (!st_.fileOpen() || st_.IgnoreScrollChange)
         return;
     st_.Redrawing = true;
@@ -161,21 +155,18 @@ void Renderer::RedrawPage()
     st_.Redrawing = false;
 }
 
-void Renderer::ScrollImageUp()
-{
+void Renderer::ScrollImageUp() {
     surface_.scrollPixels(-st_.LineHeight);
     surface_.fillRect(0, st_.ScrollRect.bottom - st_.LineHeight, st_.ScrollRect.right,
                       st_.LineHeight, st_.BackColour);
 }
 
-void Renderer::ScrollImageDown()
-{
+void Renderer::ScrollImageDown() {
     surface_.scrollPixels(st_.LineHeight);
     surface_.fillRect(0, 0, st_.ScrollRect.right, st_.LineHeight, st_.BackColour);
 }
 
-void Renderer::clearDisplay()
-{
+void Renderer::clearDisplay() {
     surface_.clear();
     y_ = 0;
 }

@@ -8,12 +8,9 @@
 Scroller::Scroller(ViewState &state, Renderer &renderer, ViewerUi &ui)
     : st_(state)
     , renderer_(renderer)
-    , ui_(ui)
-{
-}
+    , ui_(ui) {}
 
-void Scroller::scrollBarChanged(int value)
-{
+void Scroller::scrollBarChanged(int value) {
     if (!st_.fileOpen() || st_.IgnoreScrollChange)
         return;
     const int64_t length = st_.fileLength();
@@ -42,8 +39,7 @@ void Scroller::scrollBarChanged(int value)
     renderer_.ReadAndShow(count);
 }
 
-void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton)
-{
+void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton) {
     StopAutoScrollIfActive();
     if (!leftButton)
         return;
@@ -60,21 +56,18 @@ void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton)
     ui_.startLineTimer(ArrowIntervalMs);
 }
 
-void Scroller::arrowReleased(ViewerUi::Arrow arrow)
-{
+void Scroller::arrowReleased(ViewerUi::Arrow arrow) {
     ui_.setArrowPressed(arrow, false);
     st_.ArrowHeld = false;
     ui_.stopLineTimer();
 }
 
-void Scroller::moveThumbTo(int value)
-{
+void Scroller::moveThumbTo(int value) {
     st_.IgnoreScrollChange = true;
     ui_.setScrollValue(value);
 }
 
-void Scroller::lineStep()
-{
+void Scroller::lineStep() {
     if (!st_.fileOpen())
         return;
     const int64_t length = st_.fileLength();
@@ -100,8 +93,7 @@ void Scroller::lineStep()
     AdvanceThumb();
 }
 
-void Scroller::AdvanceThumb()
-{
+void Scroller::AdvanceThumb() {
     ++RepeatCount;
     if (RepeatCount >= 16) {
         RepeatCount = 0;
@@ -114,8 +106,7 @@ void Scroller::AdvanceThumb()
     st_.IgnoreScrollChange = false;
 }
 
-void Scroller::startAutoScroll()
-{
+void Scroller::startAutoScroll() {
     st_.AutoScrollOn = true;
     ui_.setAutoScrollShown(true);
     if (ui_.directionUpSelected()) {
@@ -135,8 +126,7 @@ void Scroller::startAutoScroll()
     }
 }
 
-void Scroller::scrollDownClicked()
-{
+void Scroller::scrollDownClicked() {
     if (!st_.AutoScrollOn)
         return;
     st_.ReadOffset = st_.PageBottomOffset;
@@ -145,8 +135,7 @@ void Scroller::scrollDownClicked()
     ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
 }
 
-void Scroller::scrollUpClicked()
-{
+void Scroller::scrollUpClicked() {
     if (!st_.AutoScrollOn)
         return;
     st_.ReadOffset = st_.PageTopOffset;
@@ -155,8 +144,7 @@ void Scroller::scrollUpClicked()
     ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
 }
 
-void Scroller::speedChanged()
-{
+void Scroller::speedChanged() {
     if (!st_.AutoScrollOn)
         return;
     if (ui_.speedMaximum() - ui_.speedValue() <= 0) {
@@ -166,15 +154,13 @@ void Scroller::speedChanged()
     ui_.setLineTimerInterval(ui_.speedMaximum() - ui_.speedValue());
 }
 
-void Scroller::StopAutoScroll()
-{
+void Scroller::StopAutoScroll() {
     ui_.stopLineTimer();
     st_.AutoScrollOn = false;
     ui_.setAutoScrollShown(false);
 }
 
-void Scroller::StopAutoScrollIfActive()
-{
+void Scroller::StopAutoScrollIfActive() {
     if (st_.AutoScrollOn)
         StopAutoScroll();
 }

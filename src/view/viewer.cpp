@@ -17,17 +17,13 @@ Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageS
     , renderer_(renderer)
     , files_(files)
     , messages_(messages)
-    , ui_(ui)
-{
-}
+    , ui_(ui) {}
 
-QString Viewer::displayPath(const QByteArray &path)
-{
+QString Viewer::displayPath(const QByteArray &path) {
     return QFile::decodeName(path);
 }
 
-QString Viewer::groupThousands(int64_t value)
-{
+QString Viewer::groupThousands(int64_t value) {
     if (value == 0)
         return {};
     QString digits = QString::number(value < 0 ? -value : value);
@@ -36,20 +32,17 @@ QString Viewer::groupThousands(int64_t value)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-int Viewer::scrollMaximumFor(int64_t fileLength)
-{
+int Viewer::scrollMaximumFor(int64_t fileLength) {
     const int64_t pages = fileLength / ViewState::PageBytes;
     return pages > INT_MAX ? INT_MAX : static_cast<int>(pages);
 }
 
-QString Viewer::fileTitle(const QByteArray &path)
-{
+QString Viewer::fileTitle(const QByteArray &path) {
     const int slash = path.lastIndexOf('/');
     return displayPath(slash < 0 ? path : path.mid(slash + 1));
 }
 
-void Viewer::setCommandLine(const QByteArray &commandLine)
-{
+void Viewer::setCommandLine(const QByteArray &commandLine) {
     QByteArray path = commandLine;
     while (path.endsWith(' '))
         path.chop(1);
@@ -59,8 +52,7 @@ void Viewer::setCommandLine(const QByteArray &commandLine)
     st_.PendingOpenPath = path;
 }
 
-void Viewer::OpenFileCommand()
-{
+void Viewer::OpenFileCommand() {
     st_.IgnoreScrollChange = true;
     if (!st_.OpenFromCommand) {
         QByteArray path;
@@ -141,8 +133,7 @@ void Viewer::OpenFileCommand()
     st_.IgnoreScrollChange = false;
 }
 
-void Viewer::openFailed()
-{
+void Viewer::openFailed() {
     messages_.beep();
     if (st_.fileOpen()) {
         st_.IgnoreScrollChange = false;
@@ -150,14 +141,12 @@ void Viewer::openFailed()
     }
 }
 
-void Viewer::closeFile()
-{
+void Viewer::closeFile() {
     st_.FileNumber.reset();
     st_.OpenFileName.clear();
 }
 
-void Viewer::CloseFileCommand()
-{
+void Viewer::CloseFileCommand() {
     if (st_.fileOpen()) {
         closeFile();
         ui_.setCaption(QString::fromLatin1(ViewState::AppName));
@@ -167,8 +156,7 @@ void Viewer::CloseFileCommand()
     ui_.DisableViewControls();
 }
 
-void Viewer::windowMinimized()
-{
+void Viewer::windowMinimized() {
     if (st_.fileOpen())
         ui_.setCaption(QStringLiteral("Nibbler - ") + fileTitle(st_.OpenFileName));
     st_.DroppedFileName.clear();
@@ -176,8 +164,7 @@ void Viewer::windowMinimized()
     minimized_ = true;
 }
 
-void Viewer::filesDropped(const QList<QByteArray> &paths)
-{
+void Viewer::filesDropped(const QList<QByteArray> &paths) {
     if (!minimized_)
         return;
     for (const QByteArray &path : paths)
@@ -188,8 +175,7 @@ void Viewer::filesDropped(const QList<QByteArray> &paths)
     }
 }
 
-void Viewer::windowRestored()
-{
+void Viewer::windowRestored() {
     minimized_ = false;
     lastShownDrop_.clear();
     ui_.setCaption(QString::fromLatin1(ViewState::AppName));

@@ -4,8 +4,7 @@
 
 #include <system_error>
 
-std::vector<RecordingSurface::Op> RecordingSurface::textOps() const
-{
+std::vector<RecordingSurface::Op> RecordingSurface::textOps() const {
     std::vector<Op> result;
     for (const Op &op : ops)
         if (op.kind == Op::Text)
@@ -13,16 +12,14 @@ std::vector<RecordingSurface::Op> RecordingSurface::textOps() const
     return result;
 }
 
-int RecordingSurface::count(Op::Kind kind) const
-{
+int RecordingSurface::count(Op::Kind kind) const {
     int n = 0;
     for (const Op &op : ops)
         n += op.kind == kind;
     return n;
 }
 
-void FakeViewerUi::setScrollRange(int min, int max, int smallStep, int largeStep)
-{
+void FakeViewerUi::setScrollRange(int min, int max, int smallStep, int largeStep) {
     minimum = min;
     maximum = max;
     smallChange = smallStep;
@@ -31,8 +28,7 @@ void FakeViewerUi::setScrollRange(int min, int max, int smallStep, int largeStep
         setScrollValue(maximum);
 }
 
-void FakeViewerUi::setScrollValue(int v)
-{
+void FakeViewerUi::setScrollValue(int v) {
     v = std::clamp(v, minimum, maximum);
     if (v == value)
         return;
@@ -41,8 +37,7 @@ void FakeViewerUi::setScrollValue(int v)
         onScrollChange(v);
 }
 
-void FakeViewerUi::setSpeedValue(int v)
-{
+void FakeViewerUi::setSpeedValue(int v) {
     if (v == speed)
         return;
     speed = v;
@@ -50,8 +45,7 @@ void FakeViewerUi::setSpeedValue(int v)
         onSpeedChange(v);
 }
 
-bool FakeViewerUi::chooseOpenFile(QByteArray &path, QString &title)
-{
+bool FakeViewerUi::chooseOpenFile(QByteArray &path, QString &title) {
     ++dialogShown;
     if (dialogCancelled)
         return false;
@@ -60,23 +54,20 @@ bool FakeViewerUi::chooseOpenFile(QByteArray &path, QString &title)
     return true;
 }
 
-int64_t FailingFile::length()
-{
+int64_t FailingFile::length() {
     if (failLengthWith)
         throw std::system_error(failLengthWith, std::generic_category());
     return inner_->length();
 }
 
-int64_t FailingFile::readAt(int64_t pos, char *buf, int64_t n)
-{
+int64_t FailingFile::readAt(int64_t pos, char *buf, int64_t n) {
     ++reads;
     if (failReadsWith)
         throw std::system_error(failReadsWith, std::generic_category());
     return inner_->readAt(pos, buf, n);
 }
 
-std::unique_ptr<ViewedFile> FaultyFileSystem::openReadOnly(const QByteArray &path)
-{
+std::unique_ptr<ViewedFile> FaultyFileSystem::openReadOnly(const QByteArray &path) {
     if (failOpenWith)
         throw std::system_error(failOpenWith, std::generic_category());
     auto file = std::make_unique<FailingFile>(real_.openReadOnly(path));
@@ -84,8 +75,7 @@ std::unique_ptr<ViewedFile> FaultyFileSystem::openReadOnly(const QByteArray &pat
     return file;
 }
 
-QByteArray writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
+QByteArray writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -95,8 +85,7 @@ QByteArray writeFile(const QTemporaryDir &dir, const QString &name, const QByteA
     return QFile::encodeName(path);
 }
 
-QByteArray countingBytes(int64_t length)
-{
+QByteArray countingBytes(int64_t length) {
     QByteArray bytes(length, Qt::Uninitialized);
     for (int64_t i = 0; i < length; ++i)
         bytes[static_cast<qsizetype>(i)] = static_cast<char>(i & 0xFF);

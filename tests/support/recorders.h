@@ -27,23 +27,22 @@ public:
     };
 
     RecordingSurface(int width = 545, int height = 243, int lineHeight = 15)
-        : width_(width), height_(height), lineHeight_(lineHeight) {}
+        : width_(width)
+        , height_(height)
+        , lineHeight_(lineHeight) {}
 
     int width() const override { return width_; }
     int height() const override { return height_; }
     int textHeight() const override { return lineHeight_; }
     void clear() override { ops.push_back({Op::Clear, 0, 0, 0, 0, {}, 0}); }
     void scrollPixels(int dy) override { ops.push_back({Op::Scroll, 0, dy, 0, 0, {}, 0}); }
-    void fillRect(int x, int y, int w, int h, uint32_t colour) override
-    {
+    void fillRect(int x, int y, int w, int h, uint32_t colour) override {
         ops.push_back({Op::Fill, x, y, w, h, {}, colour});
     }
-    void drawText(int x, int y, QByteArrayView text, uint32_t colour) override
-    {
+    void drawText(int x, int y, QByteArrayView text, uint32_t colour) override {
         ops.push_back({Op::Text, x, y, 0, 0, text.toByteArray(), colour});
     }
-    void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override
-    {
+    void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override {
         ops.push_back({Op::Line, x1, y1, x2 - x1, y2 - y1, QByteArray::number(penWidth), colour});
     }
 
@@ -66,9 +65,11 @@ public:
         int beepsBefore = 0; ///< beeps since the previous box
     };
 
-    void beep() override { ++beeps; ++beepsSinceBox_; }
-    int MBox3DShow(const QString &text, int style, const QString &title) override
-    {
+    void beep() override {
+        ++beeps;
+        ++beepsSinceBox_;
+    }
+    int MBox3DShow(const QString &text, int style, const QString &title) override {
         boxes.push_back({text, style, title, beepsSinceBox_});
         beepsSinceBox_ = 0;
         if (onShow)
@@ -88,16 +89,17 @@ private:
 /// The main window's side of the viewer, as plain values.
 class FakeViewerUi final : public ViewerUi {
 public:
-    void EnableViewControls() override { viewControlsEnabled = true; autoChecked = false; }
-    void DisableViewControls() override
-    {
+    void EnableViewControls() override {
+        viewControlsEnabled = true;
+        autoChecked = false;
+    }
+    void DisableViewControls() override {
         viewControlsEnabled = false;
         findNextEnabled = false;
         autoChecked = false;
     }
     void setFindNextEnabled(bool enabled) override { findNextEnabled = enabled; }
-    void setFileLabels(const QString &name, const QString &size) override
-    {
+    void setFileLabels(const QString &name, const QString &size) override {
         label4 = name;
         label5 = size;
     }
@@ -112,14 +114,19 @@ public:
     int scrollMaximum() const override { return maximum; }
     bool chooseOpenFile(QByteArray &path, QString &title) override;
     void processPendingEvents() override { ++eventPasses; }
-    void startLineTimer(int intervalMs) override { timerInterval = intervalMs; timerOn = true; }
+    void startLineTimer(int intervalMs) override {
+        timerInterval = intervalMs;
+        timerOn = true;
+    }
     void stopLineTimer() override { timerOn = false; }
     void setLineTimerInterval(int intervalMs) override { timerInterval = intervalMs; }
-    void setArrowPressed(Arrow arrow, bool pressed) override
-    {
+    void setArrowPressed(Arrow arrow, bool pressed) override {
         (arrow == Arrow::Up ? upPressed : downPressed) = pressed;
     }
-    void setAutoScrollShown(bool on) override { autoShown = on; autoChecked = on; }
+    void setAutoScrollShown(bool on) override {
+        autoShown = on;
+        autoChecked = on;
+    }
     bool directionUpSelected() const override { return upSelected; }
     void selectDirection(bool up) override { upSelected = up; }
     int speedValue() const override { return speed; }
@@ -155,12 +162,13 @@ public:
 /// A viewed file that forwards to another and fails reads on demand.
 class FailingFile final : public ViewedFile {
 public:
-    explicit FailingFile(std::unique_ptr<ViewedFile> inner) : inner_(std::move(inner)) {}
+    explicit FailingFile(std::unique_ptr<ViewedFile> inner)
+        : inner_(std::move(inner)) {}
     int64_t length() override;
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
 
-    int failReadsWith = 0;   ///< errno to fail every read with; 0 = reads work
-    int failLengthWith = 0;  ///< errno to fail the length query with
+    int failReadsWith = 0;  ///< errno to fail every read with; 0 = reads work
+    int failLengthWith = 0; ///< errno to fail the length query with
     int reads = 0;
 
 private:

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+struct ViewState;
+class QFrame;
+class QLabel;
+class QTimer;
+
+/// The splash window: the logo, the version and the year, shown for 1.5 s.
+class FormLogo final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormLogo(ViewState &state, QWidget *parent = nullptr);
+
+    /// Lays the splash out, paints it and starts the 1500 ms timer.
+    void start();
+    /// Timer1's handler: hands over to the main window and closes the splash.
+    void timerTick();
+    void setHandOver(std::function<void()> handOver) { handOver_ = std::move(handOver); }
+
+    QLabel *versionLabel() const { return labVersion_; }
+    QLabel *yearLabel() const { return labYear_; }
+    QTimer *timer() const { return timer1_; }
+    QRect logoRect() const { return logo_; }
+    QRect smallImageRect() const { return smallImage_; }
+    QFrame *frame() const { return frame1_; }
+
+    /// The year of the current date, as the splash shows it.
+    static QString currentYear();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void LayoutSplash();
+
+    ViewState &st_;
+    QFrame *frame1_ = nullptr;
+    QLabel *labVersion_ = nullptr;
+    QLabel *labYear_ = nullptr;
+    QTimer *timer1_ = nullptr;
+    QRect logo_;
+    QRect smallImage_;
+    std::function<void()> handOver_;
+};
+
+/// Draws Nibbler's logo into a rectangle: a hex byte being nibbled.
+void paintNibblerLogo(QPainter &painter, const QRect &box);

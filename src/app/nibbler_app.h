@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+struct ViewState;
+class FileSystem;
+class FormLogo;
+class FormMain;
+class MessageService;
+
+/// The program: owns the one view state, the services and the main window, in
+/// the order in which they are destroyed (last declared, first gone).
+class NibblerApp final : public QObject {
+    Q_OBJECT
+public:
+    NibblerApp(const QByteArray &commandLine, const QString &executablePath);
+    ~NibblerApp() override;
+
+    /// The splash first; it creates the main window hidden and hands over to it.
+    void start();
+
+    ViewState &state() { return *state_; }
+    FormMain *mainWindow() const { return main_.get(); }
+    FormLogo *splash() const;
+
+    /// The settings file: beside the executable, named after it, ".INI".
+    static QString iniPathFor(const QString &executablePath);
+
+private:
+    std::unique_ptr<ViewState> state_;
+    std::unique_ptr<MessageService> messages_;
+    std::unique_ptr<FileSystem> files_;
+    std::unique_ptr<FormMain> main_;
+    QPointer<FormLogo> splash_;
+    QByteArray commandLine_;
+    QString executablePath_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "view/display_surface.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <functional>
+
+/// The display's picture: a backing image that the display widget paints.
+class ImageSurface final : public DisplaySurface {
+public:
+    ImageSurface(QSize size, const QFont &font);
+
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    int textHeight() const override { return textHeight_; }
+    void clear() override;
+    void scrollPixels(int dy) override;
+    void fillRect(int x, int y, int w, int h, uint32_t colour) override;
+    void drawText(int x, int y, QByteArrayView text, uint32_t colour) override;
+    void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override;
+
+    const QImage &image() const { return image_; }
+    const QFont &font() const { return font_; }
+    /// Called after every change of the picture.
+    void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+    /// The largest fixed-pitch font in which rows of columns characters fit the
+    /// size: columns advances across, rows text heights down.
+    static QFont fittingFixedFont(QSize size, int columns, int rows);
+
+private:
+    void changed();
+
+    QImage image_;
+    QFont font_;
+    int textHeight_ = 0;
+    int ascent_ = 0;
+    std::function<void()> changed_;
+};

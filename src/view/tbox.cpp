@@ -1,0 +1,59 @@
+#include "view/tbox.h"
+
+#include "view/image_surface.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+Tbox::Tbox(QWidget *parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void Tbox::setSurface(ImageSurface *surface) {
+    surface_ = surface;
+    surface_->setChangedHandler([this] { pictureChanged(); });
+}
+
+void Tbox::setSeparator(int x, int top, int bottom) {
+    separatorX_ = x;
+    separatorTop_ = top;
+    separatorBottom_ = bottom;
+}
+
+void Tbox::pictureChanged() {
+    if (painting_ || updateAsked_)
+        return;
+    updateAsked_ = true;
+    update();
+}
+
+void Tbox::paintEvent(QPaintEvent *) {
+    painting_ = true;
+    if (!updateAsked_ && repaint_)
+        repaint_();
+    updateAsked_ = false;
+    QPainter painter(this);
+    if (surface_)
+        painter.drawImage(0, 0, surface_->image());
+    else
+        painter.fillRect(rect(), Qt::white);
+    painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(separatorX_, separatorTop_, separatorX_, separatorBottom_);
+    painting_ = false;
+}
+
+void Tbox::mousePressEvent(QMouseEvent *event) {
+    if (click_)
+        click_();
+    QWidget::mousePressEvent(event);
+}
+
+void Tbox::wheelEvent(QWheelEvent *event) {
+    if (wheel_)
+        wheel_(event);
+    else
+        QWidget::wheelEvent(event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class ImageSurface;
+
+/// The display: paints the backing picture and the separator rule. A paint
+/// that the picture did not ask for (the window was uncovered or restored)
+/// first redraws the page from the file through the repaint handler.
+class Tbox final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tbox(QWidget *parent = nullptr);
+
+    void setSurface(ImageSurface *surface);
+    void setSeparator(int x, int top, int bottom);
+    void setRepaintHandler(std::function<void()> handler) { repaint_ = std::move(handler); }
+    void setClickHandler(std::function<void()> handler) { click_ = std::move(handler); }
+    void setWheelHandler(std::function<void(QWheelEvent *)> handler) {
+        wheel_ = std::move(handler);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void pictureChanged();
+
+    ImageSurface *surface_ = nullptr;
+    std::function<void()> repaint_;
+    std::function<void()> click_;
+    std::function<void(QWheelEvent *)> wheel_;
+    bool updateAsked_ = false;
+    bool painting_ = false;
+    int separatorX_ = 0, separatorTop_ = 0, separatorBottom_ = 0;
+};
