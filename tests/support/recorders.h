@@ -50,6 +50,7 @@ public:
     int count(Op::Kind kind) const;
 
     std::vector<Op> ops;
+    std::function<void()> onDrawText;
 
 private:
     int width_, height_, lineHeight_;
