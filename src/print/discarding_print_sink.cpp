@@ -1,0 +1,7 @@
+#include "print/discarding_print_sink.h"
+
+void DiscardingPrintSink::print(const QString &text, LineEnd end) {
+    characters += text.size();
+    if (end == LineEnd::Yes)
+        ++lines;
+}

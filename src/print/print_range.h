@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+/// The range to print, shared by the print dialog and the print job.
+/// StartHex and EndHex are 0-based offsets as upper-case hexadecimal text;
+/// StartPos and EndPos the 1-based positions of the first and the last byte.
+struct PrintRangeState {
+    int64_t FileLen = 0;
+    QString StartHex;
+    QString EndHex;
+    int64_t StartPos = 0;
+    int64_t EndPos = 0;
+};
+
+/// How many hexadecimal digits the dialog uses for a file: six, or as many as
+/// the file's last offset needs when the file is longer than 16 MiB.
+int offsetDigits(int64_t fileLen);
+
+/// A 0-based offset as upper-case hexadecimal with zeros in front up to digits.
+QString hexOffset(int64_t offset0, int digits);

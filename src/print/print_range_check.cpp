@@ -1,0 +1,112 @@
+#include "print/print_range_check.h"
+
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "search/hex_codec.h"
+
+#include <system_error>
+
+void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
+    state.HexValid = false;
+    if (text.isEmpty())
+        return;
+    int counted = 0;
+    bool leading = true;
+    for (const QChar c : text) {
+        if (leading && c == QLatin1Char('0'))
+            continue;
+        leading = false;
+        ++counted;
+    }
+    state.HexValid = counted <= maxDigits;
+}
+
+PrintRangeCheck::PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range)
+    : st_(state)
+    , messages_(messages)
+    , range_(range) {}
+
+void PrintRangeCheck::loadFileLength() {
+    try {
+        range_.FileLen = st_.fileLength();
+    } catch (const std::system_error &) {
+        range_.FileLen = 0;
+    }
+}
+
+PrintRangeCheck::Texts PrintRangeCheck::currentPage() const {
+    const int64_t top = st_.PageTopOffset;
+    const int64_t len = range_.FileLen;
+    const int64_t last =
+        top + ViewState::PageBytes > len ? len - 1 : top + ViewState::PageBytes - 2;
+    return {hexOffset(top - 1, digits()), hexOffset(last, digits())};
+}
+
+PrintRangeCheck::Texts PrintRangeCheck::wholeFile() const {
+    return {hexOffset(0, digits()), hexOffset(range_.FileLen - 1, digits())};
+}
+
+PrintRangeCheck::Texts PrintRangeCheck::rangeFill() const {
+    return {hexOffset(st_.PageTopOffset - 1, digits()), hexOffset(range_.FileLen - 1, digits())};
+}
+
+bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
+    CheckOffsetDigits(st_, text, digits());
+    if (st_.HexValid) {
+        // A copy: the conversion replaces its text by the bytes it spells.
+        QByteArray copy = text.toLatin1();
+        if (copy.size() != text.size() || copy.contains('?'))
+            st_.HexValid = false;
+        else
+            HexTextToBytes(st_, copy);
+    }
+    if (!st_.HexValid) {
+        showMessage(messages_,
+                    box == OffsetBox::Start ? QStringLiteral("Starting offset hex value invalid")
+                                            : QStringLiteral("Ending offset hex value invalid"),
+                    StyleExclamation, QStringLiteral("Error!"));
+        return false;
+    }
+    QString value = text.toUpper();
+    while (value.endsWith(QLatin1Char(' ')))
+        value.chop(1);
+    (box == OffsetBox::Start ? range_.StartHex : range_.EndHex) = value;
+    return true;
+}
+
+QString PrintRangeCheck::normalised(const QString &text) const {
+    const int n = digits();
+    return (QString(n, QLatin1Char('0')) + text).right(n);
+}
+
+PrintRangeCheck::Outcome PrintRangeCheck::prepare(PrintMode mode, const QString &startText,
+                                                  const QString &endText) {
+    switch (mode) {
+    case PrintMode::Range:
+        if (!checkOffsetText(OffsetBox::Start, startText))
+            return Outcome::StartInvalid;
+        if (!checkOffsetText(OffsetBox::End, endText))
+            return Outcome::EndInvalid;
+        break;
+    case PrintMode::Page:
+        std::tie(range_.StartHex, range_.EndHex) = currentPage();
+        break;
+    case PrintMode::File:
+        std::tie(range_.StartHex, range_.EndHex) = wholeFile();
+        break;
+    }
+    range_.StartHex = normalised(range_.StartHex);
+    range_.EndHex = normalised(range_.EndHex);
+    HexToLong(st_, range_.StartHex.toLatin1());
+    range_.StartPos = st_.HexValue + 1;
+    HexToLong(st_, range_.EndHex.toLatin1());
+    range_.EndPos = st_.HexValue + 1;
+
+    const int64_t len = range_.FileLen;
+    if (range_.StartPos >= 1 && range_.StartPos <= len && range_.StartPos <= range_.EndPos &&
+        range_.EndPos <= len)
+        return Outcome::Ready;
+    showMessage(messages_, QStringLiteral("Invalid starting and/or ending offset value(s)"),
+                StyleExclamation, QStringLiteral("Error!"));
+    return Outcome::RangeInvalid;
+}

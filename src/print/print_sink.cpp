@@ -1,0 +1,7 @@
+#include "print/print_sink.h"
+
+PrintError::PrintError(const QString &text)
+    : std::runtime_error(text.toStdString())
+    , text_(text) {}
+
+PrintSink::~PrintSink() = default;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+/// A failure of the printer or its driver; text() is what the user is shown.
+class PrintError : public std::runtime_error {
+public:
+    explicit PrintError(const QString &text);
+    QString text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+enum class LineEnd { No, Yes };
+
+/// Where the print job sends its text: a printer, a PDF file, a recorder.
+/// Like a line printer it keeps a current position: text is printed there and
+/// moves it to the right; a line end moves it to the start of the next line.
+/// Positions and widths are in twips (1440 to the inch), x counted from the
+/// left edge of the printable area. Every operation may throw PrintError.
+class PrintSink {
+public:
+    virtual ~PrintSink();
+    virtual void setFontName(const QString &name) = 0;
+    virtual void setFontSize(double points) = 0;
+    virtual void setFontBold(bool bold) = 0;
+    virtual void print(const QString &text, LineEnd end) = 0;
+    virtual void setCurrentX(int twips) = 0;
+    virtual int textWidth(const QString &text) = 0;
+    virtual int printableWidth() = 0;
+    virtual void newPage() = 0;
+    /// Ends the document and hands it to the printer.
+    virtual void endDoc() = 0;
+    /// Discards the document; what was not yet sent is not printed.
+    virtual void abortDoc() = 0;
+};

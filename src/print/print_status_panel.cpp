@@ -1,0 +1,3 @@
+#include "print/print_status_panel.h"
+
+PrintStatusPanel::~PrintStatusPanel() = default;

@@ -1,0 +1,402 @@
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "print/file_facts.h"
+#include "print/print_job.h"
+#include "print/print_sink.h"
+#include "support/print_recorders.h"
+#include "support/recorders.h"
+#include "view/renderer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <utime.h>
+
+namespace {
+const QString Indent = QStringLiteral("        ");
+
+/// A job on a real file, printing to a recorder.
+struct Rig {
+    explicit Rig(const QByteArray &bytes) {
+        path = writeFile(dir, QStringLiteral("dump.bin"), bytes);
+        const auto stamp = QDateTime(QDate(2024, 3, 5), QTime(14, 7)).toSecsSinceEpoch();
+        const utimbuf times{stamp, stamp};
+        ::utime(path.constData(), &times);
+        st.OpenFileName = path;
+        st.FileNumber = PosixFileSystem().openReadOnly(path);
+        st.ReadOffset = 1;
+        st.PageTopOffset = 1;
+        job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void print(int64_t first0, int64_t last0) {
+        range.FileLen = st.fileLength();
+        range.StartHex = QString::number(first0, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+        range.EndHex = QString::number(last0, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+        range.StartPos = first0 + 1;
+        range.EndPos = last0 + 1;
+        job.PrintRange();
+    }
+    /// Body lines without their indent; a line not indented by 8 is kept whole.
+    QStringList body() const {
+        QStringList lines;
+        for (const QString &line : sink.bodyLines())
+            lines << (line.startsWith(Indent) ? line.mid(8) : line);
+        return lines;
+    }
+    /// The offset labels of the dump lines and the summaries in full.
+    QStringList shape() const {
+        QStringList result;
+        for (const QString &line : body())
+            result << (line.contains(QStringLiteral("-- Same thru")) ? line : line.left(6));
+        return result;
+    }
+
+    QTemporaryDir dir;
+    QByteArray path;
+    ViewState st;
+    RecordingSurface surface;
+    RecordingMessages messages;
+    Renderer renderer{st, surface, messages};
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range;
+    RecordingPrintSink sink;
+    int sinksOpened = 0;
+    PrintJob job{st, renderer, messages, panel, clock, range, [this] {
+                     ++sinksOpened;
+                     return std::make_unique<ForwardingPrintSink>(sink);
+                 }};
+};
+
+/// Lines of 16 bytes, one byte value per line.
+QByteArray linesOf(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (int v : values)
+        bytes += QByteArray(16, static_cast<char>(v));
+    return bytes;
+}
+
+QByteArray distinctLines(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray(16, static_cast<char>(i));
+    return bytes;
+}
+} // namespace
+
+class TestPrintJob : public QObject {
+    Q_OBJECT
+private slots:
+    void zeroKiB();
+    void firstPage();
+    void folding_data();
+    void folding();
+    void pageBreaks();
+    void runAcrossPageBreak();
+    void firstLineOfEveryJobPrinted();
+    void viewGivenBack();
+    void cancel_data();
+    void cancel();
+    void failures_data();
+    void failures();
+    void attributesUnreadable();
+    void percentage_data();
+    void percentage();
+    void fileFacts_data();
+    void fileFacts();
+    void formats();
+};
+
+void TestPrintJob::zeroKiB() {
+    Rig rig(QByteArray(1024, '\0'));
+    rig.print(0, 0x3FF);
+    QCOMPARE(rig.body(),
+             QStringList({"000000   00000000 00000000 00000000 00000000    ................",
+                          "000010   -- Same thru 0003FF --"}));
+    QCOMPARE(rig.sink.events,
+             QStringList({"font Courier", "bold off", "size 12", "bold on", "bold off", "end"}));
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+    QCOMPARE(rig.panel.percentTexts.first(), QStringLiteral("0%"));
+    QCOMPARE(rig.panel.percentTexts.last(), QStringLiteral("100%"));
+    QCOMPARE(rig.panel.timerInterval, 333);
+    QVERIFY(!rig.panel.timerOn);
+    QCOMPARE(rig.panel.panelShown, 1);
+}
+
+void TestPrintJob::firstPage() {
+    Rig rig(QByteArray(1024, 'A'));
+    rig.print(0, 0x3FF);
+    const QStringList page = rig.sink.pages().first();
+    const QString header = (QStringLiteral("Nibbler: ") + QString::fromLocal8Bit(rig.path))
+                               .leftJustified(56, QLatin1Char(' ')) +
+                           QStringLiteral("03-05-2024   Page 1");
+    QCOMPARE(
+        page.mid(0, 12),
+        QStringList({"", "", header, "", "        Print range......... 000000 thru 0003FF",
+                     "        File length......... 1,024 bytes",
+                     "        Modification date... Tuesday, March 5, 2024",
+                     "        Modification time... 2:07 PM", "        Read only........... No",
+                     "        Hidden.............. No", "        System.............. No", ""}));
+    // The page text ends half an inch (five columns) before the right edge.
+    QCOMPARE(header.size(), 75);
+    QCOMPARE(rig.sink.boldTexts, QStringList({"Nibbler: "}));
+}
+
+void TestPrintJob::folding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QStringList>("shape");
+
+    QTest::newRow("unaligned start steps by 16 from the first offset")
+        << countingBytes(64) << qint64(5) << qint64(0x3F)
+        << QStringList({"000005", "000015", "000025", "000035"});
+    QTest::newRow("last offset on the first byte of a line prints that line")
+        << countingBytes(64) << qint64(0) << qint64(0x10) << QStringList({"000000", "000010"});
+    QTest::newRow("one-byte range")
+        << countingBytes(64) << qint64(0x20) << qint64(0x20) << QStringList({"000020"});
+    QTest::newRow("run ended by a different line")
+        << linesOf({0, 0, 0, 0x11, 0x11}) << qint64(0) << qint64(0x4F)
+        << QStringList({"000000", "000010   -- Same thru 00002F --", "000030",
+                        "000040   -- Same thru 00004F --"});
+    QTest::newRow("two runs and a line between")
+        << linesOf({7, 7, 8, 7, 7, 7}) << qint64(0) << qint64(0x5F)
+        << QStringList({"000000", "000010   -- Same thru 00001F --", "000020", "000030",
+                        "000040   -- Same thru 00005F --"});
+    QTest::newRow("short last line never matches a full one")
+        << QByteArray(24, '\0') << qint64(0) << qint64(23) << QStringList({"000000", "000010"});
+    QTest::newRow("run to the end of a mid-file range")
+        << QByteArray(1024, '\0') << qint64(0x100) << qint64(0x1FF)
+        << QStringList({"000100", "000110   -- Same thru 0001FF --"});
+    QTest::newRow("run ends where the range ends inside a line")
+        << QByteArray(1024, '\0') << qint64(0) << qint64(0x25)
+        << QStringList({"000000", "000010   -- Same thru 000025 --"});
+}
+
+void TestPrintJob::folding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(QStringList, shape);
+    Rig rig(bytes);
+    rig.print(first, last);
+    QCOMPARE(rig.shape(), shape);
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+}
+
+void TestPrintJob::pageBreaks() {
+    Rig rig(distinctLines(48 + 56 + 3));
+    rig.print(0, (48 + 56 + 3) * 16 - 1);
+    const auto pages = rig.sink.pages();
+    QCOMPARE(pages.size(), 3);
+    QCOMPARE(pages[0].size(), 12 + 48);
+    QCOMPARE(pages[1].size(), 4 + 56);
+    QCOMPARE(pages[2].size(), 4 + 3);
+    QCOMPARE(pages[0].last().mid(8, 6), QStringLiteral("0002F0"));
+    QCOMPARE(pages[1][4].mid(8, 6), QStringLiteral("000300"));
+    QVERIFY(pages[1][2].endsWith(QStringLiteral("03-05-2024   Page 2")));
+    QVERIFY(pages[2][2].endsWith(QStringLiteral("03-05-2024   Page 3")));
+    QCOMPARE(rig.sink.events.count(QStringLiteral("new page")), 2);
+    // The long lines are cut nowhere: a full dump line is 8 + 64 characters.
+    QCOMPARE(pages[1][4].size(), 72);
+}
+
+void TestPrintJob::runAcrossPageBreak() {
+    // 47 different lines, then X, 20 repeats of X and Y: X fills page 1, the run's
+    // summary opens page 2 and covers all 20 repeats.
+    QByteArray bytes = distinctLines(47);
+    bytes += QByteArray(21 * 16, '\xAA');
+    bytes += QByteArray(16, '\xBB');
+    Rig rig(bytes);
+    rig.print(0, bytes.size() - 1);
+    const auto pages = rig.sink.pages();
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages[0].size(), 60);
+    QCOMPARE(pages[0].last().mid(8, 6), QStringLiteral("0002F0"));
+    QCOMPARE(pages[1].mid(4), QStringList({"        000300   -- Same thru 00043F --",
+                                           "        000440   BBBBBBBB BBBBBBBB BBBBBBBB BBBBBBBB"
+                                           "    ................"}));
+}
+
+void TestPrintJob::firstLineOfEveryJobPrinted() {
+    Rig rig(QByteArray(64, '\0'));
+    rig.print(0, 0x3F);
+    rig.sink = RecordingPrintSink();
+    rig.print(0x10, 0x3F);
+    QCOMPARE(rig.shape(), QStringList({"000010", "000020   -- Same thru 00003F --"}));
+}
+
+void TestPrintJob::viewGivenBack() {
+    Rig rig(countingBytes(4096));
+    rig.st.ReadOffset = 0x101;
+    rig.st.PageTopOffset = 0x101;
+    rig.print(0, 0x3F);
+    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.IgnoreScrollChange);
+    // RedrawPage drew the displayed page again.
+    const auto rows = rig.surface.textOps();
+    QVERIFY(rows.size() >= 16);
+    QCOMPARE(rows[rows.size() - 16].text.left(7), QByteArray(" 000100"));
+    QCOMPARE(rows.back().text.left(7), QByteArray(" 0001F0"));
+}
+
+void TestPrintJob::cancel_data() {
+    QTest::addColumn<int>("atPass");
+    QTest::addColumn<QStringList>("shape");
+    QTest::newRow("before the first line") << 1 << QStringList();
+    QTest::newRow("inside a run: no summary") << 3 << QStringList({"000000"});
+}
+
+void TestPrintJob::cancel() {
+    QFETCH(int, atPass);
+    QFETCH(QStringList, shape);
+    Rig rig(QByteArray(1024, '\0'));
+    rig.st.ReadOffset = 0x101;
+    rig.st.PageTopOffset = 0x101;
+    rig.panel.onEvents = [&](int pass) {
+        if (pass == atPass)
+            rig.job.cancel();
+    };
+    rig.print(0, 0x3FF);
+    QCOMPARE(rig.panel.eventPasses, atPass);
+    QCOMPARE(rig.shape(), shape);
+    QCOMPARE(rig.sink.events.mid(rig.sink.events.size() - 2), QStringList({"abort", "end"}));
+    QCOMPARE(rig.messages.boxes.size(), size_t(1));
+    QCOMPARE(rig.messages.boxes[0].text,
+             QStringLiteral("Error while printing...\r\nCancelled by User"));
+    QCOMPARE(rig.messages.boxes[0].style, 48);
+    QCOMPARE(rig.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.IgnoreScrollChange);
+    QVERIFY(!rig.panel.timerOn);
+    QVERIFY(!rig.job.running());
+}
+
+void TestPrintJob::failures_data() {
+    QTest::addColumn<bool>("noPrinter");
+    QTest::addColumn<int>("failAtLineEnd");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("no default printer")
+        << true << 0 << QStringLiteral("Error while printing...\r\nNo default printer is installed")
+        << QStringList();
+    QTest::newRow("printer fails in the header")
+        << false << 2 << QStringLiteral("Error while printing...\r\nThe printer is out of paper")
+        << QStringList({"font Courier", "bold off", "size 12", "end"});
+    QTest::newRow("printer fails on a body line")
+        << false << 14 << QStringLiteral("Error while printing...\r\nThe printer is out of paper")
+        << QStringList({"font Courier", "bold off", "size 12", "bold on", "bold off", "end"});
+}
+
+void TestPrintJob::failures() {
+    QFETCH(bool, noPrinter);
+    QFETCH(int, failAtLineEnd);
+    QFETCH(QString, message);
+    QFETCH(QStringList, events);
+    Rig rig(countingBytes(1024));
+    rig.st.ReadOffset = 0x101;
+    rig.st.PageTopOffset = 0x101;
+    rig.sink.failAtLineEnd = failAtLineEnd;
+    PrintJob job(rig.st, rig.renderer, rig.messages, rig.panel, rig.clock, rig.range,
+                 [&]() -> std::unique_ptr<PrintSink> {
+                     if (noPrinter)
+                         throw PrintError(QStringLiteral("No default printer is installed"));
+                     return std::make_unique<ForwardingPrintSink>(rig.sink);
+                 });
+    rig.range = {1024, QStringLiteral("000000"), QStringLiteral("0003FF"), 1, 1024};
+    job.PrintRange();
+    QCOMPARE(rig.messages.boxes.size(), size_t(1));
+    QCOMPARE(rig.messages.boxes[0].text, message);
+    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(rig.sink.events, events);
+    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.IgnoreScrollChange);
+    QVERIFY(!rig.panel.timerOn);
+}
+
+void TestPrintJob::attributesUnreadable() {
+    Rig rig(countingBytes(64));
+    QVERIFY(QFile::remove(QString::fromLocal8Bit(rig.path)));
+    rig.print(0, 0x3F);
+    QCOMPARE(rig.messages.boxes.size(), size_t(1));
+    QCOMPARE(rig.messages.boxes[0].text,
+             QStringLiteral("Error while printing...\r\nNo such file or directory"));
+}
+
+void TestPrintJob::percentage_data() {
+    QTest::addColumn<int>("atPass");
+    QTest::addColumn<QString>("percent");
+    // 4096 bytes, the range 000800..000FFF: 128 lines.
+    QTest::newRow("start of a mid-file range") << 1 << QStringLiteral("0%");
+    QTest::newRow("half way") << 65 << QStringLiteral("50%");
+    QTest::newRow("last line") << 128 << QStringLiteral("99%");
+}
+
+void TestPrintJob::percentage() {
+    QFETCH(int, atPass);
+    QFETCH(QString, percent);
+    Rig rig(countingBytes(4096));
+    rig.panel.onEvents = [&](int pass) {
+        if (pass == atPass)
+            rig.job.Timer1Tick();
+    };
+    rig.print(0x800, 0xFFF);
+    QCOMPARE(rig.panel.percentTexts, QStringList({"0%", percent, "100%"}));
+}
+
+void TestPrintJob::fileFacts_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("user");
+    QTest::addColumn<bool>("mayWrite");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("own file") << QByteArray("/home/ann/a.bin") << 1000u << 1000u << true << false
+                              << false << false;
+    QTest::newRow("not writable") << QByteArray("/home/ann/a.bin") << 1000u << 1000u << false
+                                  << true << false << false;
+    QTest::newRow("dot file is hidden")
+        << QByteArray("/home/ann/.profile") << 1000u << 1000u << true << false << true << false;
+    QTest::newRow("dot in a folder name only")
+        << QByteArray("/home/ann/.cache/x") << 1000u << 1000u << true << false << false << false;
+    QTest::newRow("root's file for a person is a system file")
+        << QByteArray("/etc/passwd") << 0u << 1000u << false << true << false << true;
+    QTest::newRow("root's file for root is not")
+        << QByteArray("/etc/passwd") << 0u << 0u << true << false << false << false;
+    QTest::newRow("a daemon's file")
+        << QByteArray("/var/log/x") << 104u << 1000u << false << true << false << true;
+    QTest::newRow("another person's file")
+        << QByteArray("/home/bob/b") << 1001u << 1000u << false << true << false << false;
+}
+
+void TestPrintJob::fileFacts() {
+    QFETCH(QByteArray, path);
+    QFETCH(uint, owner);
+    QFETCH(uint, user);
+    QFETCH(bool, mayWrite);
+    const FileFacts facts = fileFactsFrom(path, 0, owner, user, mayWrite);
+    QTEST(facts.readOnly, "readOnly");
+    QTEST(facts.hidden, "hidden");
+    QTEST(facts.system, "system");
+}
+
+void TestPrintJob::formats() {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QCOMPARE(formatFileLength(1, us), QStringLiteral("1"));
+    QCOMPARE(formatFileLength(1024, us), QStringLiteral("1,024"));
+    QCOMPARE(formatFileLength(123456789, us), QStringLiteral("123,456,789"));
+    QCOMPARE(formatFileLength(4294967296LL, us), QStringLiteral("4,294,967,296"));
+    QCOMPARE(formatFileLength(1024, QLocale::c()), QStringLiteral("1,024"));
+    QCOMPARE(formatClockTime(QTime(0, 5)), QStringLiteral("12:05 AM"));
+    QCOMPARE(formatClockTime(QTime(9, 30)), QStringLiteral("9:30 AM"));
+    QCOMPARE(formatClockTime(QTime(12, 0)), QStringLiteral("12:00 PM"));
+    QCOMPARE(formatClockTime(QTime(23, 59)), QStringLiteral("11:59 PM"));
+    QCOMPARE(formatLongDate(QDate(2024, 3, 5), us), QStringLiteral("Tuesday, March 5, 2024"));
+}
+
+QTEST_GUILESS_MAIN(TestPrintJob)
+#include "tst_print_job.moc"
