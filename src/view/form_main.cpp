@@ -124,6 +124,7 @@ FormMain::FormMain(ViewState &state, MessageService &messages, FileSystem &files
     setAcceptDrops(true);
     // Fires once, at the end of the start-up hand-over.
     timer2_ = new QTimer(this);
+    timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setSingleShot(true);
     connect(timer2_, &QTimer::timeout, this, &FormMain::handOverTick);
 }
@@ -244,6 +245,7 @@ void FormMain::createControls() {
     speedLabel_->installEventFilter(this);
 
     timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(timer1_, &QTimer::timeout, this, [this] { scroller_->lineStep(); });
 }
 

@@ -1,0 +1,329 @@
+#include "app/form_logo.h"
+#include "app/form_metrics.h"
+#include "app/nibbler_app.h"
+#include "app/view_state.h"
+#include "support/recorders.h"
+#include "view/arrow_button.h"
+#include "view/form_main.h"
+#include "view/image_surface.h"
+#include "view/tbox.h"
+#include "view/viewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+using Arrow = ViewerUi::Arrow;
+
+class TestFormMain : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpHandsOverFromTheSplashAndOpensTheCommandLine();
+    void designedWindow();
+    void menusWithoutAFile();
+    void menusWithAFile();
+    void findNextKeysDoNothingBeforeAHit();
+    void menusStopAutomaticScrolling_data();
+    void menusStopAutomaticScrolling();
+    void clicksStopAutomaticScrolling_data();
+    void clicksStopAutomaticScrolling();
+    void fileNameIsShownAsPlainText();
+    void uncoveredDisplayRedrawsTheTopLine();
+    void wheelOverTheDisplayActsAsOverTheScrollBar();
+    void arrowPressedLook();
+    void dropWhileMinimizedOpensOnRestore();
+    void closeRequestEndsTheProgram();
+
+private:
+    QByteArray file(const QString &name, int64_t length);
+    void openFile(const QByteArray &path);
+    void startAuto();
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ViewState> st_;
+    std::unique_ptr<RecordingMessages> messages_;
+    std::unique_ptr<FaultyFileSystem> files_;
+    std::unique_ptr<FormMain> form_;
+};
+
+void TestFormMain::init() {
+    st_ = std::make_unique<ViewState>();
+    messages_ = std::make_unique<RecordingMessages>();
+    files_ = std::make_unique<FaultyFileSystem>();
+    form_ = std::make_unique<FormMain>(*st_, *messages_, *files_);
+    form_->handOverTick();
+}
+
+void TestFormMain::cleanup() {
+    form_.reset();
+}
+
+QByteArray TestFormMain::file(const QString &name, int64_t length) {
+    return writeFile(dir_, name, countingBytes(length));
+}
+
+void TestFormMain::openFile(const QByteArray &path) {
+    st_->OpenFromCommand = true;
+    st_->PendingOpenPath = path;
+    form_->viewer().OpenFileCommand();
+    QVERIFY(st_->fileOpen());
+}
+
+void TestFormMain::startAuto() {
+    form_->action("Menu_Scroll_Auto")->trigger();
+    QVERIFY(st_->AutoScrollOn);
+    QVERIFY(form_->lineTimer()->isActive());
+    QVERIFY(form_->label(7)->isVisible());
+}
+
+void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
+    form_.reset();
+    const QByteArray path = file(QStringLiteral("start.bin"), 2000);
+    NibblerApp app(path + "  ", QStringLiteral("/opt/tools/nibbler"));
+    QCOMPARE(NibblerApp::iniPathFor(QStringLiteral("/opt/tools/nibbler")),
+             QStringLiteral("/opt/tools/nibbler.INI"));
+    app.start();
+    FormLogo *splash = app.splash();
+    QVERIFY(splash);
+    QVERIFY(splash->isVisible());
+    QVERIFY(app.state().DeferMainInit);
+    QVERIFY(!app.mainWindow()->isVisible());
+    QCOMPARE(splash->versionLabel()->text(), QStringLiteral("1.3"));
+    QCOMPARE(splash->yearLabel()->text(), QString::number(QDate::currentDate().year()));
+    QVERIFY(splash->timer()->isActive());
+    QCOMPARE(splash->timer()->interval(), 1500);
+
+    // The logo is centred at 0.8 x 0.4 of the splash; the frame sits below it.
+    const QRect logo = splash->logoRect();
+    QCOMPARE(logo.width(), int(0.8 * splash->width()));
+    QCOMPARE(logo.height(), int(0.4 * splash->height()));
+    QCOMPARE(logo.left(), (splash->width() - logo.width()) / 2);
+    QCOMPARE(splash->frame()->geometry().right(), logo.right());
+    QVERIFY(splash->frame()->y() > logo.bottom());
+
+    splash->timerTick();
+    QVERIFY(!splash->timer()->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!app.splash());
+    auto *timer2 = app.mainWindow()->findChild<QTimer *>(QStringLiteral("Timer2"));
+    QVERIFY(timer2);
+    QVERIFY(timer2->isActive());
+    QCOMPARE(timer2->interval(), 100);
+    QVERIFY(app.state().DeferMainInit);
+
+    app.mainWindow()->handOverTick();
+    QVERIFY(!timer2->isActive());
+    QVERIFY(!app.state().DeferMainInit);
+    QVERIFY(app.mainWindow()->isVisible());
+    QCOMPARE(app.state().OpenFileName, path); // trailing blanks removed
+    QCOMPARE(app.mainWindow()->label(5)->text(), QStringLiteral("2,000 bytes"));
+    QCOMPARE(app.state().LineHeight, app.mainWindow()->surface().textHeight());
+    QVERIFY(app.state().LineHeight * 16 <= app.state().ScrollRect.bottom);
+}
+
+void TestFormMain::designedWindow() {
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
+    QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(form_->display()->geometry(), twRect(90, 420, 8175, 3645));
+    QCOMPARE(form_->scrollBar()->geometry(), twRect(8610, 420, 315, 3645));
+    QCOMPARE(form_->label(6)->text(), QStringLiteral("Searching"));
+    QVERIFY(!form_->label(6)->isVisible());
+    QVERIFY(!form_->label(7)->isVisible());
+    QCOMPARE(form_->speedBar()->minimum(), 10);
+    QCOMPARE(form_->speedBar()->maximum(), 2000);
+    QCOMPARE(form_->speedBar()->value(), 1500);
+    QVERIFY(!form_->directionUpSelected());
+}
+
+void TestFormMain::menusWithoutAFile() {
+    QMetaObject::invokeMethod(form_->menu("Menu_File"), "aboutToShow");
+    QVERIFY(!form_->action("Menu_Close")->isEnabled());
+    QVERIFY(!form_->action("Menu_Print")->isEnabled());
+    QVERIFY(form_->action("Menu_Open")->isEnabled());
+    QVERIFY(!form_->menu("Menu_Find")->menuAction()->isEnabled());
+    QVERIFY(!form_->menu("Menu_Scroll")->menuAction()->isEnabled());
+    QVERIFY(!form_->action("Menu_Find_Next")->isEnabled());
+    QVERIFY(!form_->arrow(Arrow::Up)->isEnabled());
+    QVERIFY(form_->action("Menu_Scroll_Manual")->isChecked());
+    QVERIFY(!form_->action("Menu_Scroll_Auto")->isChecked());
+}
+
+void TestFormMain::menusWithAFile() {
+    openFile(file(QStringLiteral("m.bin"), 1000));
+    QMetaObject::invokeMethod(form_->menu("Menu_File"), "aboutToShow");
+    QVERIFY(form_->action("Menu_Close")->isEnabled());
+    QVERIFY(form_->action("Menu_Print")->isEnabled());
+    QVERIFY(form_->menu("Menu_Find")->menuAction()->isEnabled());
+    QVERIFY(form_->menu("Menu_Scroll")->menuAction()->isEnabled());
+    QVERIFY(!form_->action("Menu_Find_Next")->isEnabled());
+    QVERIFY(form_->arrow(Arrow::Down)->isEnabled());
+
+    form_->action("Menu_Close")->trigger();
+    QVERIFY(!st_->fileOpen());
+    QVERIFY(!form_->menu("Menu_Find")->menuAction()->isEnabled());
+    QCOMPARE(form_->label(4)->text(), QString());
+}
+
+void TestFormMain::findNextKeysDoNothingBeforeAHit() {
+    openFile(file(QStringLiteral("k.bin"), 1000));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QTest::keyClick(form_.get(), Qt::Key_F4);
+    QTest::keyClick(form_.get(), Qt::Key_F3);
+    QCOMPARE(messages_->beeps, 0);
+    QVERIFY(messages_->boxes.empty());
+}
+
+void TestFormMain::menusStopAutomaticScrolling_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("File") << "Menu_File" << true;
+    QTest::newRow("Search") << "Menu_Find" << true;
+    QTest::newRow("Scroll") << "Menu_Scroll" << true;
+    QTest::newRow("Help") << "Menu_Help" << true;
+    QTest::newRow("Options leaves it running") << "Menu_Options" << false;
+}
+
+void TestFormMain::menusStopAutomaticScrolling() {
+    QFETCH(QString, menu);
+    QFETCH(bool, stops);
+    openFile(file(QStringLiteral("a.bin"), 8192));
+    startAuto();
+    QMetaObject::invokeMethod(form_->menu(menu.toLatin1().constData()), "aboutToShow");
+    QCOMPARE(st_->AutoScrollOn, !stops);
+    QCOMPARE(form_->lineTimer()->isActive(), !stops);
+    QCOMPARE(form_->action("Menu_Scroll_Manual")->isChecked(), stops);
+}
+
+void TestFormMain::clicksStopAutomaticScrolling_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("display") << "Tbox";
+    QTest::newRow("background") << "Background";
+    for (int i = 1; i <= 7; ++i)
+        QTest::newRow(qPrintable(QStringLiteral("Label%1").arg(i)))
+            << QStringLiteral("Label%1").arg(i);
+}
+
+void TestFormMain::clicksStopAutomaticScrolling() {
+    QFETCH(QString, target);
+    openFile(file(QStringLiteral("c.bin"), 8192));
+    form_->show();
+    startAuto();
+    auto *widget = form_->findChild<QWidget *>(target);
+    QVERIFY(widget);
+    widget->show(); // Label6 is hidden outside a search
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!form_->lineTimer()->isActive());
+    QVERIFY(!form_->label(7)->isVisible());
+    QVERIFY(form_->action("Menu_Scroll_Manual")->isChecked());
+}
+
+void TestFormMain::fileNameIsShownAsPlainText() {
+    openFile(file(QStringLiteral("<b>bold<i>"), 10));
+    QCOMPARE(form_->label(4)->textFormat(), Qt::PlainText);
+    QVERIFY(form_->label(4)->text().contains(QStringLiteral("<b>")));
+}
+
+void TestFormMain::uncoveredDisplayRedrawsTheTopLine() {
+    openFile(file(QStringLiteral("r.bin"), 8192));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->scrollBar()->setValue(2);
+    QCOMPARE(st_->PageTopOffset, 513);
+    form_->display()->repaint(); // the paint the new page asked for
+    st_->ReadOffset = 4000;
+    form_->display()->repaint(); // as when the window is uncovered
+    QCOMPARE(st_->ReadOffset, 513);
+    QCOMPARE(st_->PageTopOffset, 513);
+}
+
+void TestFormMain::wheelOverTheDisplayActsAsOverTheScrollBar() {
+    openFile(file(QStringLiteral("w.bin"), 64 * 1024));
+    form_->show();
+    QScrollBar twin(Qt::Vertical);
+    twin.setRange(form_->scrollBar()->minimum(), form_->scrollBar()->maximum());
+    twin.setSingleStep(1);
+    twin.setPageStep(4);
+    const auto wheel = [](QWidget *target) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    wheel(form_->display());
+    wheel(&twin);
+    QVERIFY(twin.value() > 0);
+    QCOMPARE(form_->scrollBar()->value(), twin.value());
+    QCOMPARE(st_->PageTopOffset, int64_t(twin.value()) * 256 + 1);
+}
+
+void TestFormMain::arrowPressedLook() {
+    openFile(file(QStringLiteral("p.bin"), 8192));
+    form_->show();
+    ArrowButton *down = form_->arrow(Arrow::Down);
+    QTest::mousePress(down, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(down->pressedLook());
+    QCOMPARE(down->pos(), QPoint(tw(8280 + 25), tw(2250 + 25)));
+    QVERIFY(form_->lineTimer()->isActive());
+    QCOMPARE(form_->lineTimer()->interval(), 50);
+    QTest::mouseRelease(down, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!down->pressedLook());
+    QCOMPARE(down->pos(), QPoint(tw(8280), tw(2250)));
+    QVERIFY(!form_->lineTimer()->isActive());
+}
+
+void TestFormMain::dropWhileMinimizedOpensOnRestore() {
+    openFile(file(QStringLiteral("first.bin"), 500));
+    form_->show();
+    const QByteArray dropped = file(QStringLiteral("dropped.bin"), 1234);
+    const auto drop = [this](const QByteArray &path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(path))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_.get(), &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_.get(), &dropEvent);
+        return accepted;
+    };
+    QVERIFY(!drop(dropped)); // not minimized: refused
+    QCOMPARE(st_->OpenFileName, QFile::encodeName(dir_.filePath(QStringLiteral("first.bin"))));
+
+    form_->setWindowState(Qt::WindowMinimized);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler - first.bin"));
+    QVERIFY(drop(dropped));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler - dropped.bin"));
+    form_->setWindowState(Qt::WindowNoState);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
+    QCOMPARE(st_->OpenFileName, dropped);
+    QCOMPARE(form_->label(5)->text(), QStringLiteral("1,234 bytes"));
+}
+
+void TestFormMain::closeRequestEndsTheProgram() {
+    openFile(file(QStringLiteral("x.bin"), 8192));
+    form_->show();
+    startAuto();
+    QSignalSpy exits(form_.get(), &FormMain::exitRequested);
+    form_->close();
+    QCOMPARE(exits.count(), 1);
+    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!st_->fileOpen());
+    QVERIFY(!form_->isVisible());
+    QVERIFY(messages_->boxes.empty());
+}
+
+QTEST_MAIN(TestFormMain)
+#include "tst_form_main.moc"
