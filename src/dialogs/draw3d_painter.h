@@ -1,0 +1,28 @@
+#pragma once
+
+class QPainter;
+class QWidget;
+
+/// Draws the 3D look onto a window's background. Call it from the window's
+/// paintEvent with a painter on the window, so that the bevels come back on
+/// every repaint:
+///
+///     void FormX::paintEvent(QPaintEvent *)
+///     {
+///         QPainter painter(this);
+///         paintDraw3D(this, painter, 0, 1); // inset, 1 pixel
+///     }
+///
+/// style 0 draws inset bevels, any other value raised ones; width is the bevel
+/// width in pixels, clamped to 1..3. Every direct child widget takes part
+/// unless it is hidden, is a menu, is a window of its own, or its dynamic
+/// property "tag" (a QString) is "NO3D" in any letter case; timers and other
+/// objects without a rectangle are left alone. The window's own "tag" property
+/// set to "NO3D" suppresses the bevel along its inner edge.
+///
+/// A control the first time it takes part loses its own border (QFrame shape
+/// NoFrame, or no frame for line edits, spin boxes and combo boxes) and gets a
+/// light grey background. That happens once per control, so a window may give a
+/// control a different background afterwards and keep it. The painter's pen,
+/// brush and transformation are as before when the call returns.
+void paintDraw3D(QWidget *window, QPainter &painter, int style, int width);

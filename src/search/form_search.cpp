@@ -1,0 +1,218 @@
+#include "search/form_search.h"
+
+#include "app/form_metrics.h"
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "dialogs/draw3d.h"
+#include "dialogs/draw3d_painter.h"
+#include "search/hex_codec.h"
+#include "search/search_engine.h"
+#include "view/viewer_ui.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+const QColor LightGrey(192, 192, 192);
+
+/// Gives a control its designed name, place (twips), opt-out tag and accessible name.
+template <typename Control>
+Control *place(Control *control, const char *name, const QString &accessibleName, double left,
+               double top, double width, double height) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(twRect(left, top, width, height));
+    control->setAccessibleName(accessibleName);
+    // No bevel around any control: only the dialog's edge is drawn.
+    control->setProperty("tag", QStringLiteral("NO3D"));
+    return control;
+}
+} // namespace
+
+FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages,
+                       ViewerUi &ui, QWidget *parent)
+    : QDialog(parent)
+    , st_(state)
+    , engine_(engine)
+    , messages_(messages)
+    , ui_(ui) {
+    setObjectName(QStringLiteral("FormSearch"));
+    setWindowTitle(QStringLiteral("Nibbler Find"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    // The designed outer size is given to the inner area: the window manager
+    // adds its frame outside, and the buttons need the full height.
+    setFixedSize(tw(6072), tw(1656));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, LightGrey);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    createControls();
+
+    // The state of a fresh dialog: a new search from the file's first byte.
+    st_.SearchPos = 0;
+    st_.SearchFound = false;
+    Check_Case->setEnabled(true);
+    Check_Case->setChecked(true);
+    st_.SearchCompareMode = 1;
+    Option_Char->setChecked(true);
+    ui_.setFindNextEnabled(false);
+
+    connect(Check_Case, &QCheckBox::toggled, this, &FormSearch::caseToggled);
+    connect(Option_Char, &QRadioButton::toggled, this, &FormSearch::charSelected);
+    connect(Option_Hex, &QRadioButton::toggled, this, &FormSearch::hexSelected);
+    connect(Search_Button_OK, &QPushButton::clicked, this, &FormSearch::beginClicked);
+    connect(Search_Button_Cancel, &QPushButton::clicked, this, &FormSearch::cancelClicked);
+    Inp_Search_Text->setFocus();
+}
+
+void FormSearch::createControls() {
+    Label_Enter_Search =
+        place(new QLabel(QStringLiteral("Enter search text..."), this), "Label_Enter_Search",
+              QStringLiteral("Enter search text"), 240, 180, 4035, 255);
+    Label_Enter_Search->setTextFormat(Qt::PlainText);
+
+    Inp_Search_Text = place(new QLineEdit(this), "Inp_Search_Text", QStringLiteral("Search text"),
+                            240, 540, 4035, 360);
+    QFont bold = Inp_Search_Text->font();
+    bold.setPointSizeF(9.6);
+    bold.setBold(true);
+    Inp_Search_Text->setFont(bold);
+    QPalette grey = Inp_Search_Text->palette();
+    grey.setColor(QPalette::Base, LightGrey);
+    grey.setColor(QPalette::Text, Qt::black);
+    Inp_Search_Text->setPalette(grey);
+    Inp_Search_Text->installEventFilter(this);
+    Label_Enter_Search->setBuddy(Inp_Search_Text);
+
+    Search_Button_OK = place(new QPushButton(QStringLiteral("Begin"), this), "Search_Button_OK",
+                             QStringLiteral("Begin"), 1110, 1170, 975, 375);
+    Search_Button_OK->setDefault(true);
+    Search_Button_Cancel =
+        place(new QPushButton(QStringLiteral("Cancel"), this), "Search_Button_Cancel",
+              QStringLiteral("Cancel"), 2400, 1170, 975, 375);
+    Option_Hex = place(new QRadioButton(QStringLiteral("Hexadecimal"), this), "Option_Hex",
+                       QStringLiteral("Hexadecimal"), 4500, 585, 1440, 315);
+    Option_Char = place(new QRadioButton(QStringLiteral("Character"), this), "Option_Char",
+                        QStringLiteral("Character"), 4500, 135, 1440, 315);
+    Check_Case = place(new QCheckBox(QStringLiteral("Ignore Case"), this), "Check_Case",
+                       QStringLiteral("Ignore Case"), 4500, 1065, 1440, 315);
+
+    setTabOrder(Inp_Search_Text, Search_Button_OK);
+    setTabOrder(Search_Button_OK, Search_Button_Cancel);
+    setTabOrder(Search_Button_Cancel, Option_Hex);
+    setTabOrder(Option_Hex, Option_Char);
+    setTabOrder(Option_Char, Check_Case);
+}
+
+void FormSearch::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    paintDraw3D(this, painter, Bevel3D::StyleInset, 1);
+}
+
+void FormSearch::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void FormSearch::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    if (isVisible())
+        centreOnScreen(this);
+}
+
+void FormSearch::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Search_Button_Cancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool FormSearch::eventFilter(QObject *watched, QEvent *event) {
+    // The text box never takes the Enter character (Ctrl+M included); Enter
+    // and Return go on to the dialog, which presses Begin.
+    if (watched == Inp_Search_Text && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enterKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enterKey && key->text() == QLatin1String("\r"))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FormSearch::focusTextIfEmpty() {
+    if (Inp_Search_Text->text().isEmpty())
+        Inp_Search_Text->setFocus();
+}
+
+void FormSearch::caseToggled(bool ticked) {
+    focusTextIfEmpty();
+    st_.SearchCompareMode = ticked ? 1 : 0;
+}
+
+void FormSearch::charSelected(bool selected) {
+    if (!selected)
+        return;
+    focusTextIfEmpty();
+    Check_Case->setEnabled(true);
+    Check_Case->setChecked(true);
+}
+
+void FormSearch::hexSelected(bool selected) {
+    if (!selected)
+        return;
+    focusTextIfEmpty();
+    // A hexadecimal search compares bytes exactly.
+    Check_Case->setChecked(false);
+    Check_Case->setEnabled(false);
+}
+
+void FormSearch::beginClicked() {
+    st_.SearchPos = 0;
+    ui_.setFindNextEnabled(false);
+
+    QString typed = Inp_Search_Text->text();
+    while (typed.endsWith(QLatin1Char(' ')))
+        typed.chop(1);
+    if (typed.isEmpty()) {
+        messages_.beep();
+        Inp_Search_Text->setFocus();
+        return;
+    }
+    // The search looks for the text's UTF-8 bytes, the encoding of text files here.
+    st_.SearchText = typed.toUtf8();
+    ui_.setSearchLabelText(QStringLiteral("Searching for: \"") + typed + QLatin1Char('"'));
+
+    if (Option_Hex->isChecked()) {
+        HexTextToBytes(st_, st_.SearchText);
+        if (!st_.HexValid) {
+            showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
+                        QStringLiteral("Error!"));
+            Inp_Search_Text->setFocus();
+            return;
+        }
+    }
+
+    engine_.SearchFile();
+    if (!st_.SearchFound) {
+        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
+                    QStringLiteral("Warning!"));
+        reject();
+        return;
+    }
+    // The dialog closes while repaints are ignored, before the thumb moves.
+    engine_.ShowHit([this] { accept(); });
+}
+
+void FormSearch::cancelClicked() {
+    st_.SearchPos = 0;
+    st_.SearchFound = false;
+    reject();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+
+struct ViewState;
+class MessageService;
+class SearchEngine;
+class ViewerUi;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+/// The find dialog "Nibbler Find": takes a character or hexadecimal search
+/// text and starts a new search from the file's first byte. Shown modally and
+/// created afresh for every use:
+///
+///     FormSearch dialog(state, engine, messages, ui, this);
+///     dialog.exec();
+///
+/// Creating it resets the search (SearchPos 0, SearchFound cleared, Find next
+/// disabled). On a hit it closes itself and the hit is shown; "Search
+/// Unsuccessful" closes it too; "Hex value invalid" and an empty text keep it open.
+class FormSearch : public QDialog {
+    Q_OBJECT
+
+public:
+    FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages, ViewerUi &ui,
+               QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void beginClicked();
+    void cancelClicked();
+    void caseToggled(bool ticked);
+    void charSelected(bool selected);
+    void hexSelected(bool selected);
+    void focusTextIfEmpty();
+
+    ViewState &st_;
+    SearchEngine &engine_;
+    MessageService &messages_;
+    ViewerUi &ui_;
+    // The controls, with their object names set to these member names.
+    QLabel *Label_Enter_Search = nullptr;
+    QLineEdit *Inp_Search_Text = nullptr;
+    QPushButton *Search_Button_OK = nullptr;
+    QPushButton *Search_Button_Cancel = nullptr;
+    QRadioButton *Option_Hex = nullptr;
+    QRadioButton *Option_Char = nullptr;
+    QCheckBox *Check_Case = nullptr;
+};

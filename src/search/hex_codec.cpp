@@ -1,0 +1,53 @@
+#include "search/hex_codec.h"
+
+#include "app/view_state.h"
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<QByteArray> hexTextToBytes(const QByteArray &text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    // An odd count: the missing digit is a leading zero of the first byte.
+    const qsizetype odd = text.size() % 2;
+    QByteArray bytes((text.size() + odd) / 2, Qt::Uninitialized);
+    int high = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int value = hexDigitValue(text[i]);
+        if (value < 0)
+            return std::nullopt;
+        const qsizetype digit = i + odd; // position in the padded text
+        if (digit % 2 == 0)
+            high = value;
+        else
+            bytes[digit / 2] = static_cast<char>(high * 16 + value);
+    }
+    return bytes;
+}
+
+void HexTextToBytes(ViewState &state, QByteArray &text) {
+    std::optional<QByteArray> bytes = hexTextToBytes(text);
+    state.HexValid = bytes.has_value();
+    if (bytes)
+        text = std::move(*bytes);
+}
+
+int64_t hexToLong(const QByteArray &text) {
+    uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = hexDigitValue(c);
+        value = value * 16 + static_cast<uint64_t>(digit < 0 ? 0 : digit);
+    }
+    return static_cast<int64_t>(value);
+}
+
+void HexToLong(ViewState &state, const QByteArray &text) {
+    state.HexValue = hexToLong(text);
+}

@@ -1,0 +1,95 @@
+#include "support/search_fixture.h"
+
+#include "view/display_surface.h"
+
+SearchFixture::SearchFixture() {
+    renderer.measureDisplay();
+}
+
+QByteArray SearchFixture::nextPath(const QByteArray &bytes) {
+    return writeFile(dir, QStringLiteral("file%1.bin").arg(++files_), bytes);
+}
+
+void SearchFixture::install(std::unique_ptr<ViewedFile> file, int64_t length) {
+    st.FileNumber = std::move(file);
+    st.ReadOffset = 1;
+    st.SearchFound = false;
+    st.LastRenderOffset = 0;
+    int count = ViewState::PageBytes;
+    renderer.ReadAndShow(count);
+    const int pages = static_cast<int>(length / ViewState::PageBytes);
+    ui.setScrollRange(0, pages, 1, 4);
+    ui.setScrollValue(0);
+}
+
+void SearchFixture::open(const QByteArray &bytes) {
+    st.OpenFileName = nextPath(bytes);
+    install(PosixFileSystem().openReadOnly(st.OpenFileName), bytes.size());
+}
+
+FailingFile *SearchFixture::openFailing(const QByteArray &bytes) {
+    st.OpenFileName = nextPath(bytes);
+    auto file = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(st.OpenFileName));
+    FailingFile *raw = file.get();
+    install(std::move(file), bytes.size());
+    return raw;
+}
+
+ProbeFile *SearchFixture::openProbe(const QByteArray &bytes) {
+    st.OpenFileName = nextPath(bytes);
+    auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(st.OpenFileName));
+    ProbeFile *raw = file.get();
+    install(std::move(file), bytes.size());
+    return raw;
+}
+
+void SearchFixture::newSearch(const QByteArray &text, int compareMode) {
+    st.SearchPos = 0;
+    st.SearchText = text;
+    st.SearchCompareMode = compareMode;
+    engine.SearchFile();
+}
+
+int64_t SearchFixture::hitOffset0() const {
+    return st.SearchPos + st.SearchIndex - 2;
+}
+
+std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareMode) {
+    std::vector<int64_t> hits;
+    newSearch(text, compareMode);
+    if (!st.SearchFound)
+        return hits;
+    engine.ShowHit();
+    const size_t boxes = messages.boxes.size();
+    while (messages.boxes.size() == boxes) {
+        hits.push_back(hitOffset0());
+        surface.ops.clear();
+        engine.FindNext();
+    }
+    return hits;
+}
+
+std::vector<QByteArray> SearchFixture::redRows() const {
+    std::vector<QByteArray> rows;
+    for (const RecordingSurface::Op &op : surface.textOps())
+        if (op.colour == Colour::Red)
+            rows.push_back(op.text);
+    return rows;
+}
+
+std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &needle,
+                                   bool ignoreCase) {
+    const auto fold = [ignoreCase](char c) {
+        return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    };
+    std::vector<int64_t> hits;
+    const qsizetype n = needle.size();
+    for (qsizetype i = 0; n > 0 && i + n <= data.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && fold(data[i + k]) == fold(needle[k]))
+            ++k;
+        if (k == n)
+            hits.push_back(i);
+    }
+    return hits;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/view_state.h"
+#include "search/search_engine.h"
+#include "support/recorders.h"
+#include "view/renderer.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// A viewed file that calls a hook before every read, to look at the program's
+/// state at that moment.
+class ProbeFile final : public ViewedFile {
+public:
+    explicit ProbeFile(std::unique_ptr<ViewedFile> inner)
+        : inner_(std::move(inner)) {}
+    int64_t length() override { return inner_->length(); }
+    int64_t readAt(int64_t pos, char *buf, int64_t n) override {
+        if (beforeRead)
+            beforeRead(pos, n);
+        return inner_->readAt(pos, buf, n);
+    }
+    std::function<void(int64_t pos, int64_t n)> beforeRead;
+
+private:
+    std::unique_ptr<ViewedFile> inner_;
+};
+
+/// The search engine on a real renderer, with recorders for the display, the
+/// messages and the main window, and a temporary folder for the viewed files.
+struct SearchFixture {
+    SearchFixture();
+
+    /// Writes bytes to a file and opens it as the viewed file, the way the
+    /// viewer does: ReadOffset 1, the first page read, the scroll bar set up.
+    void open(const QByteArray &bytes);
+    /// The same, with the file behind a FailingFile the test controls.
+    FailingFile *openFailing(const QByteArray &bytes);
+    ProbeFile *openProbe(const QByteArray &bytes);
+
+    /// A new search for text as the find dialog starts it.
+    void newSearch(const QByteArray &text, int compareMode);
+    /// The 0-based file offset of the current hit's first byte.
+    int64_t hitOffset0() const;
+    /// A new search, then Find next until "Search Unsuccessful": the 0-based
+    /// offsets of every hit in the order reported.
+    std::vector<int64_t> allHits(const QByteArray &text, int compareMode);
+
+    /// Text rows drawn in red since the recorder was last cleared.
+    std::vector<QByteArray> redRows() const;
+
+    QTemporaryDir dir;
+    ViewState st;
+    RecordingSurface surface;
+    RecordingMessages messages;
+    Renderer renderer{st, surface, messages};
+    FakeViewerUi ui;
+    SearchEngine engine{st, renderer, messages, ui};
+
+private:
+    void install(std::unique_ptr<ViewedFile> file, int64_t length);
+    int files_ = 0;
+    QByteArray nextPath(const QByteArray &bytes);
+};
+
+/// Every 0-based start of needle in data, overlapping ones included; with
+/// ignoreCase the letters A-Z and a-z match either case.
+std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &needle,
+                                   bool ignoreCase);

@@ -1,0 +1,370 @@
+#include "support/search_fixture.h"
+
+#include "app/message_service.h"
+#include "view/display_surface.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+namespace {
+/// count bytes of filler (no 'x', 'X' or 'y') with text put at each 0-based offset.
+QByteArray fileWith(int64_t count, const QByteArray &text, std::initializer_list<int64_t> at) {
+    QByteArray bytes(count, '.');
+    for (const int64_t offset : at)
+        bytes.replace(offset, text.size(), text);
+    return bytes;
+}
+} // namespace
+
+class TestSearchEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hitMovesViewToHitLine_data();
+    void hitMovesViewToHitLine();
+    void occurrenceAcrossBlockBoundaryIsFound();
+    void findNextContinuesAfterPreviousHit();
+    void findNextInsideKeptBlockReadsNoBlock();
+    void findNextReadsFollowingBlocks();
+    void shortFileIsOneBlock();
+    void ignoreCase_data();
+    void ignoreCase();
+    void noHitRestoresView();
+    void busyStateShownBeforeFirstRead();
+    void showHitMovesThumbQuietlyAndDrawsHitLineRed();
+    void thumbStopsAtScrollMaximum();
+    void hitLineIsKnownByFullOffset();
+    void findNextAfterLastHit();
+    void findNextWithoutSearchOnlyBeeps();
+    void readErrorDuringNewSearch();
+    void readErrorDuringFindNext();
+    void keptBlockIsOneBlock();
+};
+
+void TestSearchEngine::hitMovesViewToHitLine_data() {
+    QTest::addColumn<qint64>("hitOffset0");
+    QTest::addColumn<qint64>("readOffset");
+    QTest::addColumn<QByteArray>("label");
+
+    QTest::newRow("first byte") << qint64(0) << qint64(1) << QByteArray("000000");
+    QTest::newRow("16th byte of a line") << qint64(15) << qint64(1) << QByteArray("000000");
+    QTest::newRow("17th byte") << qint64(16) << qint64(17) << QByteArray("000010");
+    QTest::newRow("16th byte of line 0x120")
+        << qint64(0x12F) << qint64(0x121) << QByteArray("000120");
+    QTest::newRow("second block") << qint64(40010) << qint64(40001) << QByteArray("009C40");
+}
+
+void TestSearchEngine::hitMovesViewToHitLine() {
+    QFETCH(qint64, hitOffset0);
+    QFETCH(qint64, readOffset);
+    QFETCH(QByteArray, label);
+
+    SearchFixture f;
+    f.open(fileWith(50000, "xyz", {hitOffset0}));
+    f.newSearch("xyz", 0);
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), hitOffset0);
+    QCOMPARE(f.st.ReadOffset, readOffset);
+    QCOMPARE(f.st.SavedOffset, readOffset);
+    QCOMPARE(f.st.HitLineOffset, readOffset);
+    QCOMPARE(f.st.HitLineLabel, label);
+    // The page starting at the hit line is in PageBuffer; nothing is drawn yet.
+    QCOMPARE(f.st.PageBuffer.left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
+    QCOMPARE(f.st.PageBuffer.size(), 256);
+    QVERIFY(!f.st.IgnoreScrollChange);
+    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+}
+
+void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
+    // The text's first byte is the first block's last byte (file offset 32768).
+    SearchFixture f;
+    f.open(fileWith(70000, "xyz", {32767}));
+    f.newSearch("xyz", 0);
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), qint64(32767));
+    QCOMPARE(f.st.ReadOffset, qint64(32753));
+}
+
+void TestSearchEngine::findNextContinuesAfterPreviousHit() {
+    // Two equal bytes in a run of three are found at its first and second byte.
+    SearchFixture f;
+    f.open(fileWith(1000, "xxx", {100}));
+    QCOMPARE(f.allHits("xx", 0), (std::vector<int64_t>{100, 101}));
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+}
+
+void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(60000, "xyz", {10, 20000}));
+    f.newSearch("xyz", 0);
+    QVERIFY(f.st.SearchFound);
+    f.engine.ShowHit();
+    const int reads = file->reads;
+    f.engine.FindNext();
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), qint64(20000));
+    // Only the page at the hit line is read, by the renderer.
+    QCOMPARE(file->reads, reads + 1);
+}
+
+void TestSearchEngine::findNextReadsFollowingBlocks() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(200000, "xyz", {10, 150000}));
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    const int reads = file->reads;
+    f.engine.FindNext();
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), qint64(150000));
+    // Blocks 2 to 5 (the hit lies in the fifth block), then the page.
+    QCOMPARE(file->reads, reads + 4 + 1);
+    QCOMPARE(f.st.SearchPos, qint64(1 + 4 * (32768 - 2)));
+}
+
+void TestSearchEngine::shortFileIsOneBlock() {
+    SearchFixture f;
+    ProbeFile *file = f.openProbe(fileWith(1000, "xyz", {990}));
+    std::vector<std::pair<int64_t, int64_t>> reads;
+    file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
+    f.newSearch("xyz", 0);
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), qint64(990));
+    // The block is the whole file; then the renderer reads the page from the hit line.
+    QCOMPARE(reads, (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {976, 24}}));
+}
+
+void TestSearchEngine::ignoreCase_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("firstHit");
+
+    // The file holds "Hello", "HELLO", "hello" and "h\xC9llo" at 100, 200, 300, 400.
+    QTest::newRow("exact lower") << QByteArray("hello") << 0 << qint64(300);
+    QTest::newRow("exact upper") << QByteArray("HELLO") << 0 << qint64(200);
+    QTest::newRow("ignore case lower") << QByteArray("hello") << 1 << qint64(100);
+    QTest::newRow("ignore case mixed") << QByteArray("hElLo") << 1 << qint64(100);
+    QTest::newRow("exact no hit") << QByteArray("hELLO") << 0 << qint64(-1);
+    QTest::newRow("high bytes do not fold") << QByteArray("h\xE9llo") << 1 << qint64(-1);
+    QTest::newRow("high bytes exact") << QByteArray("H\xC9LLO") << 1 << qint64(400);
+    QTest::newRow("at and backquote differ") << QByteArray("@") << 1 << qint64(-1);
+}
+
+void TestSearchEngine::ignoreCase() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, mode);
+    QFETCH(qint64, firstHit);
+
+    SearchFixture f;
+    QByteArray bytes(1000, '`');
+    bytes.replace(100, 5, "Hello").replace(200, 5, "HELLO").replace(300, 5, "hello");
+    bytes.replace(400, 5, "h\xC9llo");
+    f.open(bytes);
+    f.newSearch(text, mode);
+    QCOMPARE(f.st.SearchFound, firstHit >= 0);
+    if (firstHit >= 0)
+        QCOMPARE(f.hitOffset0(), firstHit);
+}
+
+void TestSearchEngine::noHitRestoresView() {
+    SearchFixture f;
+    const QByteArray bytes = countingBytes(5000);
+    f.open(bytes);
+    f.st.ReadOffset = 1025;
+    f.st.PageBuffer = "stale";
+    f.surface.ops.clear();
+    f.newSearch("nowhere", 0);
+
+    QVERIFY(!f.st.SearchFound);
+    QCOMPARE(f.st.ReadOffset, qint64(1025));
+    QCOMPARE(f.st.SavedOffset, qint64(1025));
+    QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
+    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QCOMPARE(f.engine.keptBlockSize(), 0);
+    QVERIFY(f.surface.ops.empty());
+    QVERIFY(f.messages.boxes.empty());
+    QCOMPARE(f.messages.beeps, 0);
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+
+    // The next render draws, although its offset was drawn before.
+    f.st.LastRenderOffset = -1;
+    int count = 256;
+    f.renderer.RenderLines(count);
+    QCOMPARE(f.surface.textOps().size(), size_t(16));
+}
+
+void TestSearchEngine::busyStateShownBeforeFirstRead() {
+    SearchFixture f;
+    ProbeFile *file = f.openProbe(fileWith(100000, "xyz", {90000}));
+    int readsWhileBusy = 0;
+    int reads = 0;
+    file->beforeRead = [&](int64_t, int64_t) {
+        ++reads;
+        readsWhileBusy += f.ui.searchLabelVisible && f.ui.busyCursor;
+    };
+    f.newSearch("xyz", 0);
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(reads, 4); // three blocks and the page
+    QCOMPARE(readsWhileBusy, 4);
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+}
+
+void TestSearchEngine::showHitMovesThumbQuietlyAndDrawsHitLineRed() {
+    SearchFixture f;
+    f.open(fileWith(100000, "xyz", {70000}));
+    f.st.LastScrollValue = 3;
+    bool quiet = false;
+    f.ui.onScrollChange = [&](int) { quiet = f.st.IgnoreScrollChange; };
+    bool closedQuietly = false;
+    f.newSearch("xyz", 0);
+    f.surface.ops.clear();
+    f.engine.ShowHit([&] { closedQuietly = f.st.IgnoreScrollChange; });
+
+    QVERIFY(closedQuietly);
+    QVERIFY(quiet);
+    QCOMPARE(f.ui.value, 70001 / 256);
+    QCOMPARE(f.st.LastScrollValue, 3);
+    QVERIFY(!f.st.IgnoreScrollChange);
+    QVERIFY(!f.st.ShowSearchHit);
+    QVERIFY(f.ui.findNextEnabled);
+    const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
+    QCOMPARE(rows.size(), size_t(16));
+    QVERIFY(rows[0].text.startsWith(" 011170"));
+    QCOMPARE(rows[0].colour, Colour::Red);
+    QCOMPARE(rows[1].colour, Colour::Black);
+    QCOMPARE(f.redRows().size(), size_t(1));
+}
+
+void TestSearchEngine::thumbStopsAtScrollMaximum() {
+    SearchFixture f;
+    f.open(fileWith(100000, "xyz", {90000}));
+    f.ui.setScrollRange(0, 100, 1, 4);
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    QCOMPARE(f.ui.value, 100);
+}
+
+void TestSearchEngine::hitLineIsKnownByFullOffset() {
+    // Lines 16 MiB apart have the same six-digit label.
+    SearchFixture f;
+    f.open(fileWith(0x1000000 + 4096, "xyz", {0x20}));
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    QCOMPARE(f.redRows().size(), size_t(1));
+
+    f.surface.ops.clear();
+    f.st.ReadOffset = 0x1000000 + 0x20 + 1;
+    int count = 256;
+    f.renderer.ReadAndShow(count);
+    const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
+    QVERIFY(!rows.empty());
+    QVERIFY(rows[0].text.startsWith(" 000020"));
+    QVERIFY(f.redRows().empty());
+}
+
+void TestSearchEngine::findNextAfterLastHit() {
+    SearchFixture f;
+    f.open(fileWith(70000, "xyz", {5, 66000}));
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    f.engine.FindNext();
+    QCOMPARE(f.hitOffset0(), qint64(66000));
+    QVERIFY(f.ui.findNextEnabled);
+
+    bool closed = false;
+    f.engine.FindNext([&closed] { closed = true; });
+    QVERIFY(!f.st.SearchFound);
+    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.ui.findNextEnabled);
+    QVERIFY(closed);
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(f.messages.boxes[0].style, 48);
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Warning!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    // The view went back to the last hit's page.
+    QCOMPARE(f.st.ReadOffset, qint64(66001));
+
+    // A further Find next only beeps.
+    f.engine.FindNext();
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.beeps, 2);
+}
+
+void TestSearchEngine::findNextWithoutSearchOnlyBeeps() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(1000, "xyz", {5}));
+    const int reads = file->reads;
+    f.engine.FindNext();
+    QCOMPARE(f.messages.beeps, 1);
+    QVERIFY(f.messages.boxes.empty());
+    QCOMPARE(file->reads, reads);
+    QVERIFY(!f.ui.searchLabelVisible);
+}
+
+void TestSearchEngine::readErrorDuringNewSearch() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(100000, "xyz", {90000}));
+    f.st.ReadOffset = 257;
+    file->failReadsWith = EIO;
+    bool busyAtReport = false;
+    f.messages.onShow = [&] { busyAtReport = f.ui.searchLabelVisible; };
+    f.newSearch("xyz", 0);
+
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QCOMPARE(f.messages.boxes[0].style, 48);
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QVERIFY(busyAtReport);
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+    QVERIFY(!f.st.SearchFound);
+    QCOMPARE(f.st.SearchPos, qint64(0));
+    QCOMPARE(f.st.ReadOffset, qint64(257));
+    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QCOMPARE(f.engine.keptBlockSize(), 0);
+
+    f.engine.FindNext();
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.beeps, 2);
+}
+
+void TestSearchEngine::readErrorDuringFindNext() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 90000}));
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    file->failReadsWith = EIO;
+    f.engine.FindNext();
+
+    // The read error, then the end of the search, each after one beep.
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(f.messages.boxes[1].beepsBefore, 1);
+    QVERIFY(!f.ui.findNextEnabled);
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+
+    file->failReadsWith = 0;
+    f.engine.FindNext();
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
+    QCOMPARE(f.messages.beeps, 3);
+}
+
+void TestSearchEngine::keptBlockIsOneBlock() {
+    SearchFixture f;
+    f.open(fileWith(3 * 1024 * 1024, "xyz", {3 * 1024 * 1024 - 10}));
+    f.newSearch("xyz", 1);
+    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.engine.keptBlockSize() <= SearchEngine::SearchBlockBytes);
+    QVERIFY(f.engine.keptBlockSize() > 0);
+}
+
+QTEST_GUILESS_MAIN(TestSearchEngine)
+#include "tst_search_engine.moc"
