@@ -13,6 +13,7 @@ ImageSurface::ImageSurface(QSize size, const QFont &font)
     const QFontMetrics metrics(font_);
     textHeight_ = metrics.height();
     ascent_ = metrics.ascent();
+    advance_ = metrics.horizontalAdvance(QLatin1Char('0'));
     image_.fill(Qt::white);
 }
 
@@ -67,12 +68,48 @@ void ImageSurface::fillRect(int x, int y, int w, int h, uint32_t colour) {
     changed();
 }
 
+const QRgb *ImageSurface::glyph(unsigned char ch, uint32_t colour) {
+    std::vector<QRgb> &pixels = glyphs_[colour][ch];
+    if (pixels.empty()) {
+        QImage cell(advance_, textHeight_, QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        QPainter painter(&cell);
+        painter.setFont(font_);
+        painter.setPen(QColor::fromRgb(colour));
+        painter.drawText(0, ascent_, QString(QChar(ch)));
+        painter.end();
+        pixels.resize(static_cast<size_t>(advance_) * textHeight_);
+        for (int row = 0; row < textHeight_; ++row)
+            std::memcpy(pixels.data() + static_cast<size_t>(row) * advance_,
+                        cell.constScanLine(row), sizeof(QRgb) * static_cast<size_t>(advance_));
+    }
+    return pixels.data();
+}
+
 void ImageSurface::drawText(int x, int y, QByteArrayView text, uint32_t colour) {
-    QPainter painter(&image_);
-    painter.setFont(font_);
-    painter.setPen(QColor::fromRgb(colour));
-    painter.drawText(x, y + ascent_, QString::fromLatin1(text.data(), text.size()));
-    painter.end();
+    const int top = std::max(y, 0);
+    const int bottom = std::min(y + textHeight_, image_.height());
+    if (advance_ <= 0 || top >= bottom) {
+        changed();
+        return;
+    }
+    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto *bits = reinterpret_cast<QRgb *>(image_.bits());
+    const int imageWidth = image_.width();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int left = x + static_cast<int>(i) * advance_;
+        if (left >= imageWidth)
+            break;
+        const int from = std::max(left, 0);
+        const int to = std::min(left + advance_, imageWidth);
+        if (from >= to)
+            continue;
+        const QRgb *cell = glyph(static_cast<unsigned char>(text[i]), colour);
+        const size_t bytes = sizeof(QRgb) * static_cast<size_t>(to - from);
+        for (int row = top; row < bottom; ++row)
+            std::memcpy(bits + row * stride + from,
+                        cell + static_cast<size_t>(row - y) * advance_ + (from - left), bytes);
+    }
     changed();
 }
 

@@ -5,7 +5,10 @@
 #include <QFont>
 #include <QImage>
 
+#include <array>
 #include <functional>
+#include <map>
+#include <vector>
 
 /// The display's picture: a backing image that the display widget paints.
 class ImageSurface final : public DisplaySurface {
@@ -32,10 +35,15 @@ public:
 
 private:
     void changed();
+    const QRgb *glyph(unsigned char ch, uint32_t colour);
 
     QImage image_;
     QFont font_;
     int textHeight_ = 0;
     int ascent_ = 0;
+    int advance_ = 0;
+    /// Each character of the fixed-pitch font drawn once per colour on white,
+    /// so that a row is drawn by copying cells instead of shaping text.
+    std::map<uint32_t, std::array<std::vector<QRgb>, 256>> glyphs_;
     std::function<void()> changed_;
 };

@@ -1,0 +1,95 @@
+// The display's hot paths: one line step (read 16 bytes, scroll the picture
+// one row, draw one row) and a whole-page redraw, deep in a 10 GiB file; and
+// the memory used while paging through all of it.
+#include "bench_files.h"
+
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "view/image_surface.h"
+#include "view/renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+constexpr int64_t TenGiB = int64_t(10) * 1024 * 1024 * 1024;
+
+class SilentMessages final : public MessageService {
+public:
+    void beep() override {}
+    int MBox3DShow(const QString &, int, const QString &) override { return IdOk; }
+};
+
+struct Display {
+    ViewState state;
+    SilentMessages messages;
+    ImageSurface surface{QSize(545, 243), ImageSurface::fittingFixedFont(QSize(545, 243), 65, 16)};
+    Renderer renderer{state, surface, messages};
+
+    Display() {
+        const QByteArray path = sparseBenchFile(TenGiB);
+        state.OpenFileName = path;
+        state.FileNumber = PosixFileSystem().openReadOnly(path);
+        renderer.measureDisplay();
+        renderer.setSeparator(382, 288);
+    }
+};
+
+long peakRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+static void BM_LineStep(benchmark::State &bench) {
+    Display d;
+    d.state.ArrowHeld = true;
+    d.state.ScrollForward = true;
+    const int64_t start = TenGiB / 2 + 1;
+    d.state.ReadOffset = start;
+    for (auto _ : bench) {
+        d.state.ReadOffset += 16;
+        if (d.state.ReadOffset > TenGiB - 16)
+            d.state.ReadOffset = start;
+        int count = 16;
+        d.renderer.ReadAndShow(count);
+        benchmark::DoNotOptimize(d.surface.image().constBits());
+    }
+    bench.SetBytesProcessed(bench.iterations() * 16);
+}
+BENCHMARK(BM_LineStep);
+
+static void BM_PageRedraw(benchmark::State &bench) {
+    Display d;
+    d.state.PageTopOffset = TenGiB - 4096 * 256 + 1;
+    for (auto _ : bench) {
+        d.renderer.RedrawPage();
+        benchmark::DoNotOptimize(d.surface.image().constBits());
+    }
+    bench.SetBytesProcessed(bench.iterations() * 256);
+}
+BENCHMARK(BM_PageRedraw);
+
+// Every page of the 10 GiB file, read and formatted as the scroll bar would
+// show it, without drawing: memory must stay flat.
+static void BM_PageThroughTenGiB(benchmark::State &bench) {
+    Display d;
+    d.state.IgnoreScrollChange = true;
+    const long before = peakRssKiB();
+    for (auto _ : bench) {
+        for (int64_t offset = 1; offset <= TenGiB; offset += ViewState::PageBytes) {
+            d.state.ReadOffset = offset;
+            int count = ViewState::PageBytes;
+            d.renderer.ReadAndShow(count);
+        }
+        benchmark::DoNotOptimize(d.state.LineText.constData());
+    }
+    bench.counters["peak_rss_before_KiB"] = static_cast<double>(before);
+    bench.counters["peak_rss_after_KiB"] = static_cast<double>(peakRssKiB());
+    bench.SetBytesProcessed(bench.iterations() * TenGiB);
+}
+BENCHMARK(BM_PageThroughTenGiB)->Iterations(1)->Unit(benchmark::kSecond);
