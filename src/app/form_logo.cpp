@@ -2,6 +2,7 @@
 
 #include "app/form_metrics.h"
 #include "app/view_state.h"
+#include "dialogs/draw3d_painter.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -14,12 +15,39 @@
 
 namespace {
 const QColor LightGrey(0xC0, 0xC0, 0xC0);
+const QColor LogoBlue(0x1E, 0x3A, 0x5F);
+
+/// A picture of the splash: a control of its own, so that it gets its bevel.
+class Picture final : public QWidget {
+public:
+    Picture(QWidget *parent, std::function<void(QPainter &, const QRect &)> paint)
+        : QWidget(parent)
+        , paint_(std::move(paint)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        paint_(painter, rect());
+    }
+
+private:
+    std::function<void(QPainter &, const QRect &)> paint_;
+};
+
+void paintBanner(QPainter &painter, const QRect &box) {
+    painter.fillRect(box, LogoBlue);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(6, box.height() / 2));
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("hex viewer"));
 }
+} // namespace
 
 void paintNibblerLogo(QPainter &painter, const QRect &box) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(box, QColor(0x1E, 0x3A, 0x5F));
+    painter.fillRect(box, LogoBlue);
     // A byte cell with a bite taken out of its corner.
     const QRectF cell = QRectF(box).adjusted(box.width() * 0.06, box.height() * 0.14,
                                              -box.width() * 0.52, -box.height() * 0.14);
@@ -35,7 +63,7 @@ void paintNibblerLogo(QPainter &painter, const QRect &box) {
     digits.setBold(true);
     digits.setPixelSize(std::max(6, static_cast<int>(cell.height() * 0.5)));
     painter.setFont(digits);
-    painter.setPen(QColor(0x1E, 0x3A, 0x5F));
+    painter.setPen(LogoBlue);
     painter.drawText(cell, Qt::AlignCenter, QStringLiteral("4E"));
     // The name beside it.
     QFont name(QStringLiteral("DejaVu Sans"));
@@ -64,7 +92,7 @@ FormLogo::FormLogo(ViewState &state, QWidget *parent)
     frame1_->setObjectName(QStringLiteral("Frame1"));
     frame1_->setProperty("tag", QStringLiteral("NO3D"));
     frame1_->setFrameShape(QFrame::NoFrame);
-    frame1_->resize(tw(3000), tw(600));
+    frame1_->resize(tw(4500), tw(600));
     auto *layout = new QVBoxLayout(frame1_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -86,6 +114,12 @@ FormLogo::FormLogo(ViewState &state, QWidget *parent)
     labVersion_->setObjectName(QStringLiteral("labVersion"));
     labYear_ = row(QStringLiteral("Copyright \u00A9 the Nibbler developers,"));
     labYear_->setObjectName(QStringLiteral("labYear"));
+
+    imgLogo_ = new Picture(this, paintNibblerLogo);
+    imgLogo_->setObjectName(QStringLiteral("imgLogo"));
+    smallImage_ = new Picture(this, paintBanner);
+    smallImage_->setObjectName(QStringLiteral("Image2"));
+    smallImage_->resize(tw(1800), tw(420));
 
     timer1_ = new QTimer(this);
     connect(timer1_, &QTimer::timeout, this, &FormLogo::timerTick);
@@ -114,18 +148,25 @@ void FormLogo::timerTick() {
     deleteLater();
 }
 
+QRect FormLogo::logoRect() const {
+    return imgLogo_->geometry();
+}
+
+QRect FormLogo::smallImageRect() const {
+    return smallImage_->geometry();
+}
+
 void FormLogo::LayoutSplash() {
     centreOnScreen(this);
     const int w = width();
     const int h = height();
     const int logoW = static_cast<int>(0.8 * w);
     const int logoH = static_cast<int>(0.4 * h);
-    logo_ = QRect((w - logoW) / 2, (h - logoH) / 2, logoW, logoH);
-    const int below = logo_.top() + logo_.height();
-    frame1_->move(logo_.right() + 1 - frame1_->width(),
+    imgLogo_->setGeometry((w - logoW) / 2, (h - logoH) / 2, logoW, logoH);
+    const int below = imgLogo_->y() + imgLogo_->height();
+    frame1_->move(imgLogo_->geometry().right() + 1 - frame1_->width(),
                   below + (h - below - frame1_->height()) / 2);
-    const QSize small(tw(1800), tw(420));
-    smallImage_ = QRect(QPoint(logo_.left(), (logo_.top() - small.height()) / 2), small);
+    smallImage_->move(imgLogo_->x(), (imgLogo_->y() - smallImage_->height()) / 2);
     update();
 }
 
@@ -136,12 +177,5 @@ void FormLogo::resizeEvent(QResizeEvent *event) {
 
 void FormLogo::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    paintNibblerLogo(painter, logo_);
-    // The smaller picture: the program's motto in a banner.
-    painter.fillRect(smallImage_, QColor(0x1E, 0x3A, 0x5F));
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(6, smallImage_.height() / 2));
-    painter.setFont(font);
-    painter.drawText(smallImage_, Qt::AlignCenter, QStringLiteral("hex viewer"));
+    paintDraw3D(this, painter, 1, 2); // raised, 2 pixels: the two pictures get bevels
 }

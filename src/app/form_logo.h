@@ -24,8 +24,8 @@ public:
     QLabel *versionLabel() const { return labVersion_; }
     QLabel *yearLabel() const { return labYear_; }
     QTimer *timer() const { return timer1_; }
-    QRect logoRect() const { return logo_; }
-    QRect smallImageRect() const { return smallImage_; }
+    QRect logoRect() const;
+    QRect smallImageRect() const;
     QFrame *frame() const { return frame1_; }
 
     /// The year of the current date, as the splash shows it.
@@ -43,8 +43,8 @@ private:
     QLabel *labVersion_ = nullptr;
     QLabel *labYear_ = nullptr;
     QTimer *timer1_ = nullptr;
-    QRect logo_;
-    QRect smallImage_;
+    QWidget *imgLogo_ = nullptr;
+    QWidget *smallImage_ = nullptr;
     std::function<void()> handOver_;
 };
 

@@ -3,6 +3,8 @@
 #include "app/form_metrics.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "search/form_search.h"
+#include "search/search_engine.h"
 #include "view/arrow_button.h"
 #include "view/image_surface.h"
 #include "view/renderer.h"
@@ -174,6 +176,7 @@ void FormMain::createControls() {
     renderer_ = std::make_unique<Renderer>(st_, *surface_, messages_);
     viewer_ = std::make_unique<Viewer>(st_, *renderer_, files_, messages_, *this);
     scroller_ = std::make_unique<Scroller>(st_, *renderer_, *this);
+    search_ = std::make_unique<SearchEngine>(st_, *renderer_, messages_, *this);
 
     // The separator between the hex and the character columns lies between
     // the last hex digit and the first character, wherever the font puts them.
@@ -262,7 +265,8 @@ void FormMain::createActions() {
     add("Menu_Print", QStringLiteral("&Print..."));
     connect(add("Menu_Exit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &FormMain::ExitProgram);
-    add("Menu_Find_First", QStringLiteral("&Find..."));
+    connect(add("Menu_Find_First", QStringLiteral("&Find...")), &QAction::triggered, this,
+            &FormMain::findFirst);
     QAction *findNextAction = add("Menu_Find_Next", QStringLiteral("Find &next"));
     findNextAction->setShortcut(Qt::Key_F3);
     findNextAction->setShortcutContext(Qt::WindowShortcut);
@@ -465,7 +469,13 @@ void FormMain::displayClicked() {
 }
 
 void FormMain::findNext() {
-    messages_.beep();
+    // The find dialog is modal, so none is open when Find next runs.
+    search_->FindNext();
+}
+
+void FormMain::findFirst() {
+    FormSearch dialog(st_, *search_, messages_, *this, this);
+    dialog.exec();
 }
 
 // ViewerUi

@@ -18,6 +18,7 @@ class QRadioButton;
 class QScrollBar;
 class QTimer;
 class Renderer;
+class SearchEngine;
 class Scroller;
 class Tbox;
 class Viewer;
@@ -41,6 +42,7 @@ public:
     Renderer &renderer() { return *renderer_; }
     Viewer &viewer() { return *viewer_; }
     Scroller &scroller() { return *scroller_; }
+    SearchEngine &searchEngine() { return *search_; }
     ImageSurface &surface() { return *surface_; }
     Tbox *display() const { return tbox_; }
     QScrollBar *scrollBar() const { return vscroll_; }
@@ -101,6 +103,7 @@ private:
     void fileMenuOpening();
     void displayClicked();
     void findNext();
+    void findFirst();
 
     ViewState &st_;
     MessageService &messages_;
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Viewer> viewer_;
     std::unique_ptr<Scroller> scroller_;
+    std::unique_ptr<SearchEngine> search_;
 
     QLabel *labels_[8] = {};
     ArrowButton *arrowUp_ = nullptr;
