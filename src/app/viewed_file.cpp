@@ -1,6 +1,8 @@
 #include "app/viewed_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -9,6 +11,10 @@
 namespace {
 [[noreturn]] void throwErrno(int code) {
     throw std::system_error(code, std::generic_category());
+}
+
+template <typename Stamp> Stamp stampFrom(const struct stat &st) {
+    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 } // namespace
 
@@ -26,10 +32,44 @@ int64_t PosixFile::length() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throwErrno(errno);
+    if (windowLen_ > 0) {
+        if (stampFrom<Stamp>(st) != windowStamp_)
+            windowLen_ = 0;
+        else if (windowPos_ + windowLen_ > st.st_size)
+            windowLen_ = std::max<int64_t>(0, st.st_size - windowPos_);
+    }
     return st.st_size;
 }
 
 int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {
+    if (n <= 0)
+        return 0;
+    if (n >= DirectReadBytes)
+        return preadFully(pos, buf, n);
+    if (windowLen_ == 0 || pos < windowPos_ || pos + n > windowPos_ + windowLen_)
+        refillWindow(pos);
+    const int64_t got = std::min(n, windowPos_ + windowLen_ - pos);
+    if (got <= 0)
+        return 0;
+    std::memcpy(buf, window_.get() + (pos - windowPos_), static_cast<size_t>(got));
+    return got;
+}
+
+void PosixFile::refillWindow(int64_t pos) {
+    if (!window_)
+        window_ = std::make_unique<char[]>(WindowBytes);
+    windowLen_ = 0;
+    // The stamp is taken first: a change after it shows at the next length().
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throwErrno(errno);
+    const int64_t got = preadFully(pos, window_.get(), WindowBytes);
+    windowStamp_ = stampFrom<Stamp>(st);
+    windowPos_ = pos;
+    windowLen_ = got;
+}
+
+int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) {
     int64_t done = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd_, buf + done, static_cast<size_t>(n - done), pos + done);

@@ -34,8 +34,18 @@ public:
 };
 
 /// The real file: POSIX open(O_RDONLY), fstat and pread, 64-bit offsets.
+/// Small reads (a display line, a page) are served from a read-ahead window
+/// of the file's bytes, refilled with one pread where a read leaves it. Every
+/// length() checks the window against the file: bytes beyond a new, shorter
+/// end are dropped, and a change of the file's modification or status-change
+/// time drops the whole window, so a read after the length was asked never
+/// returns bytes the file no longer holds.
 class PosixFile final : public ViewedFile {
 public:
+    static constexpr int64_t WindowBytes = 64 * 1024;
+    /// Reads of this size or more bypass the window.
+    static constexpr int64_t DirectReadBytes = 4096;
+
     explicit PosixFile(int fd);
     ~PosixFile() override;
     PosixFile(const PosixFile &) = delete;
@@ -45,7 +55,18 @@ public:
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
 
 private:
+    struct Stamp {
+        int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    int64_t preadFully(int64_t pos, char *buf, int64_t n);
+    void refillWindow(int64_t pos);
+
     int fd_;
+    std::unique_ptr<char[]> window_;
+    int64_t windowPos_ = 0;
+    int64_t windowLen_ = 0; ///< 0: the window is empty
+    Stamp windowStamp_;
 };
 
 class PosixFileSystem final : public FileSystem {
