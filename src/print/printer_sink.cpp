@@ -1,10 +1,14 @@
 #include "print/printer_sink.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -12,11 +16,25 @@ std::unique_ptr<PrinterSink> PrinterSink::openDefaultPrinter(int linesPerPage) {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         throw PrintError(QStringLiteral("No default printer is installed"));
-    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    if (!printer->isValid())
+    const QPrinter device(info, QPrinter::HighResolution);
+    if (!device.isValid())
         throw PrintError(QStringLiteral("The default printer cannot be used"));
+    auto spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                  QStringLiteral("/nibbler-print-XXXXXX.pdf"));
+    if (!spool->open())
+        throw PrintError(QStringLiteral("No spool file can be made: ") + spool->errorString());
+    spool->close();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(spool->fileName());
+    printer->setResolution(device.resolution());
+    printer->setPageLayout(device.pageLayout());
     printer->setDocName(QStringLiteral("Nibbler"));
-    return std::unique_ptr<PrinterSink>(new PrinterSink(std::move(printer), linesPerPage));
+    std::unique_ptr<PrinterSink> sink(new PrinterSink(std::move(printer), linesPerPage));
+    sink->queue_ = info.printerName();
+    sink->pageSizeKey_ = device.pageLayout().pageSize().key();
+    sink->spool_ = std::move(spool);
+    return sink;
 }
 
 std::unique_ptr<PrinterSink> PrinterSink::openPdfFile(const QString &path, int linesPerPage) {
@@ -157,6 +175,39 @@ void PrinterSink::endDoc() {
     if (!painter_.end())
         throw PrintError(QStringLiteral("The printer cannot finish the document"));
     checkState("The printer reports an error");
+    if (spool_)
+        submitSpool();
+}
+
+void PrinterSink::submitSpool() {
+    QProcess lp;
+    QStringList arguments{QStringLiteral("-d"), queue_, QStringLiteral("-t"),
+                          QStringLiteral("Nibbler")};
+    if (!pageSizeKey_.isEmpty())
+        arguments << QStringLiteral("-o") << QStringLiteral("media=") + pageSizeKey_;
+    arguments << QStringLiteral("--") << spool_->fileName();
+    lp.start(QStringLiteral("lp"), arguments);
+    if (!lp.waitForStarted())
+        throw PrintError(QStringLiteral("The print queue cannot be reached (lp: ") +
+                         lp.errorString() + QLatin1Char(')'));
+    lp.closeWriteChannel();
+    if (!lp.waitForFinished(120000) || lp.exitStatus() != QProcess::NormalExit ||
+        lp.exitCode() != 0) {
+        const QString reason = QString::fromLocal8Bit(lp.readAllStandardError())
+                                   .trimmed()
+                                   .section(QLatin1Char('\n'), 0, 0);
+        throw PrintError(reason.isEmpty() ? QStringLiteral("The print queue refused the document")
+                                          : reason);
+    }
+    spool_.reset();
+}
+
+void PrinterSink::discardOutput() {
+    if (spool_) {
+        spool_.reset(); // removes the spool file
+        return;
+    }
+    QFile::remove(printer_->outputFileName());
 }
 
 void PrinterSink::abortDoc() {
@@ -167,4 +218,5 @@ void PrinterSink::abortDoc() {
         return;
     printer_->abort();
     painter_.end();
+    discardOutput();
 }

@@ -9,10 +9,18 @@
 #include <memory>
 
 class QPrinter;
+class QTemporaryFile;
 
 /// The print sink on a QPrinter: the system's default printer with its current
 /// settings (no printer dialog), or a PDF file. The document is started with
 /// the first text, so a job that prints nothing sends nothing.
+///
+/// Qt's CUPS engine renders a PDF and hands it to the queue when the painter
+/// ends; it cannot abort a started document (QPrinter::abort() does nothing
+/// there). So for the printer the sink renders the same PDF, on the printer's
+/// page layout and resolution, into a private spool file and hands that to the
+/// queue (lp) at endDoc; abortDoc calls QPrinter::abort() and deletes the spool,
+/// so nothing of a cancelled job reaches the printer.
 /// Lines are set at the font's line spacing, or closer where the printable
 /// height would not hold linesPerPage lines at that spacing.
 class PrinterSink final : public PrintSink {
@@ -40,6 +48,8 @@ public:
 
 private:
     PrinterSink(std::unique_ptr<QPrinter> printer, int linesPerPage);
+    void submitSpool();
+    void discardOutput();
     void updateFont();
     void begin();
     void checkState(const char *what);
@@ -47,6 +57,9 @@ private:
     double toTwips(double device) const;
 
     std::unique_ptr<QPrinter> printer_;
+    QString queue_; ///< the printer to hand the spool to; empty for a PDF file
+    QString pageSizeKey_;
+    std::unique_ptr<QTemporaryFile> spool_;
     QPainter painter_;
     int linesPerPage_;
     QString family_ = QStringLiteral("Courier");

@@ -1,0 +1,101 @@
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "print/print_job.h"
+#include "print/printer_sink.h"
+#include "support/print_fixture.h"
+#include "support/print_recorders.h"
+#include "support/recorders.h"
+#include "view/renderer.h"
+
+#include <QFontInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+/// The real sink in PDF mode, read back as text: the layout on paper.
+class TestPrintPdf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void font();
+    void pages();
+    void cancelledDocumentIsNotWritten();
+};
+
+void TestPrintPdf::initTestCase() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+}
+
+void TestPrintPdf::font() {
+    QTemporaryDir dir;
+    auto sink = PrinterSink::openPdfFile(dir.filePath(QStringLiteral("f.pdf")), 60);
+    sink->setFontName(QStringLiteral("Courier"));
+    sink->setFontSize(12);
+    QVERIFY(QFontInfo(sink->resolvedFont()).fixedPitch());
+    QVERIFY(sink->resolvedFont().styleStrategy() & QFont::PreferNoShaping);
+    QCOMPARE(sink->textWidth(QStringLiteral("ff")), sink->textWidth(QStringLiteral("MW")));
+    // 60 lines fit the printable height.
+    QVERIFY(sink->linePitchPoints() > 0);
+}
+
+void TestPrintPdf::pages() {
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
+    QVERIFY(stampPrintFixture(path));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+
+    ViewState st;
+    st.OpenFileName = path;
+    st.FileNumber = PosixFileSystem().openReadOnly(path);
+    st.ReadOffset = st.PageTopOffset = 1;
+    RecordingSurface surface;
+    RecordingMessages messages;
+    Renderer renderer(st, surface, messages);
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    const int64_t len = st.fileLength();
+    PrintRangeState range{len, QStringLiteral("000000"), QStringLiteral("00080F"), 1, len};
+    int printable = 0;
+    int charWidth = 0;
+    PrintJob job(st, renderer, messages, panel, clock, range, [&]() -> std::unique_ptr<PrintSink> {
+        auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);
+        printable = sink->printableWidth();
+        return sink;
+    });
+    job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    job.PrintRange();
+    QCOMPARE(messages.boxes.size(), size_t(0));
+    {
+        auto probe = PrinterSink::openPdfFile(dir.filePath(QStringLiteral("probe.pdf")), 60);
+        probe->setFontName(QStringLiteral("Courier"));
+        probe->setFontSize(12);
+        charWidth = probe->textWidth(QStringLiteral("0"));
+    }
+    const double pitch = charWidth / 20.0; // twips to points
+    const int headerColumns = static_cast<int>(std::lround((printable - 720.0) / charWidth));
+
+    const QList<QStringList> actual = pdfTextPages(pdf, pitch);
+    const QList<QStringList> expected = expectedFixturePages(path, headerColumns);
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(actual[i], expected[i]);
+}
+
+void TestPrintPdf::cancelledDocumentIsNotWritten() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("never.pdf"));
+    auto sink = PrinterSink::openPdfFile(pdf, 60);
+    sink->setFontName(QStringLiteral("Courier"));
+    sink->print(QStringLiteral("000000   not to be printed"), LineEnd::Yes);
+    sink->abortDoc();
+    sink->endDoc();
+    sink.reset();
+    QVERIFY(!QFile::exists(pdf));
+}
+
+QTEST_MAIN(TestPrintPdf)
+#include "tst_print_pdf.moc"

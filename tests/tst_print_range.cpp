@@ -1,0 +1,186 @@
+#include "app/view_state.h"
+#include "print/print_range.h"
+#include "print/print_range_check.h"
+#include "support/recorders.h"
+
+#include <QTest>
+
+class TestPrintRange : public QObject {
+    Q_OBJECT
+private slots:
+    void digits_data();
+    void digits();
+    void checkText_data();
+    void checkText();
+    void prepare_data();
+    void prepare();
+};
+
+void TestPrintRange::digits_data() {
+    QTest::addColumn<qint64>("fileLen");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("one byte") << qint64(1) << 6;
+    QTest::newRow("16 MiB") << qint64(0x1000000) << 6;
+    QTest::newRow("16 MiB + 1") << qint64(0x1000001) << 7;
+    QTest::newRow("5 GiB") << qint64(0x140000000) << 9;
+}
+
+void TestPrintRange::digits() {
+    QFETCH(qint64, fileLen);
+    QTEST(offsetDigits(fileLen), "digits");
+}
+
+void TestPrintRange::checkText_data() {
+    QTest::addColumn<qint64>("fileLen");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored"); ///< StartHex / EndHex afterwards
+    QTest::addColumn<QString>("message");
+    const QString startBad = QStringLiteral("Starting offset hex value invalid");
+    const QString endBad = QStringLiteral("Ending offset hex value invalid");
+    const int start = int(OffsetBox::Start);
+    const int end = int(OffsetBox::End);
+    QTest::newRow("lower case accepted") << qint64(4096) << start << "1f"
+                                         << "1F"
+                                         << "";
+    QTest::newRow("many leading zeros accepted") << qint64(4096) << start << "0000000001F"
+                                                 << "0000000001F"
+                                                 << "";
+    QTest::newRow("zero alone") << qint64(4096) << end << "0"
+                                << "0"
+                                << "";
+    QTest::newRow("six digits") << qint64(4096) << end << "FFFFFF"
+                                << "FFFFFF"
+                                << "";
+    QTest::newRow("seven significant digits") << qint64(4096) << start << "1000000"
+                                              << "old" << startBad;
+    QTest::newRow("seven digits fit a 17 MiB file") << qint64(0x1100000) << start << "1000000"
+                                                    << "1000000"
+                                                    << "";
+    QTest::newRow("eight digits do not") << qint64(0x1100000) << start << "10000000"
+                                         << "old" << startBad;
+    QTest::newRow("blank inside") << qint64(4096) << start << "1 0"
+                                  << "old" << startBad;
+    QTest::newRow("trailing blank") << qint64(4096) << end << "10 "
+                                    << "old" << endBad;
+    QTest::newRow("empty") << qint64(4096) << end << ""
+                           << "old" << endBad;
+    QTest::newRow("not hex") << qint64(4096) << start << "0x10"
+                             << "old" << startBad;
+    QTest::newRow("letter beyond F") << qint64(4096) << end << "G"
+                                     << "old" << endBad;
+    QTest::newRow("non-Latin digit")
+        << qint64(4096) << end << QStringLiteral("1\u0661") << "old" << endBad;
+}
+
+void TestPrintRange::checkText() {
+    QFETCH(qint64, fileLen);
+    QFETCH(int, box);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    ViewState st;
+    RecordingMessages messages;
+    PrintRangeState range{fileLen, "old", "old", 0, 0};
+    PrintRangeCheck check(st, messages, range);
+    const bool valid = check.checkOffsetText(OffsetBox(box), text);
+    QCOMPARE(valid, message.isEmpty());
+    QCOMPARE(OffsetBox(box) == OffsetBox::Start ? range.StartHex : range.EndHex, stored);
+    if (message.isEmpty()) {
+        QCOMPARE(messages.boxes.size(), size_t(0));
+        return;
+    }
+    QCOMPARE(messages.boxes.size(), size_t(1));
+    QCOMPARE(messages.boxes[0].text, message);
+    QCOMPARE(messages.boxes[0].style, 48);
+    QCOMPARE(messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(messages.boxes[0].beepsBefore, 1);
+}
+
+void TestPrintRange::prepare_data() {
+    QTest::addColumn<qint64>("fileLen");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("startHex");
+    QTest::addColumn<QString>("endHex");
+    QTest::addColumn<qint64>("startPos");
+    QTest::addColumn<qint64>("endPos");
+    const int page = int(PrintMode::Page), file = int(PrintMode::File),
+              range = int(PrintMode::Range);
+    const int ready = int(PrintRangeCheck::Outcome::Ready);
+    const int bad = int(PrintRangeCheck::Outcome::RangeInvalid);
+    QTest::newRow("100-byte file, current page") << qint64(100) << qint64(1) << page << ""
+                                                 << "" << ready << "000000"
+                                                 << "000063" << qint64(1) << qint64(100);
+    QTest::newRow("page at 000100 of 4096") << qint64(4096) << qint64(0x101) << page << ""
+                                            << "" << ready << "000100"
+                                            << "0001FF" << qint64(0x101) << qint64(0x200);
+    QTest::newRow("last page ends at the last offset")
+        << qint64(1000) << qint64(0x301) << page << ""
+        << "" << ready << "000300"
+        << "0003E7" << qint64(0x301) << qint64(1000);
+    QTest::newRow("whole file of 1024") << qint64(1024) << qint64(1) << file << ""
+                                        << "" << ready << "000000"
+                                        << "0003FF" << qint64(1) << qint64(1024);
+    QTest::newRow("one-byte file, whole") << qint64(1) << qint64(1) << file << ""
+                                          << "" << ready << "000000"
+                                          << "000000" << qint64(1) << qint64(1);
+    QTest::newRow("range normalised") << qint64(4096) << qint64(1) << range << "1f"
+                                      << "0000000001F" << ready << "00001F"
+                                      << "00001F" << qint64(0x20) << qint64(0x20);
+    QTest::newRow("range end = length - 1") << qint64(4096) << qint64(1) << range << "000000"
+                                            << "000FFF" << ready << "000000"
+                                            << "000FFF" << qint64(1) << qint64(4096);
+    QTest::newRow("range reversed") << qint64(4096) << qint64(1) << range << "000200"
+                                    << "000100" << bad << "000200"
+                                    << "000100" << qint64(0x201) << qint64(0x101);
+    QTest::newRow("range end = file length") << qint64(4096) << qint64(1) << range << "0"
+                                             << "1000" << bad << "000000"
+                                             << "001000" << qint64(1) << qint64(0x1001);
+    QTest::newRow("start beyond the end") << qint64(16) << qint64(1) << range << "10"
+                                          << "10" << bad << "000010"
+                                          << "000010" << qint64(0x11) << qint64(0x11);
+    QTest::newRow("17 MiB file keeps seven digits") << qint64(0x1100000) << qint64(1) << file << ""
+                                                    << "" << ready << "0000000"
+                                                    << "10FFFFF" << qint64(1) << qint64(0x1100000);
+    QTest::newRow("17 MiB file, typed range") << qint64(0x1100000) << qint64(1) << range << "1f"
+                                              << "1000000" << ready << "000001F"
+                                              << "1000000" << qint64(0x20) << qint64(0x1000001);
+    QTest::newRow("invalid start stops before the end is checked")
+        << qint64(4096) << qint64(1) << range << ""
+        << "zz" << int(PrintRangeCheck::Outcome::StartInvalid) << "old"
+        << "old" << qint64(0) << qint64(0);
+    QTest::newRow("invalid end") << qint64(4096) << qint64(1) << range << "10"
+                                 << "1 0" << int(PrintRangeCheck::Outcome::EndInvalid) << "10"
+                                 << "old" << qint64(0) << qint64(0);
+}
+
+void TestPrintRange::prepare() {
+    QFETCH(qint64, fileLen);
+    QFETCH(qint64, pageTop);
+    QFETCH(int, mode);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(int, outcome);
+    ViewState st;
+    st.PageTopOffset = pageTop;
+    RecordingMessages messages;
+    PrintRangeState range{fileLen, "old", "old", 0, 0};
+    PrintRangeCheck check(st, messages, range);
+    QCOMPARE(int(check.prepare(PrintMode(mode), start, end)), outcome);
+    QTEST(range.StartHex, "startHex");
+    QTEST(range.EndHex, "endHex");
+    QTEST(qint64(range.StartPos), "startPos");
+    QTEST(qint64(range.EndPos), "endPos");
+    QCOMPARE(messages.boxes.size(),
+             size_t(outcome == int(PrintRangeCheck::Outcome::Ready) ? 0 : 1));
+    if (outcome == int(PrintRangeCheck::Outcome::RangeInvalid))
+        QCOMPARE(messages.boxes[0].text,
+                 QStringLiteral("Invalid starting and/or ending offset value(s)"));
+}
+
+QTEST_GUILESS_MAIN(TestPrintRange)
+#include "tst_print_range.moc"
