@@ -1,0 +1,288 @@
+#include "app/ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// One line of a profile text: [begin, end) without the line break; next is
+/// where the following line starts.
+struct Line {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+    bool hasBreak = false; ///< ends in '\n' (the last line of a text may not)
+};
+
+enum class LineKind { Other, Header, Key };
+
+struct ParsedLine {
+    Line span;
+    LineKind kind = LineKind::Other;
+    QByteArray name;  ///< section name of a header, key of a key line (trimmed)
+    QByteArray value; ///< value of a key line (trimmed)
+};
+
+std::vector<ParsedLine> parseLines(QByteArrayView text) {
+    std::vector<ParsedLine> lines;
+    qsizetype pos = 0;
+    // A UTF-8 byte-order mark belongs to no line's content.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        pos = 3;
+    while (pos < text.size()) {
+        ParsedLine line;
+        const qsizetype newline = text.indexOf('\n', pos);
+        line.span.begin = pos;
+        line.span.next = newline < 0 ? text.size() : newline + 1;
+        line.span.end = newline < 0 ? text.size() : newline;
+        line.span.hasBreak = newline >= 0;
+        if (line.span.end > line.span.begin && text.at(line.span.end - 1) == '\r')
+            --line.span.end;
+        pos = line.span.next;
+
+        const QByteArray content =
+            text.sliced(line.span.begin, line.span.end - line.span.begin).toByteArray().trimmed();
+        if (content.startsWith('[')) {
+            const qsizetype close = content.indexOf(']');
+            if (close > 0) {
+                line.kind = LineKind::Header;
+                line.name = content.mid(1, close - 1).trimmed();
+            }
+        } else if (!content.startsWith(';') && !content.startsWith('#')) {
+            const qsizetype equals = content.indexOf('=');
+            if (equals > 0) {
+                line.kind = LineKind::Key;
+                line.name = content.left(equals).trimmed();
+                line.value = content.mid(equals + 1).trimmed();
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool sameName(const QByteArray &bytes, QStringView name) {
+    return QString::fromUtf8(bytes).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+/// Index range [first, last) of the body of the first section named section,
+/// or first == -1 when there is none.
+struct SectionSpan {
+    qsizetype header = -1;
+    qsizetype last = -1;
+};
+
+SectionSpan findSection(const std::vector<ParsedLine> &lines, QStringView section) {
+    SectionSpan span;
+    for (qsizetype i = 0; i < static_cast<qsizetype>(lines.size()); ++i) {
+        if (lines[i].kind != LineKind::Header)
+            continue;
+        if (span.header >= 0) {
+            span.last = i;
+            return span;
+        }
+        if (sameName(lines[i].name, section))
+            span.header = i;
+    }
+    span.last = static_cast<qsizetype>(lines.size());
+    return span;
+}
+
+bool validName(QStringView name) {
+    const QString trimmed = name.trimmed().toString();
+    return !trimmed.isEmpty() && !trimmed.contains(QLatin1Char('\n')) &&
+           !trimmed.contains(QLatin1Char('\r'));
+}
+
+QByteArray nativePath(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const QByteArray &bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+/// Replaces the file at target with bytes: a temporary file beside it is
+/// written, flushed to disk and renamed over it.
+bool replaceFileAtomically(const QString &target, const QByteArray &bytes, mode_t mode) {
+    const QFileInfo info(target);
+    QByteArray tempName = nativePath(info.absolutePath() + QLatin1String("/.") + info.fileName() +
+                                     QLatin1String(".XXXXXX"));
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed ||
+        ::rename(tempName.constData(), nativePath(target).constData()) != 0) {
+        ::unlink(tempName.constData());
+        return false;
+    }
+    // Make the rename itself durable; a failure here loses nothing that was there.
+    const int dirFd =
+        ::open(nativePath(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> iniLookup(QByteArrayView text, QStringView section, QStringView key) {
+    const std::vector<ParsedLine> lines = parseLines(text);
+    const SectionSpan span = findSection(lines, section);
+    if (span.header < 0)
+        return std::nullopt;
+    for (qsizetype i = span.header + 1; i < span.last; ++i) {
+        if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key))
+            return QString::fromUtf8(lines[i].value);
+    }
+    return std::nullopt;
+}
+
+QByteArray iniWithValue(QByteArrayView text, QStringView section, QStringView key,
+                        QStringView value) {
+    const QByteArray eol =
+        text.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    const QByteArray keyLine = key.trimmed().toUtf8() + '=' + value.trimmed().toUtf8();
+    const std::vector<ParsedLine> lines = parseLines(text);
+    const SectionSpan span = findSection(lines, section);
+
+    QByteArray result;
+    result.reserve(text.size() + keyLine.size() + section.size() + 8);
+    if (span.header < 0) {
+        result.append(text.data(), text.size());
+        if (!result.isEmpty() && !result.endsWith('\n'))
+            result.append(eol);
+        if (!result.isEmpty())
+            result.append(eol);
+        result.append('[' + section.trimmed().toUtf8() + ']' + eol + keyLine + eol);
+        return result;
+    }
+
+    for (qsizetype i = span.header + 1; i < span.last; ++i) {
+        if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key)) {
+            result.append(text.data(), lines[i].span.begin);
+            result.append(keyLine);
+            result.append(text.data() + lines[i].span.end, text.size() - lines[i].span.end);
+            return result;
+        }
+    }
+
+    // A new key goes after the last non-blank line of the section, so that a
+    // blank line before the next section stays where it is.
+    qsizetype after = span.header;
+    for (qsizetype i = span.header + 1; i < span.last; ++i) {
+        if (lines[i].span.end > lines[i].span.begin &&
+            !text.sliced(lines[i].span.begin, lines[i].span.end - lines[i].span.begin)
+                 .toByteArray()
+                 .trimmed()
+                 .isEmpty())
+            after = i;
+    }
+    const Line &anchor = lines[after].span;
+    result.append(text.data(), anchor.next);
+    if (!anchor.hasBreak)
+        result.append(eol);
+    result.append(keyLine + eol);
+    result.append(text.data() + anchor.next, text.size() - anchor.next);
+    return result;
+}
+
+std::optional<QByteArray> readIniFile(const QString &path, bool *tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
+    // O_NONBLOCK: opening a FIFO put in the file's place must not wait for a writer.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes(IniReadLimit + 1, Qt::Uninitialized);
+    qsizetype total = 0;
+    bool failed = false;
+    while (total < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
+    if (total > IniReadLimit) {
+        total = IniReadLimit;
+        if (tooLarge)
+            *tooLarge = true;
+    }
+    bytes.truncate(total);
+    return bytes;
+}
+
+QString readProfileString(const QString &path, QStringView section, QStringView key, int maxChars) {
+    const std::optional<QByteArray> text = readIniFile(path);
+    if (!text)
+        return {};
+    const std::optional<QString> value = iniLookup(*text, section, key);
+    if (!value)
+        return {};
+    QString cut = value->left(qMax(0, maxChars));
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+bool writeProfileString(const QString &path, QStringView section, QStringView key,
+                        QStringView value) {
+    if (!validName(section) || section.contains(QLatin1Char(']')) || !validName(key) ||
+        key.contains(QLatin1Char('=')) || key.trimmed().startsWith(QLatin1Char('[')) ||
+        key.trimmed().startsWith(QLatin1Char(';')) || key.trimmed().startsWith(QLatin1Char('#')) ||
+        value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        return false;
+
+    // Write through a link to the file it names, so that a linked settings file stays linked.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+
+    mode_t mode = 0644;
+    QByteArray text;
+    struct stat st {};
+    if (::stat(nativePath(target).constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        bool tooLarge = false;
+        const std::optional<QByteArray> old = readIniFile(target, &tooLarge);
+        if (!old || tooLarge)
+            return false;
+        text = *old;
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return replaceFileAtomically(target, iniWithValue(text, section, key, value), mode);
+}

@@ -1,0 +1,72 @@
+#include "app/options.h"
+
+#include "app/ini_file.h"
+#include "app/view_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+QString appSection() {
+    return QString::fromLatin1(ViewState::AppName);
+}
+
+QString ownExecutablePath() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+} // namespace
+
+void ReadOption(ViewState &state) {
+    state.IniValue =
+        readProfileString(state.IniFilePath, appSection(), state.IniKeyName, IniValueChars);
+    state.IniValueFound = !state.IniValue.isEmpty();
+}
+
+bool isYes(const QString &value) {
+    return !value.isEmpty() && value.front().toUpper() == QLatin1Char('Y');
+}
+
+bool readYesOption(ViewState &state, const QString &key) {
+    state.IniKeyName = key;
+    ReadOption(state);
+    return state.IniValueFound && isYes(state.IniValue);
+}
+
+bool WriteOption(const ViewState &state, const QString &key, bool yes) {
+    if (state.IniFilePath.isEmpty())
+        return false;
+    const QString folder = QFileInfo(state.IniFilePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    return writeProfileString(state.IniFilePath, appSection(), key,
+                              yes ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
+QString settingsFilePath(const QString &executablePath, bool executableFolderWritable,
+                         const QString &xdgConfigHome, const QString &homeDir) {
+    const QFileInfo exe(executablePath);
+    const QString fileName = exe.completeBaseName() + QStringLiteral(".INI");
+    if (executableFolderWritable)
+        return exe.absolutePath() + QLatin1Char('/') + fileName;
+    // Relative values of XDG_CONFIG_HOME are invalid and ignored.
+    const QString configHome = !xdgConfigHome.isEmpty() && QDir::isAbsolutePath(xdgConfigHome)
+                                   ? QDir::cleanPath(xdgConfigHome)
+                                   : QDir::cleanPath(homeDir + QStringLiteral("/.config"));
+    return configHome + QStringLiteral("/nibbler/") + fileName;
+}
+
+QString settingsFilePath() {
+    const QString exe = ownExecutablePath();
+    const QString folder = QFileInfo(exe).absolutePath();
+    const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    return settingsFilePath(exe, writable, qEnvironmentVariable("XDG_CONFIG_HOME"),
+                            QDir::homePath());
+}

@@ -1,0 +1,345 @@
+#include "app/ini_file.h"
+#include "app/options.h"
+#include "app/view_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void lookup_data();
+    void lookup();
+    void writeKeepsTheRest_data();
+    void writeKeepsTheRest();
+
+    void noFileBothOptionsOff();
+    void valuesReadAsYes_data();
+    void valuesReadAsYes();
+    void atMost80CharactersSeen();
+    void tickingWritesAndReadsBack();
+    void togglingTwiceLeavesNo();
+    void otherSectionsAndCommentsKept();
+    void writeCreatesTheSettingsFolder();
+    void replacedAtomically();
+    void linkedSettingsFileStaysLinked();
+    void failedWritesAreSilent();
+    void hugeFileIsNeitherReadWholeNorRewritten();
+    void fifoDoesNotBlock();
+
+    void settingsPathRule_data();
+    void settingsPathRule();
+    void settingsPathOfThisProgram();
+
+private:
+    QString iniPath() const { return dir_->filePath(QStringLiteral("nibbler.INI")); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ViewState> state_;
+};
+
+void TestSettings::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    state_ = std::make_unique<ViewState>();
+    state_->IniFilePath = iniPath();
+}
+
+void TestSettings::lookup_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << QByteArray("[Nibbler]\nMinimized=YES\n") << "Minimized" << true
+                           << "YES";
+    QTest::newRow("names in other case")
+        << QByteArray("[nIBBLER]\nMINIMIZED=yes\n") << "Minimized" << true << "yes";
+    QTest::newRow("blanks around names and value")
+        << QByteArray("  [ Nibbler ]  \n\t FileOpen =  Y  \n") << "FileOpen" << true << "Y";
+    QTest::newRow("CR LF") << QByteArray("[Nibbler]\r\nFileOpen=NO\r\n") << "FileOpen" << true
+                           << "NO";
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Nibbler]\nFileOpen=YES") << "FileOpen" << true << "YES";
+    QTest::newRow("empty value") << QByteArray("[Nibbler]\nMinimized=\n") << "Minimized" << true
+                                 << "";
+    QTest::newRow("value with equals sign")
+        << QByteArray("[Nibbler]\nMinimized=a=b\n") << "Minimized" << true << "a=b";
+    QTest::newRow("key of another section")
+        << QByteArray("[Other]\nMinimized=YES\n[Nibbler]\nFileOpen=YES\n") << "Minimized" << false
+        << "";
+    QTest::newRow("key before any section")
+        << QByteArray("Minimized=YES\n[Nibbler]\n") << "Minimized" << false << "";
+    QTest::newRow("first of two sections")
+        << QByteArray("[Nibbler]\nMinimized=NO\n[Nibbler]\nMinimized=YES\n") << "Minimized" << true
+        << "NO";
+    QTest::newRow("comment") << QByteArray("[Nibbler]\n;Minimized=YES\n#FileOpen=YES\n")
+                             << "Minimized" << false << "";
+    QTest::newRow("header without bracket is no header")
+        << QByteArray("[Nibbler]\n[Other\nMinimized=YES\n") << "Minimized" << true << "YES";
+    QTest::newRow("binary garbage")
+        << QByteArray("\x00\xff\xfe[Nib\x00ler]\n\x01=\x02\n\xc3(\n", 21) << "Minimized" << false
+        << "";
+    QTest::newRow("empty text") << QByteArray() << "Minimized" << false << "";
+}
+
+void TestSettings::lookup() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, key);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    const std::optional<QString> result = iniLookup(text, u"Nibbler", key);
+    QCOMPARE(result.has_value(), found);
+    if (found)
+        QCOMPARE(*result, value);
+}
+
+void TestSettings::writeKeepsTheRest_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("new file") << QByteArray() << QByteArray("[Nibbler]\nMinimized=YES\n");
+    QTest::newRow("value replaced") << QByteArray("[Nibbler]\nMinimized=NO\nFileOpen=YES\n")
+                                    << QByteArray("[Nibbler]\nMinimized=YES\nFileOpen=YES\n");
+    QTest::newRow("replaced whatever its case")
+        << QByteArray("[NIBBLER]\n  minimized = no \n") << QByteArray("[NIBBLER]\nMinimized=YES\n");
+    QTest::newRow("key added at the end of its section")
+        << QByteArray("; mine\n[Other]\nk=1\n\n[Nibbler]\nFileOpen=YES\n\n[Last]\nx=2\n")
+        << QByteArray("; mine\n[Other]\nk=1\n\n[Nibbler]\nFileOpen=YES\nMinimized=YES\n\n"
+                      "[Last]\nx=2\n");
+    QTest::newRow("section appended")
+        << QByteArray("[Other]\nk=1") << QByteArray("[Other]\nk=1\n\n[Nibbler]\nMinimized=YES\n");
+    QTest::newRow("header alone without line break")
+        << QByteArray("[Nibbler]") << QByteArray("[Nibbler]\nMinimized=YES\n");
+    QTest::newRow("CR LF kept") << QByteArray("[Nibbler]\r\nFileOpen=NO\r\n")
+                                << QByteArray("[Nibbler]\r\nFileOpen=NO\r\nMinimized=YES\r\n");
+    QTest::newRow("last line ending in a lone CR")
+        << QByteArray("[Nibbler]\r\nFileOpen=NO\r")
+        << QByteArray("[Nibbler]\r\nFileOpen=NO\r\r\nMinimized=YES\r\n");
+    QTest::newRow("only the first section changed")
+        << QByteArray("[Nibbler]\nMinimized=NO\n[Nibbler]\nMinimized=NO\n")
+        << QByteArray("[Nibbler]\nMinimized=YES\n[Nibbler]\nMinimized=NO\n");
+    QTest::newRow("comments and odd lines kept byte for byte")
+        << QByteArray("[Nibbler]\n; c\r\njunk line\n\xff\xfe\nMinimized = NO ; x\n")
+        << QByteArray("[Nibbler]\n; c\r\njunk line\n\xff\xfe\nMinimized=YES\n");
+}
+
+void TestSettings::writeKeepsTheRest() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QCOMPARE(iniWithValue(before, u"Nibbler", u"Minimized", u"YES"), after);
+}
+
+void TestSettings::noFileBothOptionsOff() {
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(!state_->IniValueFound);
+    QVERIFY(state_->IniValue.isEmpty());
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(!QFileInfo::exists(iniPath()));
+}
+
+void TestSettings::valuesReadAsYes_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("YES") << QByteArray("YES") << true << true;
+    QTest::newRow("yes") << QByteArray("yes") << true << true;
+    QTest::newRow("Y") << QByteArray("Y") << true << true;
+    QTest::newRow("y") << QByteArray("y") << true << true;
+    QTest::newRow("Yellow") << QByteArray("Yellow") << true << true;
+    QTest::newRow("NO") << QByteArray("NO") << true << false;
+    QTest::newRow("1") << QByteArray("1") << true << false;
+    QTest::newRow("true") << QByteArray("true") << true << false;
+    QTest::newRow("empty") << QByteArray("") << false << false;
+    QTest::newRow("blanks") << QByteArray("   ") << false << false;
+}
+
+void TestSettings::valuesReadAsYes() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, found);
+    QFETCH(bool, yes);
+    write(iniPath(), "[Nibbler]\nMinimized=" + value + "\n");
+    QCOMPARE(readYesOption(*state_, QStringLiteral("Minimized")), yes);
+    QCOMPARE(state_->IniValueFound, found);
+    QCOMPARE(isYes(state_->IniValue), yes);
+}
+
+void TestSettings::atMost80CharactersSeen() {
+    write(iniPath(), "[Nibbler]\nFileOpen=" + QByteArray(200, 'y') + "\n");
+    state_->IniKeyName = QStringLiteral("FileOpen");
+    ReadOption(*state_);
+    QVERIFY(state_->IniValueFound);
+    QCOMPARE(state_->IniValue, QString(80, QLatin1Char('y')));
+}
+
+void TestSettings::tickingWritesAndReadsBack() {
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\n"));
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), true));
+    QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\nFileOpen=YES\n"));
+
+    ViewState nextStart;
+    nextStart.IniFilePath = iniPath();
+    QVERIFY(readYesOption(nextStart, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(readYesOption(nextStart, QString::fromLatin1(OptionMinimized)));
+}
+
+void TestSettings::togglingTwiceLeavesNo() {
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), true));
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), false));
+    QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nFileOpen=NO\n"));
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(state_->IniValueFound);
+}
+
+void TestSettings::otherSectionsAndCommentsKept() {
+    const QByteArray before = "; Nibbler's settings\r\n[Colours]\r\nBack=white\r\n\r\n"
+                              "[nibbler]\r\n; start-up\r\nminimized=yes\r\n";
+    write(iniPath(), before);
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), false));
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), true));
+    QCOMPARE(readAll(iniPath()),
+             QByteArray("; Nibbler's settings\r\n[Colours]\r\nBack=white\r\n\r\n"
+                        "[nibbler]\r\n; start-up\r\nMinimized=NO\r\nFileOpen=YES\r\n"));
+}
+
+void TestSettings::writeCreatesTheSettingsFolder() {
+    state_->IniFilePath = dir_->filePath(QStringLiteral("config/nibbler/nibbler.INI"));
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QCOMPARE(readAll(state_->IniFilePath), QByteArray("[Nibbler]\nMinimized=YES\n"));
+}
+
+void TestSettings::replacedAtomically() {
+    write(iniPath(), "[Nibbler]\nFileOpen=NO\n");
+    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0600) == 0);
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &before) == 0);
+
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), true));
+
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &after) == 0);
+    QVERIFY(before.st_ino != after.st_ino); // a new file was renamed into place
+    QCOMPARE(after.st_mode & 07777, mode_t(0600));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"nibbler.INI"}); // no temporary file left behind
+}
+
+void TestSettings::linkedSettingsFileStaysLinked() {
+    const QString real = dir_->filePath(QStringLiteral("real.INI"));
+    write(real, "[Nibbler]\n");
+    QVERIFY(QFile::link(real, iniPath()));
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(readAll(real), QByteArray("[Nibbler]\nMinimized=YES\n"));
+}
+
+void TestSettings::failedWritesAreSilent() {
+    // The settings folder cannot be made: a file stands where it should be.
+    write(dir_->filePath(QStringLiteral("plain")), "x");
+    state_->IniFilePath = dir_->filePath(QStringLiteral("plain/nibbler.INI"));
+    QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+
+    // A folder stands where the file should be.
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.INI")));
+    state_->IniFilePath = dir_->filePath(QStringLiteral("folder.INI"));
+    QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(QFileInfo(state_->IniFilePath).isDir());
+
+    // No settings path at all.
+    state_->IniFilePath.clear();
+    QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+
+    // Names that would break the file's format are refused.
+    QVERIFY(!writeProfileString(iniPath(), u"Nibbler", u"Mini\nmized", u"YES"));
+    QVERIFY(!writeProfileString(iniPath(), u"Nibbler", u"Minimized", u"YES\r\n[Evil]"));
+    QVERIFY(!writeProfileString(iniPath(), u"Nib]bler", u"Minimized", u"YES"));
+    QVERIFY(!writeProfileString(iniPath(), u"Nibbler", u"a=b", u"YES"));
+    QVERIFY(!QFileInfo::exists(iniPath()));
+}
+
+void TestSettings::hugeFileIsNeitherReadWholeNorRewritten() {
+    // The key early in a 4 MiB file is seen; one past the first 64 KiB is not.
+    QByteArray huge = "[Nibbler]\nFileOpen=YES\n" + QByteArray(IniReadLimit, ';') + "\n";
+    huge += "Minimized=YES\n" + QByteArray(4 * 1024 * 1024, 'x');
+    write(iniPath(), huge);
+    QVERIFY(readYesOption(*state_, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+
+    // Rewriting it would lose what was not read: it is left alone.
+    QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionFileOpen), false));
+    QCOMPARE(QFileInfo(iniPath()).size(), huge.size());
+    QVERIFY(readYesOption(*state_, QString::fromLatin1(OptionFileOpen)));
+}
+
+void TestSettings::fifoDoesNotBlock() {
+    QVERIFY(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0);
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!QFileInfo(iniPath()).isFile());
+}
+
+void TestSettings::settingsPathRule_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("xdg");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("beside a writable executable") << "/home/ann/bin/nibbler" << true << "/cfg"
+                                                  << "/home/ann/bin/nibbler.INI";
+    QTest::newRow("extension dropped") << "/opt/nib/NIBBLER.EXE" << true << ""
+                                       << "/opt/nib/NIBBLER.INI";
+    QTest::newRow("installed, XDG_CONFIG_HOME set")
+        << "/usr/bin/nibbler" << false << "/home/ann/cfg"
+        << "/home/ann/cfg/nibbler/nibbler.INI";
+    QTest::newRow("installed, XDG_CONFIG_HOME unset") << "/usr/bin/nibbler" << false << ""
+                                                      << "/home/ann/.config/nibbler/nibbler.INI";
+    QTest::newRow("installed, XDG_CONFIG_HOME relative is ignored")
+        << "/usr/bin/nibbler" << false << "cfg"
+        << "/home/ann/.config/nibbler/nibbler.INI";
+    QTest::newRow("installed under another name") << "/usr/local/bin/hexview" << false << "/x/"
+                                                  << "/x/nibbler/hexview.INI";
+}
+
+void TestSettings::settingsPathRule() {
+    QFETCH(QString, exe);
+    QFETCH(bool, writable);
+    QFETCH(QString, xdg);
+    QFETCH(QString, path);
+    QCOMPARE(settingsFilePath(exe, writable, xdg, QStringLiteral("/home/ann")), path);
+}
+
+void TestSettings::settingsPathOfThisProgram() {
+    // The test program sits in a build folder its user may write.
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    QCOMPARE(settingsFilePath(), exe.absolutePath() + QStringLiteral("/tst_settings.INI"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
