@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+/// The help window: one fixed page about the main window's menus and scroll
+/// controls. Modeless; closing it destroys it. It centres itself on the screen
+/// when shown and after every change of size while in its normal state.
+class FormHelp final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FormHelp(QWidget *parent = nullptr);
+
+    /// Shows the help window of parent without waiting for it: the open one
+    /// brought to the front, or a new one. Returns it.
+    static FormHelp *showHelp(QWidget *parent);
+
+    QPushButton *closeButton() const { return close_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void createLabels();
+    void centreIfNormal();
+
+    QPushButton *close_ = nullptr;
+};

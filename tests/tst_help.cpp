@@ -1,0 +1,208 @@
+#include "dialogs/form_help.h"
+
+#include "app/form_metrics.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+void processDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool centred(const QWidget &window) {
+    const QRect screen = window.screen()->geometry();
+    const QPoint centre = window.frameGeometry().center();
+    return qAbs(centre.x() - screen.center().x()) <= 1 &&
+           qAbs(centre.y() - screen.center().y()) <= 1;
+}
+
+} // namespace
+
+class TestHelp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void everyTextCharacterForCharacter();
+    void headingsAndItemsUnderlined();
+    void textsAreNotCutOff();
+    void windowAndCloseButton();
+    void showingTwiceKeepsOneWindowInFront();
+    void enterCloses();
+    void closedWindowLoadsAfresh();
+    void staysCentredWhenResized();
+    void notMovedWhileMaximized();
+    void modelessBesideItsParent();
+
+private:
+    QWidget parent_;
+};
+
+void TestHelp::cleanup() {
+    for (FormHelp *help : parent_.findChildren<FormHelp *>())
+        delete help;
+}
+
+void TestHelp::everyTextCharacterForCharacter() {
+    FormHelp help;
+    QStringList texts;
+    for (const QLabel *label : help.findChildren<QLabel *>()) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    const QStringList expected = {
+        "File Menu",
+        "Open",
+        "Displays standard Windows file open dialog box.  This is the file that will be "
+        "viewed.  Any type of file may be viewed.",
+        "Close",
+        "Closes the open file.  It is not necessary to close a file before  opening another.",
+        "Print",
+        "Displays a print dialog box that allows you to print any portion of the file currently "
+        "being viewed.  Duplicate lines are omitted from the printed output.",
+        "Exit",
+        "Ends the current Nibbler session.",
+        "Search Menu",
+        "Allows you  to search for any characters in the current file in either character or "
+        "hexadecimal mode.  After the initial search is successful, you  may press the F3 "
+        "function key to find the next occurence.",
+        "Scroll Menu",
+        "Click on \"Automatic\"  to cause the display to be automatically scrolled forward or "
+        "backward.  You can adjust scrolling direction and speed with additional controls that "
+        "appear when automatic scrolling is selected. To stop automatic scrolling just click "
+        "anywhere on the Nibbler display.",
+        "Options Menu",
+        "Set program startup options to automatically display a \"File Open\" dialog box and "
+        "to start minimized.",
+        "Scroll Bars",
+        "There are two scroll buttons with large arrows at the right of the display. Next to "
+        "these two buttons is a vertical scrollbar.  The Up and Down buttons allow you to "
+        "quickly move up and down through the open file one line at a time.  The vertical "
+        "scrollbar moves the display in increments of 256 (100 hex) bytes when the arrow is "
+        "clicked or 1024 bytes (400 hex) when the scollbar area is clicked.  Dragging the "
+        "scrollbar box up and down quickly positions the file wherever you want it.",
+    };
+    QCOMPARE(texts, expected);
+
+    const QLabel *scrollBars = help.findChildren<QLabel *>().back();
+    QCOMPARE(scrollBars->geometry(), twRect(885, 4980, 8070, 1215));
+    QVERIFY(scrollBars->wordWrap());
+    QCOMPARE(help.findChildren<QLabel *>().front()->geometry(), twRect(105, 255, 990, 210));
+}
+
+void TestHelp::headingsAndItemsUnderlined() {
+    FormHelp help;
+    const QList<QLabel *> labels = help.findChildren<QLabel *>();
+    for (const int i : {0, 1, 3, 5, 7, 9, 11, 13, 15}) {
+        QVERIFY2(labels[i]->font().underline(), qPrintable(labels[i]->text()));
+        QVERIFY(labels[i]->font().bold());
+    }
+    for (const int i : {2, 4, 6, 8, 10, 12, 14, 16}) {
+        QVERIFY2(!labels[i]->font().underline(), qPrintable(labels[i]->text()));
+        QVERIFY(labels[i]->font().bold());
+    }
+}
+
+void TestHelp::textsAreNotCutOff() {
+    FormHelp help;
+    for (const QLabel *label : help.findChildren<QLabel *>()) {
+        const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                               flags, label->text());
+        QVERIFY2(needed.width() <= label->width(), qPrintable(label->text()));
+        QVERIFY2(needed.height() <= label->height() + label->fontMetrics().descent(),
+                 qPrintable(label->text()));
+    }
+}
+
+void TestHelp::windowAndCloseButton() {
+    FormHelp help;
+    QCOMPARE(help.windowTitle(), QStringLiteral("Nibbler Help"));
+    QVERIFY(!help.windowIcon().isNull());
+    QVERIFY(!help.isModal());
+    QVERIFY(help.windowFlags() & Qt::WindowMinMaxButtonsHint);
+    QCOMPARE(help.size(), QSize(tw(9348), tw(6324)));
+    QPushButton *close = help.closeButton();
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    QCOMPARE(close->geometry(), twRect(8325, 75, 825, 270));
+    QVERIFY(close->isDefault());
+    help.show();
+    QCOMPARE(help.focusWidget(), close);
+}
+
+void TestHelp::showingTwiceKeepsOneWindowInFront() {
+    parent_.show();
+    FormHelp *first = FormHelp::showHelp(&parent_);
+    QVERIFY(first->isVisible());
+    first->showMinimized();
+    FormHelp *second = FormHelp::showHelp(&parent_);
+    QCOMPARE(second, first);
+    QCOMPARE(parent_.findChildren<FormHelp *>().size(), 1);
+    QVERIFY(!second->isMinimized());
+    QVERIFY(second->isVisible());
+}
+
+void TestHelp::enterCloses() {
+    QPointer<FormHelp> help = FormHelp::showHelp(&parent_);
+    QTest::keyClick(help->focusWidget(), Qt::Key_Return);
+    QVERIFY(!help || !help->isVisible());
+    processDeletes();
+    QVERIFY(help.isNull());
+}
+
+void TestHelp::closedWindowLoadsAfresh() {
+    QPointer<FormHelp> first = FormHelp::showHelp(&parent_);
+    first->closeButton()->click();
+    // Closed but not yet destroyed: a new window all the same.
+    FormHelp *second = FormHelp::showHelp(&parent_);
+    QVERIFY(second != first.data());
+    QVERIFY(second->isVisible());
+    processDeletes();
+    QVERIFY(first.isNull());
+    QCOMPARE(parent_.findChildren<FormHelp *>().size(), 1);
+}
+
+void TestHelp::staysCentredWhenResized() {
+    FormHelp *help = FormHelp::showHelp(&parent_);
+    QVERIFY(centred(*help));
+    const QRect label = help->findChildren<QLabel *>().front()->geometry();
+    help->resize(help->width() + 200, help->height() + 100);
+    QVERIFY(centred(*help));
+    QCOMPARE(help->findChildren<QLabel *>().front()->geometry(), label);
+    help->move(3, 3);
+    help->showMinimized();
+    help->showNormal();
+    QVERIFY(centred(*help));
+}
+
+void TestHelp::notMovedWhileMaximized() {
+    FormHelp help;
+    help.show();
+    help.move(7, 9);
+    help.setWindowState(Qt::WindowMaximized);
+    QVERIFY(help.isMaximized());
+    const QPoint maximizedAt = help.pos();
+    QVERIFY(!centred(help));
+    // The window system resizes the maximized window (e.g. a new screen size).
+    QResizeEvent resize(QSize(300, 200), help.size());
+    QCoreApplication::sendEvent(&help, &resize);
+    QCOMPARE(help.pos(), maximizedAt);
+}
+
+void TestHelp::modelessBesideItsParent() {
+    FormHelp *help = FormHelp::showHelp(&parent_);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->windowModality(), Qt::NonModal);
+    QVERIFY(help->isWindow());
+    QVERIFY(help->testAttribute(Qt::WA_DeleteOnClose));
+}
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"
