@@ -81,8 +81,11 @@ void TestPrintPdf::pages() {
     const QList<QStringList> actual = pdfTextPages(pdf, pitch);
     const QList<QStringList> expected = expectedFixturePages(path, headerColumns);
     QCOMPARE(actual.size(), expected.size());
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        QCOMPARE(actual[i], expected[i]);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QVERIFY2(headerFits(actual[i].value(0), path, int(i) + 1, headerColumns),
+                 qPrintable(actual[i].value(0)));
+        QCOMPARE(actual[i].mid(1), expected[i].mid(1));
+    }
 }
 
 void TestPrintPdf::cancelledDocumentIsNotWritten() {

@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utime.h>
 
 namespace {
@@ -74,6 +75,13 @@ QList<QStringList> expectedFixturePages(const QByteArray &path, int headerColumn
     while (line < FirstLines + RunLines + LastLines)
         page3 << dumpLine(bytes, line++);
     return {page1, page2, page3};
+}
+
+bool headerFits(const QString &line, const QByteArray &path, int page, int headerColumns) {
+    return line.startsWith(QStringLiteral("Nibbler: ") + QString::fromLocal8Bit(path) +
+                           QLatin1Char(' ')) &&
+           line.endsWith(QStringLiteral(" 03-05-2024   Page ") + QString::number(page)) &&
+           std::abs(line.size() - headerColumns) <= 1;
 }
 
 QList<QStringList> pdfTextPages(const QString &pdf, double pitch) {

@@ -19,6 +19,10 @@ bool stampPrintFixture(const QByteArray &path);
 /// of the header line in characters: printable width less half an inch.
 QList<QStringList> expectedFixturePages(const QByteArray &path, int headerColumns);
 
+/// True when a header line read back from paper names the path and page n and
+/// ends within one column of headerColumns (text extractors round positions).
+bool headerFits(const QString &line, const QByteArray &path, int page, int headerColumns);
+
 /// The text of a PDF laid out by `pdftotext -fixed pitch`, per page, trailing
 /// blanks removed and the page margin's common indent taken off. Empty when
 /// the tool fails.
