@@ -1,7 +1,7 @@
 #include "app/nibbler_app.h"
+#include "dialogs/icons.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[]) {
     // The command line as the system gave it: a file name need not be valid UTF-8.
@@ -16,7 +16,9 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
     QApplication::setDesktopFileName(QStringLiteral("nibbler"));
 
-    NibblerApp nibbler(commandLine, QCoreApplication::applicationFilePath());
+    QApplication::setWindowIcon(nibblerIcon());
+
+    NibblerApp nibbler(commandLine);
     nibbler.start();
     return QApplication::exec();
 }

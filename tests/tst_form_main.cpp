@@ -2,6 +2,7 @@
 #include "app/form_metrics.h"
 #include "app/nibbler_app.h"
 #include "app/view_state.h"
+#include "search/search_engine.h"
 #include "support/recorders.h"
 #include "view/arrow_button.h"
 #include "view/form_main.h"
@@ -32,9 +33,14 @@ private slots:
 
     void startUpHandsOverFromTheSplashAndOpensTheCommandLine();
     void designedWindow();
+    void optionsAreReadAtStart_data();
+    void optionsAreReadAtStart();
+    void minimizedStartKeepsTheCommandLineForTheNextOpen();
+    void optionToggleWritesTheSettingsFile();
     void menusWithoutAFile();
     void menusWithAFile();
     void findNextKeysDoNothingBeforeAHit();
+    void findNextKeysAfterASearch();
     void menusStopAutomaticScrolling_data();
     void menusStopAutomaticScrolling();
     void clicksStopAutomaticScrolling_data();
@@ -91,9 +97,7 @@ void TestFormMain::startAuto() {
 void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     form_.reset();
     const QByteArray path = file(QStringLiteral("start.bin"), 2000);
-    NibblerApp app(path + "  ", QStringLiteral("/opt/tools/nibbler"));
-    QCOMPARE(NibblerApp::iniPathFor(QStringLiteral("/opt/tools/nibbler")),
-             QStringLiteral("/opt/tools/nibbler.INI"));
+    NibblerApp app(path + "  ", dir_.filePath(QStringLiteral("nibbler.INI")));
     app.start();
     FormLogo *splash = app.splash();
     QVERIFY(splash);
@@ -148,6 +152,78 @@ void TestFormMain::designedWindow() {
     QVERIFY(!form_->directionUpSelected());
 }
 
+void TestFormMain::optionsAreReadAtStart_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("fileOpen");
+    QTest::addColumn<bool>("minimized");
+    QTest::newRow("no settings file") << QByteArray() << false << false;
+    QTest::newRow("lower-case yes and a single Y")
+        << QByteArray("[nibbler]\nfileopen=yes\nMINIMIZED=Y\n") << true << true;
+    QTest::newRow("1, true and empty read as no")
+        << QByteArray("[Nibbler]\nFileOpen=1\nMinimized=\n") << false << false;
+}
+
+void TestFormMain::optionsAreReadAtStart() {
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, fileOpen);
+    QFETCH(bool, minimized);
+    form_.reset();
+    st_ = std::make_unique<ViewState>();
+    st_->IniFilePath = dir_.filePath(QStringLiteral("options.INI"));
+    QFile::remove(st_->IniFilePath);
+    if (!ini.isEmpty())
+        writeFile(dir_, QStringLiteral("options.INI"), ini);
+    form_ = std::make_unique<FormMain>(*st_, *messages_, *files_);
+    // A command-line path: with the dialog option on, it opens without the dialog.
+    const QByteArray path = file(QStringLiteral("o.bin"), 300);
+    form_->setCommandLine(path);
+    form_->handOverTick();
+    QCOMPARE(form_->action("Menu_FileOpen")->isChecked(), fileOpen);
+    QCOMPARE(form_->action("Menu_Minimized")->isChecked(), minimized);
+    QCOMPARE(st_->StartMinimized, minimized);
+    QCOMPARE(form_->isMinimized(), minimized);
+    QCOMPARE(st_->fileOpen(), !minimized);
+}
+
+void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
+    form_.reset();
+    st_ = std::make_unique<ViewState>();
+    st_->IniFilePath = dir_.filePath(QStringLiteral("min.INI"));
+    writeFile(dir_, QStringLiteral("min.INI"), "[Nibbler]\nMinimized=YES\nFileOpen=YES\n");
+    form_ = std::make_unique<FormMain>(*st_, *messages_, *files_);
+    const QByteArray path = file(QStringLiteral("pending.bin"), 300);
+    form_->setCommandLine(path);
+    form_->handOverTick();
+    QVERIFY(form_->isMinimized());
+    QVERIFY(!st_->fileOpen());
+    form_->setWindowState(Qt::WindowNoState); // restoring opens nothing without a drop
+    QVERIFY(!st_->fileOpen());
+    form_->action("Menu_Open")->trigger(); // the pending path, without the dialog
+    QCOMPARE(st_->OpenFileName, path);
+}
+
+void TestFormMain::optionToggleWritesTheSettingsFile() {
+    st_->IniFilePath = dir_.filePath(QStringLiteral("toggle.INI"));
+    QFile::remove(st_->IniFilePath);
+    writeFile(dir_, QStringLiteral("toggle.INI"), "; kept\n[Other]\nKey=1\n");
+    QAction *minimized = form_->action("Menu_Minimized");
+    minimized->trigger();
+    QVERIFY(minimized->isChecked());
+    QVERIFY(!st_->StartMinimized); // only the next start changes
+    QFile ini(st_->IniFilePath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QByteArray text = ini.readAll();
+    ini.close();
+    QVERIFY(text.contains("; kept\n[Other]\nKey=1\n"));
+    QVERIFY(text.contains("[Nibbler]\nMinimized=YES"));
+    minimized->trigger();
+    QVERIFY(!minimized->isChecked());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    text = ini.readAll();
+    QVERIFY(text.contains("Minimized=NO"));
+    QVERIFY(!text.contains("Minimized=YES"));
+}
+
 void TestFormMain::menusWithoutAFile() {
     QMetaObject::invokeMethod(form_->menu("Menu_File"), "aboutToShow");
     QVERIFY(!form_->action("Menu_Close")->isEnabled());
@@ -185,6 +261,40 @@ void TestFormMain::findNextKeysDoNothingBeforeAHit() {
     QTest::keyClick(form_.get(), Qt::Key_F3);
     QCOMPARE(messages_->beeps, 0);
     QVERIFY(messages_->boxes.empty());
+}
+
+void TestFormMain::findNextKeysAfterASearch() {
+    QByteArray bytes(4096, '.');
+    bytes.replace(100, 3, "abc");
+    bytes.replace(3000, 3, "ABC");
+    openFile(writeFile(dir_, QStringLiteral("s.bin"), bytes));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    st_->SearchText = "abc";
+    st_->SearchCompareMode = 1;
+    st_->SearchPos = 0;
+    form_->searchEngine().SearchFile();
+    QVERIFY(st_->SearchFound);
+    form_->searchEngine().ShowHit();
+    QVERIFY(form_->action("Menu_Find_Next")->isEnabled());
+    QCOMPARE(st_->PageTopOffset, 97);
+
+    QTest::keyClick(form_.get(), Qt::Key_F3);
+    QCOMPARE(st_->PageTopOffset, 2993); // the hit in upper case, on the line of 0x0BB0
+    QCOMPARE(form_->scrollBar()->value(), 2993 / 256);
+    QVERIFY(messages_->boxes.empty());
+
+    QTest::keyClick(form_.get(), Qt::Key_F4);
+    QCOMPARE(messages_->boxes.size(), size_t(1));
+    QCOMPARE(messages_->boxes[0].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(messages_->boxes[0].title, QStringLiteral("Warning!"));
+    QCOMPARE(messages_->boxes[0].beepsBefore, 1);
+    QVERIFY(!form_->action("Menu_Find_Next")->isEnabled());
+    const int beeps = messages_->beeps;
+    QTest::keyClick(form_.get(), Qt::Key_F3);
+    QTest::keyClick(form_.get(), Qt::Key_F4);
+    QCOMPARE(messages_->beeps, beeps);
+    QCOMPARE(messages_->boxes.size(), size_t(1));
 }
 
 void TestFormMain::menusStopAutomaticScrolling_data() {

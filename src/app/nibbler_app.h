@@ -17,7 +17,9 @@ class MessageService;
 class NibblerApp final : public QObject {
     Q_OBJECT
 public:
-    NibblerApp(const QByteArray &commandLine, const QString &executablePath);
+    /// iniPath names the settings file; empty: the program's own (beside the
+    /// executable, or under the user's configuration folder).
+    NibblerApp(const QByteArray &commandLine, const QString &iniPath = {});
     ~NibblerApp() override;
 
     /// The splash first; it creates the main window hidden and hands over to it.
@@ -27,9 +29,6 @@ public:
     FormMain *mainWindow() const { return main_.get(); }
     FormLogo *splash() const;
 
-    /// The settings file: beside the executable, named after it, ".INI".
-    static QString iniPathFor(const QString &executablePath);
-
 private:
     std::unique_ptr<ViewState> state_;
     std::unique_ptr<MessageService> messages_;
@@ -37,5 +36,5 @@ private:
     std::unique_ptr<FormMain> main_;
     QPointer<FormLogo> splash_;
     QByteArray commandLine_;
-    QString executablePath_;
+    QString iniPath_;
 };

@@ -2,7 +2,12 @@
 
 #include "app/form_metrics.h"
 #include "app/message_service.h"
+#include "app/options.h"
 #include "app/view_state.h"
+#include "dialogs/form_about.h"
+#include "dialogs/form_help.h"
+#include "dialogs/icons.h"
+#include "print/form_print.h"
 #include "search/form_search.h"
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
@@ -118,6 +123,7 @@ FormMain::FormMain(ViewState &state, MessageService &messages, FileSystem &files
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(arialFont(7.8));
+    setWindowIcon(nibblerIcon());
     createControls();
     createActions();
     createMenus();
@@ -262,7 +268,10 @@ void FormMain::createActions() {
             [this] { viewer_->OpenFileCommand(); });
     connect(add("Menu_Close", QStringLiteral("&Close")), &QAction::triggered, this,
             [this] { viewer_->CloseFileCommand(); });
-    add("Menu_Print", QStringLiteral("&Print..."));
+    connect(add("Menu_Print", QStringLiteral("&Print...")), &QAction::triggered, this, [this] {
+        FormPrint dialog(st_, *renderer_, messages_, this);
+        dialog.exec();
+    });
     connect(add("Menu_Exit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &FormMain::ExitProgram);
     connect(add("Menu_Find_First", QStringLiteral("&Find...")), &QAction::triggered, this,
@@ -283,10 +292,20 @@ void FormMain::createActions() {
     QAction *automatic = add("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
     automatic->setCheckable(true);
     connect(automatic, &QAction::triggered, this, [this] { scroller_->startAutoScroll(); });
-    add("Menu_Minimized", QStringLiteral("Start up &minimized"))->setCheckable(true);
-    add("Menu_FileOpen", QStringLiteral("Start up with &File Open dialog"))->setCheckable(true);
-    add("Menu_Nibbler", QStringLiteral("&Controls"));
-    add("Menu_About", QStringLiteral("&About Nibbler"));
+    // The start-up options: the check mark flips, the file follows at once, and
+    // the running program is otherwise unchanged.
+    const auto option = [this, &add](const char *name, const QString &caption, const char *key) {
+        QAction *toggle = add(name, caption);
+        toggle->setCheckable(true);
+        connect(toggle, &QAction::triggered, this,
+                [this, key](bool checked) { WriteOption(st_, QString::fromLatin1(key), checked); });
+    };
+    option("Menu_Minimized", QStringLiteral("Start up &minimized"), OptionMinimized);
+    option("Menu_FileOpen", QStringLiteral("Start up with &File Open dialog"), OptionFileOpen);
+    connect(add("Menu_Nibbler", QStringLiteral("&Controls")), &QAction::triggered, this,
+            [this] { FormHelp::showHelp(this); });
+    connect(add("Menu_About", QStringLiteral("&About Nibbler")), &QAction::triggered, this,
+            [this] { FormAbout::showAbout(this); });
 }
 
 void FormMain::createMenus() {
@@ -368,6 +387,12 @@ void FormMain::initialise() {
 
     action("Menu_FileOpen")->setChecked(false);
     action("Menu_Minimized")->setChecked(false);
+    if (readYesOption(st_, QString::fromLatin1(OptionFileOpen)))
+        action("Menu_FileOpen")->setChecked(true);
+    if (readYesOption(st_, QString::fromLatin1(OptionMinimized))) {
+        action("Menu_Minimized")->setChecked(true);
+        st_.StartMinimized = true;
+    }
 
     renderer_->clearDisplay();
     setFileLabels({}, {});
