@@ -2,6 +2,7 @@
 
 #include "app/form_metrics.h"
 #include "app/view_state.h"
+#include "dialogs/draw3d_painter.h"
 #include "print/printer_sink.h"
 
 #include <QCloseEvent>
@@ -279,7 +280,7 @@ void FormPrint::closeEvent(QCloseEvent *event) {
 
 void FormPrint::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
-    update(); // the bevels are drawn by paintEvent
+    update(); // paintEvent draws the bevels and gives the text boxes white again
     setWhiteBackground(StartOffset);
     setWhiteBackground(EndOffset);
     centreOnScreen(this);
@@ -293,8 +294,11 @@ void FormPrint::showEvent(QShowEvent *event) {
 void FormPrint::paintEvent(QPaintEvent *event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    // DRAW3D: the bevels of the controls that take part, inset, width 1.
-    // paintDraw3D(this, painter, 0, 1);  -- call site, waits for dialogs/draw3d_painter.h
+    paintDraw3D(this, painter, 0, 1); // inset, 1 pixel
+    // The bevel gives the controls a grey background; the text boxes stay white.
+    for (QLineEdit *box : {StartOffset, EndOffset})
+        if (box->palette().color(QPalette::Base) != QColor(Qt::white))
+            setWhiteBackground(box);
 }
 
 void FormPrint::showStatusPanel() {
