@@ -141,6 +141,8 @@ void TestFormMain::designedWindow() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
     QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+    form_->show();
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
     QCOMPARE(form_->display()->geometry(), twRect(90, 420, 8175, 3645));
     QCOMPARE(form_->scrollBar()->geometry(), twRect(8610, 420, 315, 3645));
     QCOMPARE(form_->label(6)->text(), QStringLiteral("Searching"));

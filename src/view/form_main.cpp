@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -103,9 +104,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
     return label;
 }
 
-QFont arialFont(double points, bool bold = false) {
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
+/// The designed sans-serif fonts map onto the platform's UI font at their sizes.
+QFont uiFont(double points, bool bold = false) {
+    QFont font = QApplication::font();
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -122,7 +123,7 @@ FormMain::FormMain(ViewState &state, MessageService &messages, FileSystem &files
     // A fixed single border with a minimize button and no maximize button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(arialFont(7.8));
+    setFont(uiFont(7.8));
     setWindowIcon(nibblerIcon());
     createControls();
     createActions();
@@ -146,18 +147,20 @@ void FormMain::createControls() {
     background_ = background;
     background_->setFixedSize(tw(9000), tw(4680));
     setCentralWidget(background_);
+    // A fixed border: the window never changes its size but by minimizing.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment centre = Qt::AlignHCenter;
     labels_[4] = makeLabel(background_, "Label4", {}, twRect(120, 30, 5685, 315), {}, true, left);
-    labels_[4]->setFont(arialFont(7.8, true));
+    labels_[4]->setFont(uiFont(7.8, true));
     labels_[5] =
         makeLabel(background_, "Label5", {}, twRect(5850, 30, 2385, 315), {}, true, centre);
     labels_[7] = makeLabel(background_, "Label7", QStringLiteral("Auto"),
                            twRect(8280, 30, 615, 315), QColor::fromRgb(0x008000), true, centre);
     labels_[3] = makeLabel(background_, "Label3", QStringLiteral("Nibbler Version 1.3"),
                            twRect(120, 4215, 2730, 345), {}, true, centre);
-    QFont label3Font = arialFont(9.6, true);
+    QFont label3Font = uiFont(9.6, true);
     label3Font.setItalic(true);
     labels_[3]->setFont(label3Font);
     labels_[6] =
