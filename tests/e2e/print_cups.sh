@@ -10,8 +10,8 @@
 #
 #   bash tests/e2e/print_cups.sh BUILD_DIR
 #
-# Exit 77 (skip) without root or the CUPS programs, except under CI=true,
-# where a missing piece is a failure.
+# Exit 77 (skip) without root or the CUPS programs, except under CI=true or
+# NIBBLER_E2E_REQUIRED=1 (./dev test), where a missing piece is a failure.
 set -uo pipefail
 
 BUILD_DIR=${1:?usage: print_cups.sh BUILD_DIR}
@@ -24,7 +24,7 @@ FILES_CONF=/etc/cups/cups-files.conf
 LPOPTIONS=/etc/cups/lpoptions
 
 skip() {
-    if [[ "${CI:-}" == true ]]; then
+    if [[ "${CI:-}" == true || "${NIBBLER_E2E_REQUIRED:-0}" == 1 ]]; then
         echo "FAIL: $*" >&2
         exit 1
     fi
