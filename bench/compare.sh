@@ -71,7 +71,7 @@ report() {
     echo "$label: nibbler $ours MB/s, $other_name $other MB/s, ratio $ratio"
 }
 
-file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+file_size() { stat -L -c %s "$1" 2>/dev/null || echo 0; }
 
 # ---- search ----------------------------------------------------------------
 # 1 GiB of random letters, blanks and line ends without "q" or "Q": the search
@@ -85,10 +85,17 @@ make_search_data() {
         log "making $SEARCH_DATA"
         local chunk
         chunk=$(mktemp "$DATA_DIR/nibbler-chunk.XXXXXX")
-        head -c 8000000 /dev/urandom | LC_ALL=C tr -dc 'a-pr-zA-PR-Z ' | fold -w 79 |
-            head -c 1048576 >"$chunk"
-        for ((i = 0; i < 1024; ++i)); do cat "$chunk"; done >"$SEARCH_DATA"
+        # The last head ends the pipe early: the others' SIGPIPE is expected.
+        { head -c 8000000 /dev/urandom | LC_ALL=C tr -dc 'a-pr-zA-PR-Z ' | fold -w 79 |
+            head -c 1048576 >"$chunk"; } || true
+        if [[ $(file_size "$chunk") -ne 1048576 ]]; then
+            rm -f "$chunk"
+            log "cannot make the data file"
+            exit 1
+        fi
+        for ((i = 0; i < 1024; ++i)); do cat "$chunk"; done >"$SEARCH_DATA.tmp"
         rm -f "$chunk"
+        mv "$SEARCH_DATA.tmp" "$SEARCH_DATA"
     fi
     export NIBBLER_SEARCH_BENCH_FILE=$SEARCH_DATA
     cat "$SEARCH_DATA" >/dev/null # into the page cache

@@ -88,7 +88,8 @@ void FormSearch::createControls() {
     grey.setColor(QPalette::Base, LightGrey);
     grey.setColor(QPalette::Text, Qt::black);
     Inp_Search_Text->setPalette(grey);
-    Inp_Search_Text->installEventFilter(this);
+    // A line edit never takes the Enter character: it leaves Return and Enter
+    // to the dialog, which presses the default button Begin.
     Label_Enter_Search->setBuddy(Inp_Search_Text);
 
     Search_Button_OK = place(new QPushButton(QStringLiteral("Begin"), this), "Search_Button_OK",
@@ -133,18 +134,6 @@ void FormSearch::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool FormSearch::eventFilter(QObject *watched, QEvent *event) {
-    // The text box never takes the Enter character (Ctrl+M included); Enter
-    // and Return go on to the dialog, which presses Begin.
-    if (watched == Inp_Search_Text && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool enterKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enterKey && key->text() == QLatin1String("\r"))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void FormSearch::focusTextIfEmpty() {

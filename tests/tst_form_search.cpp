@@ -1,0 +1,375 @@
+#include "search/form_search.h"
+#include "support/search_fixture.h"
+
+#include "app/form_metrics.h"
+#include "view/display_surface.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+/// A file with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
+QByteArray sampleFile() {
+    QByteArray bytes(0x8000, '.');
+    bytes.replace(0x4000, 5, "Hello");
+    bytes.replace(0x5000, 2, QByteArray("\x04\x14", 2));
+    return bytes;
+}
+
+/// The find dialog over a fixture whose file is open, shown (not exec'd).
+struct Dialog {
+    Dialog() {
+        f.open(sampleFile());
+        f.ui.findNextEnabled = true;
+        form = std::make_unique<FormSearch>(f.st, f.engine, f.messages, f.ui);
+        form->show();
+        text = form->findChild<QLineEdit *>(QStringLiteral("Inp_Search_Text"));
+        begin = form->findChild<QPushButton *>(QStringLiteral("Search_Button_OK"));
+        cancel = form->findChild<QPushButton *>(QStringLiteral("Search_Button_Cancel"));
+        hex = form->findChild<QRadioButton *>(QStringLiteral("Option_Hex"));
+        character = form->findChild<QRadioButton *>(QStringLiteral("Option_Char"));
+        ignoreCase = form->findChild<QCheckBox *>(QStringLiteral("Check_Case"));
+    }
+    void search(const QString &typed) {
+        text->setText(typed);
+        begin->click();
+    }
+
+    SearchFixture f;
+    std::unique_ptr<FormSearch> form;
+    QLineEdit *text = nullptr;
+    QPushButton *begin = nullptr;
+    QPushButton *cancel = nullptr;
+    QRadioButton *hex = nullptr;
+    QRadioButton *character = nullptr;
+    QCheckBox *ignoreCase = nullptr;
+};
+} // namespace
+
+class TestFormSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void freshDialogResetsSearch();
+    void tabOrderAndButtons();
+    void modesAndIgnoreCase();
+    void blanksOnlyBeepsOnly();
+    void searchText_data();
+    void searchText();
+    void invalidHexKeepsDialogOpen();
+    void hitClosesDialogBeforeThumbMoves();
+    void noHitSaysSoAndCloses();
+    void enterPressesBeginButIsNotTyped();
+    void escapeAndCancelEndTheSearch();
+    void cancelAfterHitEndsFindNextAndRed();
+    void closingByFrameHasNoEffect();
+    void findNextAfterUnsuccessfulOnlyBeeps();
+    void paintsInsetEdgeAndIsCentred();
+};
+
+void TestFormSearch::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");
+
+    QTest::newRow("label") << "Label_Enter_Search"
+                           << "Enter search text..." << twRect(240, 180, 4035, 255);
+    QTest::newRow("text box") << "Inp_Search_Text"
+                              << "" << twRect(240, 540, 4035, 360);
+    QTest::newRow("Begin") << "Search_Button_OK"
+                           << "Begin" << twRect(1110, 1170, 975, 375);
+    QTest::newRow("Cancel") << "Search_Button_Cancel"
+                            << "Cancel" << twRect(2400, 1170, 975, 375);
+    QTest::newRow("Hexadecimal") << "Option_Hex"
+                                 << "Hexadecimal" << twRect(4500, 585, 1440, 315);
+    QTest::newRow("Character") << "Option_Char"
+                               << "Character" << twRect(4500, 135, 1440, 315);
+    QTest::newRow("Ignore Case") << "Check_Case"
+                                 << "Ignore Case" << twRect(4500, 1065, 1440, 315);
+}
+
+void TestFormSearch::layout() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+
+    Dialog d;
+    QCOMPARE(d.form->windowTitle(), QStringLiteral("Nibbler Find"));
+    QCOMPARE(d.form->size(), QSize(tw(6072), tw(1656)));
+    QCOMPARE(d.form->minimumSize(), d.form->maximumSize());
+    QVERIFY(!(d.form->windowFlags() & Qt::WindowMinMaxButtonsHint));
+    auto *control = d.form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(control->property("tag").toString(), QStringLiteral("NO3D"));
+    QVERIFY(!control->accessibleName().isEmpty());
+    QString shown;
+    if (auto *label = qobject_cast<QLabel *>(control))
+        shown = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        shown = button->text();
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        shown = edit->text();
+    QCOMPARE(shown, caption);
+}
+
+void TestFormSearch::freshDialogResetsSearch() {
+    SearchFixture f;
+    f.open(sampleFile());
+    f.st.SearchPos = 77;
+    f.st.SearchFound = true;
+    f.st.SearchCompareMode = 0;
+    f.ui.findNextEnabled = true;
+    FormSearch form(f.st, f.engine, f.messages, f.ui);
+    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.st.SearchFound);
+    QCOMPARE(f.st.SearchCompareMode, 1);
+    QVERIFY(!f.ui.findNextEnabled);
+    auto *ignoreCase = form.findChild<QCheckBox *>(QStringLiteral("Check_Case"));
+    QVERIFY(ignoreCase->isChecked() && ignoreCase->isEnabled());
+    QVERIFY(form.findChild<QRadioButton *>(QStringLiteral("Option_Char"))->isChecked());
+    QVERIFY(!form.findChild<QRadioButton *>(QStringLiteral("Option_Hex"))->isChecked());
+    QVERIFY(form.findChild<QLineEdit *>(QStringLiteral("Inp_Search_Text"))->text().isEmpty());
+    QVERIFY(f.messages.boxes.empty());
+}
+
+void TestFormSearch::tabOrderAndButtons() {
+    Dialog d;
+    QCOMPARE(d.form->focusWidget(), d.text);
+    const QStringList expected = {"Inp_Search_Text", "Search_Button_OK", "Search_Button_Cancel",
+                                  "Option_Hex",      "Option_Char",      "Check_Case"};
+    QStringList chain;
+    QWidget *w = d.text;
+    for (int i = 0; i < expected.size(); ++i, w = w->nextInFocusChain())
+        chain << w->objectName();
+    QCOMPARE(chain, expected);
+    QVERIFY(d.begin->isDefault());
+    QVERIFY(!d.cancel->isDefault());
+    const QFont font = d.text->font();
+    QVERIFY(font.bold());
+    QCOMPARE(font.pointSizeF(), 9.6);
+    QCOMPARE(d.text->palette().color(QPalette::Base), QColor(192, 192, 192));
+    QCOMPARE(d.form->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+void TestFormSearch::modesAndIgnoreCase() {
+    Dialog d;
+    d.ignoreCase->click();
+    QVERIFY(!d.ignoreCase->isChecked());
+    QCOMPARE(d.f.st.SearchCompareMode, 0);
+    d.ignoreCase->click();
+    QCOMPARE(d.f.st.SearchCompareMode, 1);
+
+    d.hex->click();
+    QVERIFY(!d.ignoreCase->isChecked());
+    QVERIFY(!d.ignoreCase->isEnabled());
+    QCOMPARE(d.f.st.SearchCompareMode, 0);
+
+    // Back to Character: ticked and enabled again, also after the user had cleared it.
+    d.character->click();
+    QVERIFY(d.ignoreCase->isChecked());
+    QVERIFY(d.ignoreCase->isEnabled());
+    QCOMPARE(d.f.st.SearchCompareMode, 1);
+    d.ignoreCase->click();
+    d.hex->click();
+    d.character->click();
+    QVERIFY(d.ignoreCase->isChecked());
+    QCOMPARE(d.f.st.SearchCompareMode, 1);
+}
+
+void TestFormSearch::blanksOnlyBeepsOnly() {
+    Dialog d;
+    d.f.st.SearchText = "before";
+    d.search(QStringLiteral("   "));
+    QCOMPARE(d.f.messages.beeps, 1);
+    QVERIFY(d.f.messages.boxes.empty());
+    QVERIFY(d.form->isVisible());
+    QCOMPARE(d.f.st.SearchText, QByteArray("before"));
+    QVERIFY(d.f.ui.searchLabelText.isEmpty());
+    QCOMPARE(d.form->focusWidget(), d.text);
+}
+
+void TestFormSearch::searchText_data() {
+    QTest::addColumn<bool>("hexMode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("searchText");
+    QTest::addColumn<QString>("busyCaption");
+    QTest::addColumn<qint64>("readOffset");
+
+    QTest::newRow("leading blanks kept, trailing removed")
+        << false << "  Hello  " << QByteArray("  Hello") << "Searching for: \"  Hello\""
+        << qint64(0x3FF1);
+    QTest::newRow("ignoring case")
+        << false << "HELLO" << QByteArray("HELLO") << "Searching for: \"HELLO\"" << qint64(0x4001);
+    QTest::newRow("odd hex digits")
+        << true << "414" << QByteArray("\x04\x14", 2) << "Searching for: \"414\"" << qint64(0x5001);
+    QTest::newRow("hex digits as typed") << true << "48656c6C6f" << QByteArray("Hello")
+                                         << "Searching for: \"48656c6C6f\"" << qint64(0x4001);
+}
+
+void TestFormSearch::searchText() {
+    QFETCH(bool, hexMode);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, searchText);
+    QFETCH(QString, busyCaption);
+    QFETCH(qint64, readOffset);
+
+    Dialog d;
+    if (hexMode)
+        d.hex->click();
+    // "  Hello" needs the two dots before "Hello" to be blanks.
+    if (typed.startsWith(QLatin1Char(' '))) {
+        QByteArray bytes = sampleFile();
+        bytes.replace(0x3FFE, 2, "  ");
+        d.f.open(bytes);
+    }
+    d.search(typed);
+    QCOMPARE(d.f.st.SearchText, searchText);
+    QCOMPARE(d.f.ui.searchLabelText, busyCaption);
+    QVERIFY(d.f.st.SearchFound);
+    QCOMPARE(d.f.st.ReadOffset, readOffset);
+    QVERIFY(d.f.messages.boxes.empty());
+}
+
+void TestFormSearch::invalidHexKeepsDialogOpen() {
+    Dialog d;
+    d.hex->click();
+    d.search(QStringLiteral("41 42"));
+    QCOMPARE(d.f.messages.boxes.size(), size_t(1));
+    QCOMPARE(d.f.messages.boxes[0].text, QStringLiteral("Hex value invalid"));
+    QCOMPARE(d.f.messages.boxes[0].style, 48);
+    QCOMPARE(d.f.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(d.f.messages.boxes[0].beepsBefore, 1);
+    QVERIFY(d.form->isVisible());
+    QCOMPARE(d.text->text(), QStringLiteral("41 42"));
+    QCOMPARE(d.f.ui.searchLabelText, QStringLiteral("Searching for: \"41 42\""));
+    QVERIFY(!d.f.st.SearchFound);
+    QCOMPARE(d.form->focusWidget(), d.text);
+}
+
+void TestFormSearch::hitClosesDialogBeforeThumbMoves() {
+    Dialog d;
+    bool visibleAtThumbMove = true;
+    d.f.ui.onScrollChange = [&](int) { visibleAtThumbMove = d.form->isVisible(); };
+    d.f.surface.ops.clear();
+    d.search(QStringLiteral("hello"));
+
+    QVERIFY(!visibleAtThumbMove);
+    QCOMPARE(d.form->result(), int(QDialog::Accepted));
+    QCOMPARE(d.f.ui.value, 0x4001 / 256);
+    QVERIFY(d.f.ui.findNextEnabled);
+    QCOMPARE(d.f.redRows().size(), size_t(1));
+    QVERIFY(d.f.redRows()[0].startsWith(" 004000"));
+}
+
+void TestFormSearch::noHitSaysSoAndCloses() {
+    Dialog d;
+    d.search(QStringLiteral("absent"));
+    QCOMPARE(d.f.messages.boxes.size(), size_t(1));
+    QCOMPARE(d.f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(d.f.messages.boxes[0].style, 48);
+    QCOMPARE(d.f.messages.boxes[0].title, QStringLiteral("Warning!"));
+    QCOMPARE(d.f.messages.boxes[0].beepsBefore, 1);
+    QVERIFY(!d.form->isVisible());
+    QVERIFY(!d.f.ui.findNextEnabled);
+    QVERIFY(!d.f.ui.searchLabelVisible);
+}
+
+void TestFormSearch::enterPressesBeginButIsNotTyped() {
+    Dialog d;
+    d.text->setText(QStringLiteral("Hello"));
+    QTest::keyClick(d.text, Qt::Key_Return);
+    QCOMPARE(d.text->text(), QStringLiteral("Hello"));
+    QVERIFY(d.f.st.SearchFound);
+    QVERIFY(!d.form->isVisible());
+    QVERIFY(d.f.messages.boxes.empty());
+    QCOMPARE(d.f.messages.beeps, 0);
+}
+
+void TestFormSearch::escapeAndCancelEndTheSearch() {
+    Dialog d;
+    d.f.st.SearchPos = 5;
+    d.f.st.SearchFound = true;
+    QTest::keyClick(d.text, Qt::Key_Escape);
+    QVERIFY(!d.form->isVisible());
+    QCOMPARE(d.form->result(), int(QDialog::Rejected));
+    QCOMPARE(d.f.st.SearchPos, qint64(0));
+    QVERIFY(!d.f.st.SearchFound);
+
+    Dialog second;
+    second.f.st.SearchPos = 5;
+    second.cancel->click();
+    QVERIFY(!second.form->isVisible());
+    QCOMPARE(second.f.st.SearchPos, qint64(0));
+}
+
+void TestFormSearch::cancelAfterHitEndsFindNextAndRed() {
+    Dialog d;
+    d.search(QStringLiteral("Hello"));
+    QVERIFY(d.f.ui.findNextEnabled);
+
+    FormSearch again(d.f.st, d.f.engine, d.f.messages, d.f.ui);
+    again.show();
+    again.findChild<QPushButton *>(QStringLiteral("Search_Button_Cancel"))->click();
+    d.f.engine.FindNext();
+    QCOMPARE(d.f.messages.beeps, 1);
+    QVERIFY(d.f.messages.boxes.empty());
+
+    d.f.surface.ops.clear();
+    d.f.renderer.RedrawPage();
+    QCOMPARE(d.f.surface.textOps().size(), size_t(16));
+    QVERIFY(d.f.redRows().empty());
+}
+
+void TestFormSearch::closingByFrameHasNoEffect() {
+    Dialog d;
+    d.text->setText(QStringLiteral("Hello"));
+    d.form->close();
+    QVERIFY(!d.form->isVisible());
+    QVERIFY(d.f.messages.boxes.empty());
+    QCOMPARE(d.f.messages.beeps, 0);
+    QVERIFY(d.f.st.SearchText.isEmpty());
+    QVERIFY(!d.f.ui.findNextEnabled);
+}
+
+void TestFormSearch::findNextAfterUnsuccessfulOnlyBeeps() {
+    Dialog d;
+    d.search(QStringLiteral("Hello"));
+    d.f.engine.FindNext(); // no second "Hello"
+    QCOMPARE(d.f.messages.boxes.size(), size_t(1));
+    QVERIFY(!d.f.ui.findNextEnabled);
+    d.f.engine.FindNext();
+    d.f.engine.FindNext();
+    QCOMPARE(d.f.messages.boxes.size(), size_t(1));
+    QCOMPARE(d.f.messages.beeps, 3);
+}
+
+void TestFormSearch::paintsInsetEdgeAndIsCentred() {
+    Dialog d;
+    const QImage image = d.form->grab().toImage();
+    const int w = image.width(), h = image.height();
+    QCOMPARE(image.pixel(0, 0) & 0xFFFFFF, 0x000000u);
+    QCOMPARE(image.pixel(w / 2, 2) & 0xFFFFFF, 0x808080u);
+    QCOMPARE(image.pixel(2, h / 2) & 0xFFFFFF, 0x808080u);
+    QCOMPARE(image.pixel(w / 2, h - 2) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(image.pixel(w - 2, h / 2) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(image.pixel(w - 1, h / 2) & 0xFFFFFF, 0x000000u);
+    // No bevel around the controls: the label keeps the grey dialog background.
+    QCOMPARE(image.pixel(tw(240) - 2, tw(180) + 3) & 0xFFFFFF, 0xC0C0C0u);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = d.form->frameGeometry();
+    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+}
+
+QTEST_MAIN(TestFormSearch)
+#include "tst_form_search.moc"
