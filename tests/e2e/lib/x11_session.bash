@@ -240,3 +240,9 @@ e2e_wait_menu() {
     done
     return 1
 }
+
+# e2e_window_state WID: "Normal", "Iconic" (minimized) or "Withdrawn", as the
+# window manager keeps it in WM_STATE (needs e2e_start_wm).
+e2e_window_state() {
+    xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'
+}
