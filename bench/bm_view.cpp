@@ -74,22 +74,23 @@ static void BM_PageRedraw(benchmark::State &bench) {
 }
 BENCHMARK(BM_PageRedraw);
 
-// Every page of the 10 GiB file, read and formatted as the scroll bar would
-// show it, without drawing: memory must stay flat.
+// Pages all over the 10 GiB file, one per MiB from the first to the last, each
+// read and drawn as the scroll bar shows it: memory must stay flat.
 static void BM_PageThroughTenGiB(benchmark::State &bench) {
     Display d;
-    d.state.IgnoreScrollChange = true;
     const long before = peakRssKiB();
+    int64_t pages = 0;
     for (auto _ : bench) {
-        for (int64_t offset = 1; offset <= TenGiB; offset += ViewState::PageBytes) {
+        for (int64_t offset = 1; offset <= TenGiB; offset += 1024 * 1024) {
             d.state.ReadOffset = offset;
             int count = ViewState::PageBytes;
             d.renderer.ReadAndShow(count);
+            ++pages;
         }
-        benchmark::DoNotOptimize(d.state.LineText.constData());
+        benchmark::DoNotOptimize(d.surface.image().constBits());
     }
+    bench.counters["pages"] = static_cast<double>(pages);
     bench.counters["peak_rss_before_KiB"] = static_cast<double>(before);
     bench.counters["peak_rss_after_KiB"] = static_cast<double>(peakRssKiB());
-    bench.SetBytesProcessed(bench.iterations() * TenGiB);
 }
-BENCHMARK(BM_PageThroughTenGiB)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PageThroughTenGiB)->Iterations(1)->Unit(benchmark::kMillisecond);

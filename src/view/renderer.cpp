@@ -62,7 +62,7 @@ void Renderer::ReadAndShow(int &count) {
         }
         if (count <= 0)
             return;
-        renderLines(count);
+        renderLines(count, length);
     } catch (const std::system_error &e) {
         reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
     }
@@ -70,13 +70,13 @@ void Renderer::ReadAndShow(int &count) {
 
 void Renderer::RenderLines(int &count) {
     try {
-        renderLines(count);
+        renderLines(count, st_.fileLength());
     } catch (const std::system_error &e) {
         reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
     }
 }
 
-void Renderer::renderLines(int &count) {
+void Renderer::renderLines(int &count, int64_t length) {
     if (RenderBusy)
         return;
     if (st_.ReadOffset == st_.LastRenderOffset && !st_.Redrawing)
@@ -84,7 +84,6 @@ void Renderer::renderLines(int &count) {
     FlagGuard busy(RenderBusy);
     st_.LastRenderOffset = st_.ReadOffset;
 
-    const int64_t length = st_.fileLength();
     if (count > length - st_.ReadOffset + 1)
         count = static_cast<int>(std::max<int64_t>(0, length - st_.ReadOffset + 1));
     count = std::min(count, static_cast<int>(st_.PageBuffer.size()));
@@ -101,8 +100,11 @@ void Renderer::renderLines(int &count) {
     int64_t lineOffset = st_.ReadOffset - 1;
     for (;;) {
         const int last = std::min(i + ViewState::LineBytes, count);
-        st_.LineText = formatDisplayLine(lineOffset, st_.PageBuffer.constData() + i, last - i,
-                                         st_.PrintableLow, st_.PrintableHigh);
+        // Formatted in place: a line step or a printed line costs no allocation.
+        st_.LineText.resize(64);
+        st_.LineText.resize(formatDisplayLineInto(st_.LineText.data(), lineOffset,
+                                                  st_.PageBuffer.constData() + i, last - i,
+                                                  st_.PrintableLow, st_.PrintableHigh));
         i = last;
         if (st_.IgnoreScrollChange)
             break;

@@ -33,7 +33,8 @@ public:
     int drawingY() const { return y_; }
 
 private:
-    void renderLines(int &count);
+    /// length: the file's length, as the caller has just asked it.
+    void renderLines(int &count, int64_t length);
     void drawOneLine(bool lineStep, int count, int64_t lineOffset);
 
     ViewState &st_;
