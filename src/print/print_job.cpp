@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -81,7 +82,7 @@ void PrintJob::PrintRange() {
             if (Cancelled)
                 break;
             // A line the renderer could not read (it reported why) prints nothing.
-            st_.LineText.clear();
+            st_.LineText.resize(0); // keeps its buffer: no allocation per line
             int count = ViewState::LineBytes;
             renderer_.ReadAndShow(count);
             const QByteArray &line = st_.LineText;
@@ -98,7 +99,9 @@ void PrintJob::PrintRange() {
                     CountPrintLine();
                     printAtColumn9(QString::fromLatin1(line));
                     RunStart.clear();
-                    LastKey = lineKey(line).toByteArray();
+                    const QByteArrayView key = lineKey(line);
+                    LastKey.resize(key.size()); // reuses the buffer
+                    std::memcpy(LastKey.data(), key.data(), static_cast<size_t>(key.size()));
                 }
             }
             st_.ReadOffset += ViewState::LineBytes;

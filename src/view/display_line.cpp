@@ -1,7 +1,22 @@
 #include "view/display_line.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
+
+/// The two hex digits of every byte value.
+constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[b] = {HexDigits[b >> 4], HexDigits[b & 0xF]};
+    return pairs;
+}();
+
+/// A full line with every digit and character cell blank: the frame to fill in.
+constexpr char BlankLine[64 + 1] =
+    "                                                                ";
 
 void putLabel(char *out, int64_t offset0) {
     auto v = static_cast<uint64_t>(offset0);
@@ -18,25 +33,14 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
         count = 16;
     if (count < 0)
         count = 0;
+    std::memcpy(out, BlankLine, 48);
     putLabel(out, offset0);
-    out[6] = out[7] = out[8] = ' ';
     // Hex field: 32 digits cut into four groups of 8 at columns 10, 19, 28, 37.
-    for (int i = 0; i < 16; ++i) {
-        char *p = out + 9 + i * 2 + i / 4;
-        if (i < count) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            p[0] = HexDigits[b >> 4];
-            p[1] = HexDigits[b & 0xF];
-        } else {
-            p[0] = p[1] = ' ';
-        }
-    }
-    out[17] = out[26] = out[35] = ' ';
-    out[44] = out[45] = out[46] = out[47] = ' ';
     const auto lo = static_cast<unsigned char>(low);
     const auto hi = static_cast<unsigned char>(high);
     for (int i = 0; i < count; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        std::memcpy(out + 9 + i * 2 + i / 4, HexPairs[b].data(), 2);
         out[48 + i] = (b < lo || b > hi) ? '.' : static_cast<char>(b);
     }
     return 48 + count;
