@@ -2,6 +2,7 @@
 #include "support/search_fixture.h"
 
 #include "app/form_metrics.h"
+#include "app/message_service.h"
 #include "view/display_surface.h"
 
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 /// A file with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
@@ -67,6 +70,7 @@ private slots:
     void invalidHexKeepsDialogOpen();
     void hitClosesDialogBeforeThumbMoves();
     void noHitSaysSoAndCloses();
+    void readErrorActsAsNoHit();
     void enterPressesBeginButIsNotTyped();
     void escapeAndCancelEndTheSearch();
     void cancelAfterHitEndsFindNextAndRed();
@@ -281,6 +285,22 @@ void TestFormSearch::noHitSaysSoAndCloses() {
     QVERIFY(!d.form->isVisible());
     QVERIFY(!d.f.ui.findNextEnabled);
     QVERIFY(!d.f.ui.searchLabelVisible);
+}
+
+void TestFormSearch::readErrorActsAsNoHit() {
+    Dialog d;
+    FailingFile *file = d.f.openFailing(sampleFile());
+    file->failReadsWith = EACCES;
+    d.search(QStringLiteral("Hello"));
+    QCOMPARE(d.f.messages.boxes.size(), size_t(2));
+    QCOMPARE(d.f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EACCES));
+    QCOMPARE(d.f.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(d.f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(d.f.messages.boxes[1].beepsBefore, 1);
+    QVERIFY(!d.form->isVisible());
+    QVERIFY(!d.f.ui.findNextEnabled);
+    QVERIFY(!d.f.ui.searchLabelVisible);
+    QVERIFY(!d.f.ui.busyCursor);
 }
 
 void TestFormSearch::enterPressesBeginButIsNotTyped() {
