@@ -74,6 +74,8 @@ void TestViewer::openPath(const QByteArray &path) {
 void TestViewer::openShowsTheFirstPageAndTheLabels() {
     const QByteArray path = file(QStringLiteral("thousand.bin"), 1000);
     ui_->findNextEnabled = true;
+    st_->SearchPos = 77; // left by a search of another file
+    st_->SearchFound = true;
     openPath(path);
     QCOMPARE(st_->OpenFileName, path);
     QCOMPARE(st_->ReadOffset, 1);
@@ -88,6 +90,8 @@ void TestViewer::openShowsTheFirstPageAndTheLabels() {
     QCOMPARE(ui_->value, 0);
     QVERIFY(ui_->viewControlsEnabled);
     QVERIFY(!ui_->findNextEnabled);
+    QCOMPARE(st_->SearchPos, 0);
+    QVERIFY(!st_->SearchFound);
     QVERIFY(!ui_->searchLabelVisible);
     QVERIFY(!st_->OpenFromCommand);
     QVERIFY(!st_->IgnoreScrollChange);

@@ -116,6 +116,7 @@ void Viewer::OpenFileCommand() {
     st_.LastRenderOffset = 0;
     st_.Redrawing = false;
     st_.SearchFound = false;
+    st_.SearchPos = 0; // a search of the previous file has nothing to continue here
 
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
@@ -151,6 +152,8 @@ void Viewer::CloseFileCommand() {
         closeFile();
         ui_.setCaption(QString::fromLatin1(ViewState::AppName));
     }
+    st_.SearchPos = 0;
+    st_.SearchFound = false;
     renderer_.clearDisplay();
     ui_.setFileLabels({}, {});
     ui_.DisableViewControls();
