@@ -9,6 +9,7 @@
 #include "search/search_engine.h"
 #include "view/viewer_ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +49,10 @@ FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &m
     // The designed outer size is given to the inner area: the window manager
     // adds its frame outside, and the buttons need the full height.
     setFixedSize(tw(6072), tw(1656));
+    // The design's size, at which "Hexadecimal" fits its option button.
+    QFont font = QApplication::font();
+    font.setPointSizeF(8.25);
+    setFont(font);
     QPalette background = palette();
     background.setColor(QPalette::Window, LightGrey);
     setPalette(background);
