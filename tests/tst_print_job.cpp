@@ -232,7 +232,9 @@ void TestPrintJob::viewGivenBack() {
     Rig rig(countingBytes(4096));
     rig.st.ReadOffset = 0x101;
     rig.st.PageTopOffset = 0x101;
+    const ViewedFile *file = rig.st.FileNumber.get();
     rig.print(0, 0x3F);
+    QCOMPARE(rig.st.FileNumber.get(), file); // the job's view of the file is gone again
     QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
     QVERIFY(!rig.st.IgnoreScrollChange);
     // RedrawPage drew the displayed page again.

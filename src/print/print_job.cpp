@@ -2,6 +2,7 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "app/viewed_file.h"
 #include "print/file_facts.h"
 #include "print/print_clock.h"
 #include "print/print_sink.h"
@@ -13,12 +14,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace {
 /// The label and the three blanks in front of a line's bytes.
 constexpr qsizetype KeyStart = 9;
 constexpr int HalfInch = 720;
+
+/// While the job reads its lines, the file's length is asked at most once per
+/// millisecond: a length query costs more than producing a line. The open file
+/// is given back on every way out.
+class RecentLengthDuringJob {
+public:
+    explicit RecentLengthDuringJob(ViewState &state)
+        : st_(state)
+        , original_(std::move(state.FileNumber)) {
+        if (original_)
+            st_.FileNumber =
+                std::make_unique<RecentLengthFile>(*original_, std::chrono::milliseconds(1));
+    }
+    ~RecentLengthDuringJob() { st_.FileNumber = std::move(original_); }
+    RecentLengthDuringJob(const RecentLengthDuringJob &) = delete;
+    RecentLengthDuringJob &operator=(const RecentLengthDuringJob &) = delete;
+
+private:
+    ViewState &st_;
+    std::unique_ptr<ViewedFile> original_;
+};
 
 QByteArrayView lineKey(const QByteArray &line) {
     return QByteArrayView(line).sliced(std::min(KeyStart, line.size()));
@@ -77,6 +100,7 @@ void PrintJob::PrintRange() {
         st_.IgnoreScrollChange = true;
         panel_.startProgressTimer(ProgressIntervalMs);
 
+        std::optional<RecentLengthDuringJob> recentLength(std::in_place, st_);
         do {
             panel_.processPendingEvents();
             if (Cancelled)
@@ -106,6 +130,7 @@ void PrintJob::PrintRange() {
             }
             st_.ReadOffset += ViewState::LineBytes;
         } while (st_.ReadOffset <= range_.EndPos);
+        recentLength.reset();
 
         if (Cancelled) {
             try {

@@ -14,6 +14,22 @@ constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
     return pairs;
 }();
 
+/// Where the two digits of byte i of a line go: columns 10, 19, 28, 37 start the groups.
+constexpr std::array<int, 16> HexColumn = [] {
+    std::array<int, 16> at{};
+    for (int i = 0; i < 16; ++i)
+        at[i] = 9 + i * 2 + i / 4;
+    return at;
+}();
+
+/// The character shown for every byte value: itself from low to high, else ".".
+std::array<char, 256> characterTable(unsigned char low, unsigned char high) {
+    std::array<char, 256> shown{};
+    for (int b = 0; b < 256; ++b)
+        shown[b] = (b < low || b > high) ? '.' : static_cast<char>(b);
+    return shown;
+}
+
 /// A full line with every digit and character cell blank: the frame to fill in.
 constexpr char BlankLine[64 + 1] =
     "                                                                ";
@@ -33,15 +49,21 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
         count = 16;
     if (count < 0)
         count = 0;
-    std::memcpy(out, BlankLine, 48);
-    putLabel(out, offset0);
-    // Hex field: 32 digits cut into four groups of 8 at columns 10, 19, 28, 37.
+    static const std::array<char, 256> usual = characterTable(32, 127);
     const auto lo = static_cast<unsigned char>(low);
     const auto hi = static_cast<unsigned char>(high);
+    std::array<char, 256> other;
+    const std::array<char, 256> *shown = &usual;
+    if (lo != 32 || hi != 127) {
+        other = characterTable(lo, hi);
+        shown = &other;
+    }
+    std::memcpy(out, BlankLine, 48);
+    putLabel(out, offset0);
     for (int i = 0; i < count; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        std::memcpy(out + 9 + i * 2 + i / 4, HexPairs[b].data(), 2);
-        out[48 + i] = (b < lo || b > hi) ? '.' : static_cast<char>(b);
+        std::memcpy(out + HexColumn[i], HexPairs[b].data(), 2);
+        out[48 + i] = (*shown)[b];
     }
     return 48 + count;
 }
