@@ -10,8 +10,9 @@
 #
 #   bash tests/e2e/print_cups.sh BUILD_DIR
 #
-# Exit 77 (skip) without root or the CUPS programs, except under CI=true or
-# NIBBLER_E2E_REQUIRED=1 (./dev test), where a missing piece is a failure.
+# Exit 77 (skip) without the CUPS programs, except under CI=true or
+# NIBBLER_E2E_REQUIRED=1 (./dev test), where a missing piece is a failure;
+# without root it skips, except under CI=true.
 set -uo pipefail
 
 BUILD_DIR=${1:?usage: print_cups.sh BUILD_DIR}
@@ -36,7 +37,13 @@ fail() {
     exit 1
 }
 
-[[ $(id -u) == 0 ]] || skip "cupsd and lpadmin need root"
+# A developer's ./dev test as a normal user skips this one: starting a
+# scheduler and adding a queue need root, which CI has.
+if [[ $(id -u) != 0 ]]; then
+    [[ "${CI:-}" == true ]] && fail "cupsd and lpadmin need root"
+    echo "SKIP: cupsd and lpadmin need root (CI runs this as root)" >&2
+    exit 77
+fi
 for tool in cupsd lpadmin lpstat lpoptions pdftotext; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
