@@ -3,6 +3,8 @@
 // the job itself costs per input byte, reading each line through the renderer.
 // NIBBLER_BENCH_PRINT_FILE names another file to print (the comparison script
 // uses it to give the job and the other dump tools the same bytes).
+#include "bench_support.h"
+
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -24,24 +26,6 @@
 
 namespace {
 constexpr int64_t RangeBytes = int64_t(64) * 1024 * 1024;
-
-class SilentMessages final : public MessageService {
-public:
-    void beep() override {}
-    int MBox3DShow(const QString &, int, const QString &) override { return IdOk; }
-};
-
-class NoSurface final : public DisplaySurface {
-public:
-    int width() const override { return 545; }
-    int height() const override { return 243; }
-    int textHeight() const override { return 15; }
-    void clear() override {}
-    void scrollPixels(int) override {}
-    void fillRect(int, int, int, int, uint32_t) override {}
-    void drawText(int, int, QByteArrayView, uint32_t) override {}
-    void drawLine(int, int, int, int, int, uint32_t) override {}
-};
 
 class NoPanel final : public PrintStatusPanel {
 public:
@@ -87,7 +71,7 @@ static void BM_PrintRange(benchmark::State &bench) {
     state.FileNumber = PosixFileSystem().openReadOnly(path);
     state.ReadOffset = state.PageTopOffset = 1;
     SilentMessages messages;
-    NoSurface surface;
+    NullSurface surface;
     Renderer renderer(state, surface, messages);
     NoPanel panel;
     SystemPrintClock clock;

@@ -3,6 +3,8 @@
 // holds random letters, blanks and line ends but never "q" or "Q", the search
 // text's first byte. Its path is $NIBBLER_SEARCH_BENCH_FILE, or a file in the
 // temporary folder made on first use; bench/compare.sh runs grep on the same file.
+#include "bench_support.h"
+
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -48,24 +50,6 @@ QByteArray searchBenchFile() {
     }
     return path;
 }
-
-class SilentMessages final : public MessageService {
-public:
-    void beep() override {}
-    int MBox3DShow(const QString &, int, const QString &) override { return IdOk; }
-};
-
-class NullSurface final : public DisplaySurface {
-public:
-    int width() const override { return 545; }
-    int height() const override { return 243; }
-    int textHeight() const override { return 15; }
-    void clear() override {}
-    void scrollPixels(int) override {}
-    void fillRect(int, int, int, int, uint32_t) override {}
-    void drawText(int, int, QByteArrayView, uint32_t) override {}
-    void drawLine(int, int, int, int, int, uint32_t) override {}
-};
 
 class NullViewerUi final : public ViewerUi {
 public:

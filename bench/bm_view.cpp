@@ -1,7 +1,7 @@
 // The display's hot paths: one line step (read 16 bytes, scroll the picture
 // one row, draw one row) and a whole-page redraw, deep in a 10 GiB file; and
 // the memory used while paging through all of it.
-#include "bench_files.h"
+#include "bench_support.h"
 
 #include "app/message_service.h"
 #include "app/view_state.h"
@@ -16,12 +16,6 @@
 
 namespace {
 constexpr int64_t TenGiB = int64_t(10) * 1024 * 1024 * 1024;
-
-class SilentMessages final : public MessageService {
-public:
-    void beep() override {}
-    int MBox3DShow(const QString &, int, const QString &) override { return IdOk; }
-};
 
 struct Display {
     ViewState state;

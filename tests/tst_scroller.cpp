@@ -1,5 +1,5 @@
 #include "app/view_state.h"
-#include "support/recorders.h"
+#include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
 #include "view/viewer.h"
@@ -41,31 +41,27 @@ private:
     void tick(int times = 1);
 
     QTemporaryDir dir_;
-    std::unique_ptr<ViewState> st_;
-    std::unique_ptr<RecordingSurface> surface_;
-    std::unique_ptr<RecordingMessages> messages_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<FaultyFileSystem> files_;
-    std::unique_ptr<FakeViewerUi> ui_;
-    std::unique_ptr<Viewer> viewer_;
-    std::unique_ptr<Scroller> scroller_;
+    std::unique_ptr<ViewerRig> rig_;
+    ViewState *st_ = nullptr;
+    RecordingSurface *surface_ = nullptr;
+    RecordingMessages *messages_ = nullptr;
+    Renderer *renderer_ = nullptr;
+    FaultyFileSystem *files_ = nullptr;
+    FakeViewerUi *ui_ = nullptr;
+    Viewer *viewer_ = nullptr;
+    Scroller *scroller_ = nullptr;
 };
 
 void TestScroller::init() {
-    scroller_.reset();
-    viewer_.reset();
-    st_ = std::make_unique<ViewState>();
-    surface_ = std::make_unique<RecordingSurface>();
-    messages_ = std::make_unique<RecordingMessages>();
-    renderer_ = std::make_unique<Renderer>(*st_, *surface_, *messages_);
-    renderer_->measureDisplay();
-    files_ = std::make_unique<FaultyFileSystem>();
-    ui_ = std::make_unique<FakeViewerUi>();
-    viewer_ = std::make_unique<Viewer>(*st_, *renderer_, *files_, *messages_, *ui_);
-    scroller_ = std::make_unique<Scroller>(*st_, *renderer_, *ui_);
-    // As the real scroll bar and speed bar do: a change of value raises the change event.
-    ui_->onScrollChange = [this](int value) { scroller_->scrollBarChanged(value); };
-    ui_->onSpeedChange = [this](int) { scroller_->speedChanged(); };
+    rig_ = std::make_unique<ViewerRig>();
+    st_ = &rig_->st;
+    surface_ = &rig_->surface;
+    messages_ = &rig_->messages;
+    renderer_ = &rig_->renderer;
+    files_ = &rig_->files;
+    ui_ = &rig_->ui;
+    viewer_ = &rig_->viewer;
+    scroller_ = &rig_->scroller;
 }
 
 void TestScroller::open(int64_t length) {

@@ -1,5 +1,5 @@
 #include "app/view_state.h"
-#include "support/recorders.h"
+#include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/viewer.h"
 
@@ -40,25 +40,25 @@ private:
     void openPath(const QByteArray &path);
 
     QTemporaryDir dir_;
-    std::unique_ptr<ViewState> st_;
-    std::unique_ptr<RecordingSurface> surface_;
-    std::unique_ptr<RecordingMessages> messages_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<FaultyFileSystem> files_;
-    std::unique_ptr<FakeViewerUi> ui_;
-    std::unique_ptr<Viewer> viewer_;
+    std::unique_ptr<ViewerRig> rig_;
+    ViewState *st_ = nullptr;
+    RecordingSurface *surface_ = nullptr;
+    RecordingMessages *messages_ = nullptr;
+    Renderer *renderer_ = nullptr;
+    FaultyFileSystem *files_ = nullptr;
+    FakeViewerUi *ui_ = nullptr;
+    Viewer *viewer_ = nullptr;
 };
 
 void TestViewer::init() {
-    viewer_.reset();
-    st_ = std::make_unique<ViewState>();
-    surface_ = std::make_unique<RecordingSurface>();
-    messages_ = std::make_unique<RecordingMessages>();
-    renderer_ = std::make_unique<Renderer>(*st_, *surface_, *messages_);
-    renderer_->measureDisplay();
-    files_ = std::make_unique<FaultyFileSystem>();
-    ui_ = std::make_unique<FakeViewerUi>();
-    viewer_ = std::make_unique<Viewer>(*st_, *renderer_, *files_, *messages_, *ui_);
+    rig_ = std::make_unique<ViewerRig>();
+    st_ = &rig_->st;
+    surface_ = &rig_->surface;
+    messages_ = &rig_->messages;
+    renderer_ = &rig_->renderer;
+    files_ = &rig_->files;
+    ui_ = &rig_->ui;
+    viewer_ = &rig_->viewer;
 }
 
 QByteArray TestViewer::file(const QString &name, int64_t length) {

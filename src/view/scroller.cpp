@@ -127,19 +127,18 @@ void Scroller::startAutoScroll() {
 }
 
 void Scroller::scrollDownClicked() {
-    if (!st_.AutoScrollOn)
-        return;
-    st_.ReadOffset = st_.PageBottomOffset;
-    st_.ScrollForward = true;
-    RepeatCount = 0;
-    ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
+    startAutoLines(true);
 }
 
 void Scroller::scrollUpClicked() {
+    startAutoLines(false);
+}
+
+void Scroller::startAutoLines(bool forward) {
     if (!st_.AutoScrollOn)
         return;
-    st_.ReadOffset = st_.PageTopOffset;
-    st_.ScrollForward = false;
+    st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
+    st_.ScrollForward = forward;
     RepeatCount = 0;
     ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
 }

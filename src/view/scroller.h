@@ -36,6 +36,8 @@ public:
 
 private:
     void AdvanceThumb();
+    /// Automatic scrolling from the bottom line down (forward) or the top line up.
+    void startAutoLines(bool forward);
     void moveThumbTo(int value);
 
     ViewState &st_;

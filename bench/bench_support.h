@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/message_service.h"
+#include "view/display_surface.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <unistd.h>
+
+/// A sparse file of the given length in the temporary folder, made once.
+inline QByteArray sparseBenchFile(int64_t length) {
+    const QByteArray path = QFile::encodeName(
+        QDir::tempPath() + QStringLiteral("/nibbler-bench-sparse-%1.bin").arg(length));
+    QFile file(QFile::decodeName(path));
+    if (file.size() != length) {
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.close();
+        if (::truncate(path.constData(), length) != 0)
+            return {};
+    }
+    return path;
+}
+
+/// Messages nobody sees: a benchmark never stops for a box.
+class SilentMessages final : public MessageService {
+public:
+    void beep() override {}
+    int MBox3DShow(const QString &, int, const QString &) override { return IdOk; }
+};
+
+/// A display that draws nothing, for runs that only format lines.
+class NullSurface final : public DisplaySurface {
+public:
+    int width() const override { return 545; }
+    int height() const override { return 243; }
+    int textHeight() const override { return 15; }
+    void clear() override {}
+    void scrollPixels(int) override {}
+    void fillRect(int, int, int, int, uint32_t) override {}
+    void drawText(int, int, QByteArrayView, uint32_t) override {}
+    void drawLine(int, int, int, int, int, uint32_t) override {}
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/view_state.h"
+#include "support/recorders.h"
+#include "view/renderer.h"
+#include "view/scroller.h"
+#include "view/viewer.h"
+
+/// The viewer's logic without a window: the view state, the renderer on a
+/// recording surface, the viewer and the scroller on a fake main window, a
+/// file system that fails on demand, and messages that are recorded. As the
+/// real scroll bar and speed bar do, a change of their value raises the change
+/// event.
+struct ViewerRig {
+    ViewerRig() {
+        renderer.measureDisplay();
+        ui.onScrollChange = [this](int value) { scroller.scrollBarChanged(value); };
+        ui.onSpeedChange = [this](int) { scroller.speedChanged(); };
+    }
+    ViewerRig(const ViewerRig &) = delete;
+    ViewerRig &operator=(const ViewerRig &) = delete;
+
+    ViewState st;
+    RecordingSurface surface;
+    RecordingMessages messages;
+    Renderer renderer{st, surface, messages};
+    FaultyFileSystem files;
+    FakeViewerUi ui;
+    Viewer viewer{st, renderer, files, messages, ui};
+    Scroller scroller{st, renderer, ui};
+};
