@@ -128,14 +128,14 @@ void MBox3D::createControls() {
     // With no default among the buttons, Enter presses the focused one.
     const bool focusedIsDefault = plan_.defaultButton < 0;
     for (size_t i = 0; i < plan_.buttons.size(); ++i) {
-        const MessageButton &spec = plan_.buttons[i];
-        auto *button = new QPushButton(spec.caption, this);
+        const MessageButton &planned = plan_.buttons[i];
+        auto *button = new QPushButton(planned.caption, this);
         button->setObjectName(QStringLiteral("MBox3DButton%1").arg(i));
         button->setGeometry(plan_.buttonRects[i]);
-        button->setProperty("tag", QString::number(spec.code));
+        button->setProperty("tag", QString::number(planned.code));
         button->setAutoDefault(focusedIsDefault);
         button->setDefault(static_cast<int>(i) == plan_.defaultButton);
-        const int code = spec.code;
+        const int code = planned.code;
         connect(button, &QPushButton::clicked, this, [this, code] { pressButton(code); });
         buttons_.push_back(button);
     }
