@@ -95,6 +95,17 @@ e2e_track() {
     E2E_PID_NAMES+=("$2")
 }
 
+# e2e_untrack PID: the process has ended and was waited for; the trap leaves
+# its number alone, which the system may give to another process by now.
+e2e_untrack() {
+    local i
+    for i in "${!E2E_PIDS[@]}"; do
+        [[ "${E2E_PIDS[i]}" == "$1" ]] && unset 'E2E_PIDS[i]' 'E2E_PID_NAMES[i]'
+    done
+    E2E_PIDS=("${E2E_PIDS[@]}")
+    E2E_PID_NAMES=("${E2E_PID_NAMES[@]}")
+}
+
 # e2e_need_tools TOOL...: skips the test (or fails it, see above) when one is missing.
 e2e_need_tools() {
     local tool missing=()
@@ -172,6 +183,30 @@ e2e_window_geometry() {
     WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
 }
 
+# e2e_window_place WID: sets WIN_X WIN_Y WIN_W WIN_H as e2e_window_geometry
+# does, from the X server's absolute coordinates (xwininfo). Under a window
+# manager that reparents its windows (openbox), xdotool's position is off by
+# the frame's left and top edge; this one is right with or without one.
+e2e_window_place() {
+    local out
+    out=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    WIN_X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$out")
+    WIN_Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$out")
+    WIN_W=$(sed -n 's/^ *Width: *//p' <<<"$out")
+    WIN_H=$(sed -n 's/^ *Height: *//p' <<<"$out")
+    [[ "$WIN_X" =~ ^-?[0-9]+$ && "$WIN_Y" =~ ^-?[0-9]+$ && "$WIN_W" =~ ^[0-9]+$ && "$WIN_H" =~ ^[0-9]+$ ]]
+}
+
+# e2e_window_frame WID: prints "WxH+X+Y", the window with the frame the window
+# manager draws around it (_NET_FRAME_EXTENTS; no frame: the window alone).
+e2e_window_frame() {
+    local l=0 r=0 t=0 b=0 ext
+    e2e_window_place "$1" || return 1
+    ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [[ "$ext" =~ ^[0-9]+,[0-9]+,[0-9]+,[0-9]+$ ]] && IFS=, read -r l r t b <<<"$ext"
+    printf '%sx%s+%s+%s\n' $((WIN_W + l + r)) $((WIN_H + t + b)) $((WIN_X - l)) $((WIN_Y - t))
+}
+
 # e2e_wait_window REGEX TIMEOUT_S MINW MAXW MINH MAXH: polls for a visible
 # top-level window whose name matches REGEX (xdotool: case ignored) and whose
 # size lies in the range; prints its id. The size test tells the main window
@@ -239,6 +274,21 @@ e2e_wait_menu() {
         sleep 0.1
     done
     return 1
+}
+
+# e2e_menus_shown: the ids of nibbler's pop-up menus now shown, one a line.
+# A menu is an override-redirect window (the window manager leaves it alone)
+# or one of menu type. The type alone is not enough: a menu whose native
+# window Qt made anew (seen after a modal dialog had closed) carries the
+# normal type, and e2e_wait_menu misses it.
+e2e_menus_shown() {
+    local wid
+    for wid in $(xdotool search --onlyvisible --classname '^nibbler$' 2>/dev/null); do
+        if xwininfo -id "$wid" 2>/dev/null | grep -q 'Override Redirect State: *yes' ||
+            xprop -id "$wid" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU'; then
+            printf '%s\n' "$wid"
+        fi
+    done
 }
 
 # e2e_window_state WID: "Normal", "Iconic" (minimized) or "Withdrawn", as the

@@ -1,0 +1,522 @@
+#!/usr/bin/env bash
+# End to end: a tour of Nibbler as a person would use it, under a private Xvfb
+# with a window manager, driven by keys and clicks (xdotool):
+#
+#   1. a file given on the command line is shown;
+#   2. File menu (Alt+F): Close and Print are enabled;
+#   3. Search > Find... for a text: the hit line is drawn in red;
+#   4. F3 moves to the next hit; F3 past the last one shows the 3D message box
+#      "Search Unsuccessful", Enter closes it;
+#   5. Scroll > Automatic: the green "Auto" label shows and the display moves;
+#      a click on the display stops it;
+#   6. Options > Start up with File Open dialog: the settings file holds it at
+#      once; after File > Exit and a start without a path the open-file dialog
+#      comes up by itself (Escape cancels it), and the File menu now has Close
+#      and Print disabled;
+#   7. Help > Controls: the "Nibbler Help" window, Enter closes it;
+#   8. Help > About Nibbler: the About box, Enter (OK) closes it;
+#   9. File > Exit ends the program with status 0.
+#
+#   bash tests/e2e/tour.sh BUILD_DIR
+#
+# Every step waits, bounded, for the window or picture it expects before the
+# next key goes out. Artifacts: BUILD_DIR/e2e-artifacts/tour-*.png (one per
+# window and menu met on the way) and the programs' logs.
+# NIBBLER_UPDATE_SCREENSHOTS=1 also copies the main window with its red hit
+# line, the find dialog and the message box to docs/screenshot-main.png,
+# docs/screenshot-find.png and docs/screenshot-message.png for the README.
+set -uo pipefail
+
+HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
+SOURCE_DIR=$(cd -- "$HERE/../.." && pwd -P)
+# shellcheck source-path=SCRIPTDIR
+# shellcheck source=lib/x11_session.bash
+source "$HERE/lib/x11_session.bash"
+
+e2e_init tour "${1:-}"
+e2e_need_tools Xvfb xdpyinfo xprop xwininfo xdotool import convert compare openbox
+
+rm -f -- "$E2E_ART"/tour-*.png
+SHOT="$E2E_ART/tour-screen.png" # the last whole screen, kept for a failure's story
+WORK="$E2E_TMP/work"              # pictures compared on the way
+mkdir -p -- "$WORK"
+
+# Time limits, generous for a loaded 2-core CI machine.
+T_START=30 # the splash shows for 1.5 s before the main window
+T_WINDOW=20
+T_PAINT=15
+
+# The main window's client area (menu bar included) at 96 dpi, and its
+# display (Tbox, 8175 x 3645 twips) inside it.
+MAIN_MIN_W=590 MAIN_MAX_W=640 MAIN_MIN_H=320 MAIN_MAX_H=400
+DISPLAY_W=545 DISPLAY_H=243
+LINE_H=15 # one of the display's 16 text rows: 243 / 16 px
+
+# --- The fixture -------------------------------------------------------------
+# 64 KiB of every byte value in turn (no "nibbler" in any case), with the
+# search text at 0x1234 and at 0x5678: both hits lie inside one 16-byte line
+# (0x1230 and 0x5670), which the search brings to the display's top row.
+SEARCH_TEXT=Nibbler
+# nibbler starts in $E2E_TMP: the path on its command line is relative, as a
+# person in a shell would give it, and the window shows it as given.
+FIXTURE_NAME="tour sample.bin"
+FIXTURE="$E2E_TMP/$FIXTURE_NAME"
+{
+    pattern=$(printf '\\x%02x' {0..255})
+    for ((i = 0; i < 256; i++)); do printf '%b' "$pattern"; done
+} >"$FIXTURE"
+for offset in $((0x1234)) $((0x5678)); do
+    printf '%s' "$SEARCH_TEXT" | dd of="$FIXTURE" bs=1 seek="$offset" conv=notrunc status=none
+done
+[[ $(stat -c %s "$FIXTURE") -eq 65536 ]] || e2e_fail "fixture is $(stat -c %s "$FIXTURE") bytes, not 65536"
+hits=$(grep -aio "$SEARCH_TEXT" "$FIXTURE" | wc -l)
+((hits == 2)) || e2e_fail "fixture holds the search text $hits times, not twice"
+
+# --- Helpers -----------------------------------------------------------------
+
+# screen: a fresh screenshot of the whole screen into $SHOT.
+screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
+
+# crop GEOMETRY OUT.png: a part of the last screenshot.
+crop() { convert "$SHOT" -crop "$1" +repage "$2" || e2e_fail "cannot crop $1 from the screenshot"; }
+
+# window_box WID: "WxH+X+Y" of the window's client area on the screen.
+window_box() {
+    e2e_window_place "$1" || e2e_fail "window $1 has gone"
+    printf '%sx%s+%s+%s\n' "$WIN_W" "$WIN_H" "$WIN_X" "$WIN_Y"
+}
+
+# framed_box WID: "WxH+X+Y" of the window with the window manager's frame.
+framed_box() { e2e_window_frame "$1" || e2e_fail "window $1 has gone"; }
+
+# keep WID NAME [framed|moving]: a screenshot of one window, once painted
+# (not waited for when it is moving), as tour-NAME.png; framed with the
+# window manager's frame, moving: framed too.
+keep() {
+    local box
+    if [[ "${3:-}" == moving ]]; then screen; else wait_painted "$1" "$WORK/keep.png"; fi
+    if [[ -n "${3:-}" ]]; then box=$(framed_box "$1"); else box=$(window_box "$1"); fi || exit 1
+    crop "$box" "$E2E_ART/tour-$2.png"
+    e2e_log "screenshot: tour-$2.png ($box)"
+}
+
+# count_where IMAGE FX: how many pixels of the image satisfy the fx expression.
+count_where() {
+    convert "$1" -fx "$2" -colorspace Gray -format '%[fx:round(mean*w*h)]' info:
+}
+RED='r > 0.6 && g < 0.35 && b < 0.35'
+GREEN='g > 0.35 && r < 0.2 && b < 0.2'
+
+# same IMAGE_A IMAGE_B [PIXELS]: true when both pictures differ in no more
+# than PIXELS pixels (default: none).
+same() {
+    local ae
+    ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+    [[ "$ae" =~ ^[0-9]+$ ]] && ((ae <= ${3:-0}))
+}
+
+# focus WID: gives the window the keyboard focus and waits until it has it.
+focus() {
+    local n
+    for ((n = 0; n < 3; n++)); do
+        xdotool windowactivate --sync "$1" >/dev/null 2>&1
+        xdotool windowfocus --sync "$1" >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    e2e_fail "cannot give window $1 the focus"
+}
+
+key() { xdotool key --clearmodifiers "$@"; }
+
+# wait_gone WID TIMEOUT_S WHAT: polls until the window is no longer shown.
+wait_gone() {
+    local deadline=$((SECONDS + $2))
+    while ((SECONDS < deadline)); do
+        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    e2e_fail "$3 is still shown ${2} s later"
+}
+
+# open_menu KEYS... : sends the keys and waits for one of nibbler's menus
+# other than those already shown (Right from one menu opens its neighbour);
+# prints its id.
+open_menu() {
+    local deadline=$((SECONDS + T_WINDOW)) before wid
+    before=$(e2e_menus_shown)
+    key "$@"
+    while ((SECONDS < deadline)); do
+        for wid in $(e2e_menus_shown); do
+            grep -qx "$wid" <<<"$before" || {
+                printf '%s\n' "$wid"
+                return 0
+            }
+        done
+        sleep 0.1
+    done
+    e2e_fail "keys '$*' opened no menu within ${T_WINDOW} s"
+}
+
+# wait_painted WID OUT.png: polls until the window's picture holds still
+# between two screenshots and is not the black of a window mapped but not yet
+# painted; leaves that picture in OUT.png. A blinking text cursor may differ.
+wait_painted() {
+    local deadline=$((SECONDS + T_PAINT)) prev="$WORK/painted-prev.png" box
+    rm -f -- "$prev"
+    while ((SECONDS < deadline)); do
+        screen
+        box=$(window_box "$1") || exit 1
+        crop "$box" "$2"
+        if [[ -f "$prev" ]] && same "$2" "$prev" 60 &&
+            awk -v m="$(e2e_mean "$2" "$(identify -format '%wx%h+0+0' "$2")")" 'BEGIN { exit !(m > 0.2) }'; then
+            return 0
+        fi
+        cp -- "$2" "$prev"
+        sleep 0.2
+    done
+    e2e_fail "window $1 was not painted, or not still, within ${T_PAINT} s"
+}
+
+# keep_menu WID NAME: keeps a menu, once painted, as tour-NAME.png.
+keep_menu() {
+    wait_painted "$1" "$E2E_ART/tour-$2.png"
+    e2e_log "screenshot: tour-$2.png"
+}
+
+# menu_items IMAGE: one line "TOP BOTTOM DARKEST" per item row of a menu's
+# picture (DARKEST: the darkest grey level 0..255 of its text). Rows are found
+# as runs of pixel rows that hold anything but the white background, inside
+# the menu's border; 1-pixel separators are dropped.
+menu_items() {
+    local w h
+    read -r w h < <(identify -format '%w %h\n' "$1")
+    convert "$1" -crop "$((w - 6))x$((h - 2))+3+1" +repage -colorspace Gray -depth 8 txt:- |
+        awk -F'[,:() ]+' 'NR > 1 { y = $2; v = $4; if (!(y in m) || v < m[y]) m[y] = v; if (y > last) last = y }
+             END {
+                 top = -1
+                 for (y = 0; y <= last + 3; y++) {
+                     ink = (y <= last && m[y] < 230)
+                     if (ink) {
+                         # Runs closer than 3 rows are one item (an underlined access key).
+                         if (top < 0 || y - bottom > 3) { if (top >= 0 && bottom - top >= 5) print top, bottom, dark; top = y; dark = 255 }
+                         bottom = y
+                         if (m[y] < dark) dark = m[y]
+                     }
+                 }
+                 if (top >= 0 && bottom - top >= 5) print top, bottom, dark
+             }'
+}
+
+# check_file_menu ENABLED|DISABLED: opens the File menu and checks Close and
+# Print: black text when enabled, grey when disabled. Exit, always enabled,
+# proves that the measure tells them apart. Closes the menu with Escape.
+check_file_menu() {
+    local want=$1 name=$2 menu rows n=0 top dark i
+    local -a darkest=() items=(Open Close Print Exit)
+    menu=$(open_menu alt+f) || exit 1
+    keep_menu "$menu" "$name"
+    rows=$(menu_items "$E2E_ART/tour-$name.png")
+    while read -r top _ dark; do
+        [[ -n "$top" ]] || continue
+        darkest+=("$dark")
+        n=$((n + 1))
+    done <<<"$rows"
+    ((n == 4)) || e2e_fail "File menu shows $n item rows, not Open, Close, Print and Exit ($(tr '\n' ';' <<<"$rows"))"
+    ((darkest[3] < 80)) || e2e_fail "File > Exit is not drawn in black (darkest grey ${darkest[3]})"
+    for i in 1 2; do
+        if [[ $want == ENABLED ]]; then
+            ((darkest[i] < 80)) || e2e_fail "File > ${items[i]} looks disabled (darkest grey ${darkest[i]}, Exit ${darkest[3]})"
+        else
+            ((darkest[i] > 140)) || e2e_fail "File > ${items[i]} looks enabled (darkest grey ${darkest[i]}, Exit ${darkest[3]})"
+        fi
+    done
+    e2e_log "File menu: Close and Print ${want,,} (darkest grey ${darkest[1]}/${darkest[2]}, Exit ${darkest[3]})"
+    key Escape
+    wait_gone "$menu" "$T_WINDOW" "the File menu after Escape"
+}
+
+# exit_by_menu: File > Exit; the program must end by itself with status 0.
+exit_by_menu() {
+    local n status
+    focus "$WID"
+    open_menu alt+f >/dev/null || exit 1
+    key x
+    for ((n = 0; n < T_WINDOW * 10; n++)); do
+        e2e_nibbler_alive || break
+        sleep 0.1
+    done
+    e2e_nibbler_alive && e2e_fail "nibbler still runs ${T_WINDOW} s after File > Exit"
+    wait "$E2E_NIBBLER_PID"
+    status=$?
+    e2e_untrack "$E2E_NIBBLER_PID"
+    ((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
+    e2e_log "File > Exit: nibbler ended with status 0"
+}
+
+# display_shot OUT.png: a fresh picture of the display alone.
+display_shot() {
+    screen
+    crop "$DISPLAY_BOX" "$1"
+}
+
+# top_row_red IMAGE / other_rows_red IMAGE: red pixels in the display's top
+# text row, and in all rows below it.
+top_row_red() { convert "$1" -crop "${DISPLAY_W}x${LINE_H}+0+0" +repage miff:- | count_where - "$RED"; }
+other_rows_red() {
+    convert "$1" -crop "${DISPLAY_W}x$((DISPLAY_H - LINE_H - 2))+0+$((LINE_H + 2))" +repage miff:- |
+        count_where - "$RED"
+}
+
+# --- 1. A file from the command line -----------------------------------------
+e2e_start_xvfb 1280x1024
+e2e_start_wm
+e2e_start_nibbler "$FIXTURE_NAME"
+WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
+e2e_log "main window $WID: $(window_box "$WID" || exit 1)"
+
+# The display is the window's largest white area; poll until it is painted
+# with the file's lines.
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    screen
+    e2e_window_place "$WID" || e2e_fail "the main window has gone"
+    crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$E2E_ART/tour-main.png"
+    if read -r bw bh bx by < <(e2e_white_box "$E2E_ART/tour-main.png") &&
+        ((bw >= DISPLAY_W - 5 && bw <= DISPLAY_W + 40 && bh >= DISPLAY_H - 5 && bh <= DISPLAY_H + 5)); then
+        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + bx))+$((WIN_Y + by))"
+        crop "$DISPLAY_BOX" "$WORK/display.png"
+        (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000)) && break
+    fi
+    ((SECONDS < deadline)) || e2e_fail "the main window shows no display with the file's lines (tour-main.png)"
+    sleep 0.3
+done
+# The window background (and the "Auto" label on it) starts at the display's
+# designed place, 90 x 420 twips, above and left of it.
+BG_X=$((WIN_X + bx - 6)) BG_Y=$((WIN_Y + by - 28))
+e2e_log "display at $DISPLAY_BOX"
+
+# --- 2. File menu: Close and Print enabled -----------------------------------
+focus "$WID"
+check_file_menu ENABLED file-menu
+
+# --- 3. Search > Find... ------------------------------------------------------
+focus "$WID"
+open_menu alt+s >/dev/null || exit 1
+key f
+FIND=$(e2e_wait_window '^Nibbler Find$' "$T_WINDOW" 380 440 90 140) || exit 1
+wait_painted "$FIND" "$WORK/find-empty.png"
+focus "$FIND"
+# The text box (240, 540, 4035 x 360 twips): wait for the typed text in it.
+e2e_window_place "$FIND" || e2e_fail "the find dialog has gone"
+TEXT_BOX="269x24+$((WIN_X + 16))+$((WIN_Y + 36))"
+screen
+crop "$TEXT_BOX" "$WORK/text-empty.png"
+empty_ink=$(e2e_dark_count "$WORK/text-empty.png" 269x24+0+0)
+xdotool type --delay 50 "$SEARCH_TEXT"
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    screen
+    crop "$TEXT_BOX" "$WORK/text.png"
+    ink=$(e2e_dark_count "$WORK/text.png" 269x24+0+0)
+    ((ink > empty_ink + 60)) && break
+    ((SECONDS < deadline)) ||
+        e2e_fail "the typed text does not show in the find dialog's text box $TEXT_BOX ($ink dark pixels, $empty_ink before)"
+    sleep 0.2
+done
+keep "$FIND" find framed
+key Return
+wait_gone "$FIND" "$T_WINDOW" "the find dialog after Enter"
+
+# The hit line, 0x1230, is at the top, drawn in red; no other line is red.
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    display_shot "$WORK/hit1.png"
+    red=$(top_row_red "$WORK/hit1.png")
+    rest=$(other_rows_red "$WORK/hit1.png")
+    ((red > 100 && rest == 0)) && break
+    ((SECONDS < deadline)) ||
+        e2e_fail "no red hit line at the display's top after Find (red pixels: top row $red, below $rest)"
+    sleep 0.2
+done
+keep "$WID" main-hit framed
+e2e_log "Find: hit line in red at the top ($red red pixels)"
+
+# --- 4. F3: next hit, then "Search Unsuccessful" -----------------------------
+focus "$WID"
+key F3
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    display_shot "$WORK/hit2.png"
+    red=$(top_row_red "$WORK/hit2.png")
+    if ! same "$WORK/hit1.png" "$WORK/hit2.png" && ((red > 100)) &&
+        (($(other_rows_red "$WORK/hit2.png") == 0)); then
+        break
+    fi
+    ((SECONDS < deadline)) || e2e_fail "F3 did not move to the next hit with a red line at the top"
+    sleep 0.2
+done
+e2e_log "F3: the view moved to the next hit, red line at the top"
+
+focus "$WID"
+key F3
+BOX=$(e2e_wait_window '^Warning!$' "$T_WINDOW" 80 600 40 400) || exit 1
+# Borderless: the box asks the window manager for no decorations (Motif
+# hints: flags bit 2, decorations 0), the main window asks for its frame.
+motif_decorations() {
+    local flags functions decorations
+    IFS=, read -r flags functions decorations _ < <(
+        xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    : "$functions"
+    if [[ "$flags" =~ ^0x[0-9a-f]+$ && "$decorations" =~ ^0x[0-9a-f]+$ ]] && ((flags & 2)); then
+        printf '%d\n' $((decorations))
+    else
+        echo all
+    fi
+}
+[[ "$(motif_decorations "$BOX")" == 0 ]] ||
+    e2e_fail "the message box is not borderless (Motif decorations '$(motif_decorations "$BOX")')"
+[[ "$(motif_decorations "$WID")" != 0 ]] || e2e_fail "the main window asks for no frame either"
+keep "$BOX" message
+focus "$BOX"
+key Return
+wait_gone "$BOX" "$T_WINDOW" "the message box after Enter"
+e2e_log "F3 past the last hit: \"Warning!\" box shown, Enter closed it"
+
+# --- 5. Scroll > Automatic, stopped by a click on the display ----------------
+AUTO_BOX="41x21+$((BG_X + 552))+$((BG_Y + 2))" # Label7 at 8280, 30, 615 x 315 twips
+focus "$WID"
+# Scr&oll and &Options share their access key: Alt+O opens one or the
+# other in turn. A person goes there from the Search or Help menu by arrow.
+open_menu alt+s >/dev/null || exit 1
+scroll_menu=$(open_menu Right) || exit 1
+keep_menu "$scroll_menu" scroll-menu
+key a
+wait_gone "$scroll_menu" "$T_WINDOW" "the Scroll menu after A"
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    screen
+    crop "$AUTO_BOX" "$WORK/auto.png"
+    green=$(count_where "$WORK/auto.png" "$GREEN")
+    ((green > 41 * 21 / 2)) && break
+    ((SECONDS < deadline)) || e2e_fail "Scroll > Automatic: no green Auto label ($green green pixels)"
+    sleep 0.2
+done
+keep "$WID" auto moving
+display_shot "$WORK/scroll-a.png"
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    sleep 0.2
+    display_shot "$WORK/scroll-b.png"
+    same "$WORK/scroll-a.png" "$WORK/scroll-b.png" || break
+    ((SECONDS < deadline)) || e2e_fail "Scroll > Automatic: the display did not move within ${T_PAINT} s"
+done
+e2e_log "Scroll > Automatic: Auto label shown ($green green pixels), display moving"
+
+# A click on the display stops it: the label goes and the picture holds still
+# for three line steps of the default speed (500 ms each).
+read -r dw dh dx dy < <(tr 'x+' '  ' <<<"$DISPLAY_BOX")
+xdotool mousemove --sync $((dx + dw / 2)) $((dy + dh / 2)) click 1
+deadline=$((SECONDS + T_PAINT))
+while :; do
+    screen
+    crop "$AUTO_BOX" "$WORK/auto.png"
+    green=$(count_where "$WORK/auto.png" "$GREEN")
+    ((green == 0)) && break
+    ((SECONDS < deadline)) || e2e_fail "a click on the display left the Auto label shown"
+    sleep 0.2
+done
+display_shot "$WORK/still-a.png"
+for ((n = 0; n < 8; n++)); do
+    sleep 0.2
+    display_shot "$WORK/still-b.png"
+    same "$WORK/still-a.png" "$WORK/still-b.png" ||
+        e2e_fail "the display still moves after the click that stopped automatic scrolling"
+done
+keep "$WID" stopped framed
+e2e_log "click on the display: Auto label gone, display still"
+
+# --- 6. An option, read back after a restart ----------------------------------
+INI="$E2E_TMP/bin/nibbler.INI"
+[[ -e "$INI" ]] && e2e_fail "$INI exists before any option was ticked"
+focus "$WID"
+open_menu alt+h >/dev/null || exit 1
+options_menu=$(open_menu Left) || exit 1
+keep_menu "$options_menu" options-menu
+cp -- "$E2E_ART/tour-options-menu.png" "$WORK/options-before.png"
+# Not "Start up minimized" (the next start would come up minimized):
+key f
+wait_gone "$options_menu" "$T_WINDOW" "the Options menu after F"
+deadline=$((SECONDS + T_WINDOW))
+until [[ -r "$INI" ]] && awk '
+        /^[[:space:]]*\[/ { section = tolower($0); gsub(/[][[:space:]]/, "", section); next }
+        section == "nibbler" && tolower($0) ~ /^[[:space:]]*fileopen[[:space:]]*=[[:space:]]*yes[[:space:]]*$/ { found = 1 }
+        END { exit !found }' "$INI"; do
+    ((SECONDS < deadline)) || e2e_fail "no FileOpen=YES in [Nibbler] of $INI: $(cat "$INI" 2>/dev/null || echo '(no file)')"
+    sleep 0.2
+done
+grep -qi '^[[:space:]]*minimized[[:space:]]*=[[:space:]]*y' "$INI" && e2e_fail "$INI says Minimized=YES"
+e2e_log "Options: $INI holds $(tr '\n' ' ' <"$INI")"
+
+# The menu shows the tick on the second item now, the first stays as it was.
+focus "$WID"
+open_menu alt+h >/dev/null || exit 1
+options_menu=$(open_menu Left) || exit 1
+keep_menu "$options_menu" options-ticked
+key Escape
+wait_gone "$options_menu" "$T_WINDOW" "the Options menu after Escape"
+key Escape
+read -r ow oh < <(identify -format '%w %h\n' "$WORK/options-before.png")
+half=$((oh / 2))
+convert "$WORK/options-before.png" -crop "${ow}x${half}+0+0" +repage "$WORK/opt-a1.png"
+convert "$E2E_ART/tour-options-ticked.png" -crop "${ow}x${half}+0+0" +repage "$WORK/opt-b1.png"
+convert "$WORK/options-before.png" -crop "${ow}x$((oh - half))+0+$half" +repage "$WORK/opt-a2.png"
+convert "$E2E_ART/tour-options-ticked.png" -crop "${ow}x$((oh - half))+0+$half" +repage "$WORK/opt-b2.png"
+same "$WORK/opt-a1.png" "$WORK/opt-b1.png" || e2e_fail "Options > Start up minimized changed its look"
+same "$WORK/opt-a2.png" "$WORK/opt-b2.png" && e2e_fail "Options > Start up with File Open dialog shows no tick"
+
+exit_by_menu
+e2e_start_nibbler
+OPEN=$(e2e_wait_window '^Open file$' "$T_START" 200 1280 150 1024) || exit 1
+keep "$OPEN" open-dialog framed
+WID=$(e2e_wait_window '^Nibbler$' "$T_WINDOW" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
+[[ "$(e2e_window_state "$WID")" == Normal ]] || e2e_fail "the main window is '$(e2e_window_state "$WID")', not Normal"
+focus "$OPEN"
+key Escape
+wait_gone "$OPEN" "$T_WINDOW" "the open-file dialog after Escape"
+e2e_log "restart without a path: the open-file dialog came up and Escape cancelled it"
+focus "$WID"
+check_file_menu DISABLED file-menu-empty
+
+# --- 7. Help > Controls --------------------------------------------------------
+focus "$WID"
+open_menu alt+h >/dev/null || exit 1
+key c
+HELP=$(e2e_wait_window '^Nibbler Help$' "$T_WINDOW" 580 680 380 460) || exit 1
+keep "$HELP" help framed
+focus "$HELP"
+key Return
+wait_gone "$HELP" "$T_WINDOW" "the help window after Enter"
+e2e_log "Help > Controls: \"Nibbler Help\" shown, Enter closed it"
+
+# --- 8. Help > About Nibbler --------------------------------------------------
+focus "$WID"
+open_menu alt+h >/dev/null || exit 1
+key a
+ABOUT=$(e2e_wait_window '^About Nibbler\.\.\.$' "$T_WINDOW" 200 800 150 600) || exit 1
+keep "$ABOUT" about
+focus "$ABOUT"
+key Return
+wait_gone "$ABOUT" "$T_WINDOW" "the About box after Enter"
+e2e_log "Help > About Nibbler: box shown, Enter (OK) closed it"
+
+# --- 9. File > Exit -------------------------------------------------------------
+exit_by_menu
+
+if [[ "${NIBBLER_UPDATE_SCREENSHOTS:-0}" == 1 ]]; then
+    mkdir -p "$SOURCE_DIR/docs"
+    cp -- "$E2E_ART/tour-main-hit.png" "$SOURCE_DIR/docs/screenshot-main.png" &&
+        cp -- "$E2E_ART/tour-find.png" "$SOURCE_DIR/docs/screenshot-find.png" &&
+        cp -- "$E2E_ART/tour-message.png" "$SOURCE_DIR/docs/screenshot-message.png" &&
+        e2e_log "updated docs/screenshot-main.png, docs/screenshot-find.png, docs/screenshot-message.png"
+fi
+e2e_log "PASS"
