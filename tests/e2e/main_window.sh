@@ -8,12 +8,10 @@
 #
 # Artifacts: BUILD_DIR/e2e-artifacts/main_window.png (the window),
 # main_window-screen.png (the whole screen) and the programs' logs.
-# NIBBLER_UPDATE_SCREENSHOTS=1 also copies the screenshot to
-# docs/screenshot-main.png for the README.
+# The README's pictures come from tour.sh.
 set -uo pipefail
 
 HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
-SOURCE_DIR=$(cd -- "$HERE/../.." && pwd -P)
 # shellcheck source-path=SCRIPTDIR
 # shellcheck source=lib/x11_session.bash
 source "$HERE/lib/x11_session.bash"
@@ -158,12 +156,6 @@ done
 e2e_log "display ${DISPLAY_BOX} in the window shows 16 lines; first line: $FIRST_LINE"
 e2e_log "screenshot: $WINSHOT"
 
-if [[ "${NIBBLER_UPDATE_SCREENSHOTS:-0}" == 1 ]]; then
-    mkdir -p "$SOURCE_DIR/docs"
-    # The README shows the window alone, not the empty screen around it.
-    cp -- "$WINSHOT" "$SOURCE_DIR/docs/screenshot-main.png" &&
-        e2e_log "updated docs/screenshot-main.png"
-fi
 
 # Leave as a user would: File > Exit by its access keys. The program must end
 # by itself, with status 0.
