@@ -116,6 +116,9 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QCOMPARE(logo.left(), (splash->width() - logo.width()) / 2);
     QCOMPARE(splash->frame()->geometry().right(), logo.right());
     QVERIFY(splash->frame()->y() > logo.bottom());
+    const QRect small = splash->smallImageRect();
+    QCOMPARE(small.left(), logo.left());
+    QCOMPARE(small.top(), (logo.top() - small.height()) / 2);
 
     splash->timerTick();
     QVERIFY(!splash->timer()->isActive());

@@ -30,7 +30,6 @@ public:
     void clearDisplay();
 
     bool renderBusy() const { return RenderBusy; }
-    int drawingY() const { return y_; }
 
 private:
     /// length: the file's length, as the caller has just asked it.
