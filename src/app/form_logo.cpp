@@ -143,6 +143,11 @@ void FormLogo::start() {
 void FormLogo::timerTick() {
     timer1_->stop();
     QCoreApplication::processEvents();
+    HandOverToMain();
+}
+
+void FormLogo::HandOverToMain() {
+    // The main window's Timer2 starts; the splash goes.
     if (handOver_)
         handOver_();
     deleteLater();

@@ -37,6 +37,7 @@ protected:
 
 private:
     void LayoutSplash();
+    void HandOverToMain();
 
     ViewState &st_;
     QFrame *frame1_ = nullptr;
