@@ -6,6 +6,7 @@
 #include "app/viewed_file.h"
 #include "print/print_job.h"
 #include "print/printer_sink.h"
+#include "support/display_rig.h"
 #include "support/print_fixture.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
@@ -27,7 +28,7 @@ QByteArray fixturePath() {
     return QFile::encodeName(QFileInfo(outputPdf()).absolutePath() + QStringLiteral("/f.bin"));
 }
 
-struct Job {
+struct Job : DisplayRig {
     Job() {
         const QByteArray path = fixturePath();
         QFile file(QFile::decodeName(path));
@@ -36,17 +37,12 @@ struct Job {
         file.write(printFixtureBytes());
         file.close();
         stampPrintFixture(path);
-        st.OpenFileName = path;
-        st.FileNumber = PosixFileSystem().openReadOnly(path);
-        st.ReadOffset = st.PageTopOffset = 1;
+        openViewedFile(path);
+        st.PageTopOffset = 1;
         range = {st.fileLength(), QStringLiteral("000000"), QStringLiteral("00080F"), 1,
                  st.fileLength()};
         job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    ViewState st;
-    RecordingSurface surface;
-    RecordingMessages messages;
-    Renderer renderer{st, surface, messages};
     FakePrintPanel panel;
     FixedPrintClock clock;
     PrintRangeState range;

@@ -2,6 +2,7 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "print/form_print.h"
+#include "support/display_rig.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
 #include "view/renderer.h"
@@ -18,11 +19,10 @@
 
 namespace {
 /// The print dialog on a real file, printing to a recorder.
-struct Rig {
+struct Rig : DisplayRig {
     Rig(const QByteArray &bytes, int64_t pageTop = 1) {
         path = writeFile(dir, QStringLiteral("p.bin"), bytes);
-        st.OpenFileName = path;
-        st.FileNumber = PosixFileSystem().openReadOnly(path);
+        openViewedFile(path);
         st.ReadOffset = st.PageTopOffset = pageTop;
         form = std::make_unique<FormPrint>(
             st, renderer, messages,
@@ -47,10 +47,6 @@ struct Rig {
 
     QTemporaryDir dir;
     QByteArray path;
-    ViewState st;
-    RecordingSurface surface;
-    RecordingMessages messages;
-    Renderer renderer{st, surface, messages};
     FixedPrintClock clock;
     RecordingPrintSink sink;
     int sinksOpened = 0;

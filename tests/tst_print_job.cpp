@@ -3,6 +3,7 @@
 #include "print/file_facts.h"
 #include "print/print_job.h"
 #include "print/print_sink.h"
+#include "support/display_rig.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
 #include "view/renderer.h"
@@ -18,15 +19,13 @@ namespace {
 const QString Indent = QStringLiteral("        ");
 
 /// A job on a real file, printing to a recorder.
-struct Rig {
+struct Rig : DisplayRig {
     explicit Rig(const QByteArray &bytes) {
         path = writeFile(dir, QStringLiteral("dump.bin"), bytes);
         const auto stamp = QDateTime(QDate(2024, 3, 5), QTime(14, 7)).toSecsSinceEpoch();
         const utimbuf times{stamp, stamp};
         ::utime(path.constData(), &times);
-        st.OpenFileName = path;
-        st.FileNumber = PosixFileSystem().openReadOnly(path);
-        st.ReadOffset = 1;
+        openViewedFile(path);
         st.PageTopOffset = 1;
         job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -55,10 +54,6 @@ struct Rig {
 
     QTemporaryDir dir;
     QByteArray path;
-    ViewState st;
-    RecordingSurface surface;
-    RecordingMessages messages;
-    Renderer renderer{st, surface, messages};
     FakePrintPanel panel;
     FixedPrintClock clock;
     PrintRangeState range;

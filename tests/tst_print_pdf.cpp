@@ -2,6 +2,7 @@
 #include "app/viewed_file.h"
 #include "print/print_job.h"
 #include "print/printer_sink.h"
+#include "support/display_rig.h"
 #include "support/print_fixture.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
@@ -48,13 +49,12 @@ void TestPrintPdf::pages() {
     QVERIFY(stampPrintFixture(path));
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
 
-    ViewState st;
-    st.OpenFileName = path;
-    st.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.ReadOffset = st.PageTopOffset = 1;
-    RecordingSurface surface;
-    RecordingMessages messages;
-    Renderer renderer(st, surface, messages);
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    ViewState &st = rig.st;
+    st.PageTopOffset = 1;
+    RecordingMessages &messages = rig.messages;
+    Renderer &renderer = rig.renderer;
     FakePrintPanel panel;
     FixedPrintClock clock;
     const int64_t len = st.fileLength();

@@ -42,26 +42,10 @@ private:
 
     QTemporaryDir dir_;
     std::unique_ptr<ViewerRig> rig_;
-    ViewState *st_ = nullptr;
-    RecordingSurface *surface_ = nullptr;
-    RecordingMessages *messages_ = nullptr;
-    Renderer *renderer_ = nullptr;
-    FaultyFileSystem *files_ = nullptr;
-    FakeViewerUi *ui_ = nullptr;
-    Viewer *viewer_ = nullptr;
-    Scroller *scroller_ = nullptr;
 };
 
 void TestScroller::init() {
     rig_ = std::make_unique<ViewerRig>();
-    st_ = &rig_->st;
-    surface_ = &rig_->surface;
-    messages_ = &rig_->messages;
-    renderer_ = &rig_->renderer;
-    files_ = &rig_->files;
-    ui_ = &rig_->ui;
-    viewer_ = &rig_->viewer;
-    scroller_ = &rig_->scroller;
 }
 
 void TestScroller::open(int64_t length) {
@@ -69,16 +53,16 @@ void TestScroller::open(int64_t length) {
                                 countingBytes(std::min<int64_t>(length, 1 << 20)));
     if (length > (1 << 20))
         QVERIFY(::truncate(path.constData(), length) == 0);
-    st_->OpenFromCommand = true;
-    st_->PendingOpenPath = path;
-    viewer_->OpenFileCommand();
-    QVERIFY(st_->fileOpen());
-    surface_->ops.clear();
+    rig_->st.OpenFromCommand = true;
+    rig_->st.PendingOpenPath = path;
+    rig_->viewer.OpenFileCommand();
+    QVERIFY(rig_->st.fileOpen());
+    rig_->surface.ops.clear();
 }
 
 void TestScroller::tick(int times) {
     for (int i = 0; i < times; ++i)
-        scroller_->lineStep();
+        rig_->scroller.lineStep();
 }
 
 void TestScroller::lastPage_data() {
@@ -95,14 +79,14 @@ void TestScroller::lastPage() {
     QFETCH(int, maximum);
     QFETCH(qint64, lastPage);
     open(length);
-    QCOMPARE(ui_->maximum, maximum);
-    ui_->setScrollValue(maximum);
-    QCOMPARE(st_->ReadOffset, lastPage);
-    QCOMPARE(st_->PageTopOffset, lastPage);
-    QCOMPARE(st_->LastScrollValue, maximum);
-    ui_->setScrollValue(0);
-    QCOMPARE(st_->ReadOffset, 1);
-    QCOMPARE(st_->LastScrollValue, 0);
+    QCOMPARE(rig_->ui.maximum, maximum);
+    rig_->ui.setScrollValue(maximum);
+    QCOMPARE(rig_->st.ReadOffset, lastPage);
+    QCOMPARE(rig_->st.PageTopOffset, lastPage);
+    QCOMPARE(rig_->st.LastScrollValue, maximum);
+    rig_->ui.setScrollValue(0);
+    QCOMPARE(rig_->st.ReadOffset, 1);
+    QCOMPARE(rig_->st.LastScrollValue, 0);
 }
 
 void TestScroller::scrollBarMoves_data() {
@@ -120,87 +104,87 @@ void TestScroller::scrollBarMoves() {
     QFETCH(int, to);
     QFETCH(qint64, offset);
     open(64 * 1024);
-    ui_->setScrollValue(from);
-    ui_->setScrollValue(to);
-    QCOMPARE(st_->ReadOffset, offset);
-    QCOMPARE(st_->PageTopOffset, offset);
-    QCOMPARE(st_->LastScrollValue, to);
+    rig_->ui.setScrollValue(from);
+    rig_->ui.setScrollValue(to);
+    QCOMPARE(rig_->st.ReadOffset, offset);
+    QCOMPARE(rig_->st.PageTopOffset, offset);
+    QCOMPARE(rig_->st.LastScrollValue, to);
 }
 
 void TestScroller::thumbReachesTheMiddleOfALargeFile() {
     open(int64_t(100) * 1024 * 1024);
-    ui_->setScrollValue(ui_->maximum / 2);
-    QCOMPARE(st_->PageTopOffset, int64_t(50) * 1024 * 1024 + 1);
+    rig_->ui.setScrollValue(rig_->ui.maximum / 2);
+    QCOMPARE(rig_->st.PageTopOffset, int64_t(50) * 1024 * 1024 + 1);
 }
 
 void TestScroller::heldArrowAdvancesTheThumbEverySixteenLines() {
     open(64 * 1024);
-    scroller_->arrowPressed(Arrow::Down, true);
-    QVERIFY(st_->ArrowHeld);
-    QVERIFY(ui_->downPressed);
-    QVERIFY(ui_->timerOn);
-    QCOMPARE(ui_->timerInterval, 50);
+    rig_->scroller.arrowPressed(Arrow::Down, true);
+    QVERIFY(rig_->st.ArrowHeld);
+    QVERIFY(rig_->ui.downPressed);
+    QVERIFY(rig_->ui.timerOn);
+    QCOMPARE(rig_->ui.timerInterval, 50);
     tick(15);
-    QCOMPARE(ui_->value, 0);
+    QCOMPARE(rig_->ui.value, 0);
     tick(1);
-    QCOMPARE(ui_->value, 1);
+    QCOMPARE(rig_->ui.value, 1);
     tick(4);
-    QCOMPARE(st_->ReadOffset, 241 + 20 * 16);
-    QCOMPARE(st_->PageBottomOffset, 241 + 20 * 16);
-    QCOMPARE(st_->LastScrollValue, 0); // the thumb's own moves leave it alone
-    scroller_->arrowReleased(Arrow::Down);
-    QVERIFY(!ui_->timerOn);
-    QVERIFY(!ui_->downPressed);
-    QVERIFY(!st_->ArrowHeld);
+    QCOMPARE(rig_->st.ReadOffset, 241 + 20 * 16);
+    QCOMPARE(rig_->st.PageBottomOffset, 241 + 20 * 16);
+    QCOMPARE(rig_->st.LastScrollValue, 0); // the thumb's own moves leave it alone
+    rig_->scroller.arrowReleased(Arrow::Down);
+    QVERIFY(!rig_->ui.timerOn);
+    QVERIFY(!rig_->ui.downPressed);
+    QVERIFY(!rig_->st.ArrowHeld);
 
     // A click on the lower arrow (value 2) moves two pages on from the line added last.
-    ui_->setScrollValue(2);
-    QCOMPARE(st_->ReadOffset, 241 + 20 * 16 + 2 * 256);
+    rig_->ui.setScrollValue(2);
+    QCOMPARE(rig_->st.ReadOffset, 241 + 20 * 16 + 2 * 256);
 }
 
 void TestScroller::pressReleasedBeforeTheFirstTickScrollsNothing() {
     open(4096);
-    scroller_->arrowPressed(Arrow::Down, true);
-    scroller_->arrowReleased(Arrow::Down);
-    QVERIFY(surface_->ops.empty());
-    QCOMPARE(st_->PageTopOffset, 1);
-    QVERIFY(!ui_->timerOn);
+    rig_->scroller.arrowPressed(Arrow::Down, true);
+    rig_->scroller.arrowReleased(Arrow::Down);
+    QVERIFY(rig_->surface.ops.empty());
+    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QVERIFY(!rig_->ui.timerOn);
 }
 
 void TestScroller::otherMouseButtonsDoNotScroll() {
     open(4096);
-    st_->AutoScrollOn = true;
-    scroller_->arrowPressed(Arrow::Up, false);
-    QVERIFY(!st_->AutoScrollOn); // the press still stops automatic scrolling
-    QVERIFY(!st_->ArrowHeld);
-    QVERIFY(!ui_->upPressed);
-    QVERIFY(!ui_->timerOn);
+    rig_->st.AutoScrollOn = true;
+    rig_->scroller.arrowPressed(Arrow::Up, false);
+    QVERIFY(!rig_->st.AutoScrollOn); // the press still stops automatic scrolling
+    QVERIFY(!rig_->st.ArrowHeld);
+    QVERIFY(!rig_->ui.upPressed);
+    QVERIFY(!rig_->ui.timerOn);
 }
 
 void TestScroller::heldArrowAtEitherEnd() {
     open(4096);
-    ui_->setScrollValue(ui_->maximum);
-    QCOMPARE(st_->PageTopOffset, 3841);
-    ui_->setScrollValue(ui_->maximum - 1);
-    ui_->setScrollValue(ui_->maximum);
-    surface_->ops.clear();
-    scroller_->arrowPressed(Arrow::Down, true);
+    rig_->ui.setScrollValue(rig_->ui.maximum);
+    QCOMPARE(rig_->st.PageTopOffset, 3841);
+    rig_->ui.setScrollValue(rig_->ui.maximum - 1);
+    rig_->ui.setScrollValue(rig_->ui.maximum);
+    rig_->surface.ops.clear();
+    rig_->scroller.arrowPressed(Arrow::Down, true);
     tick(6);
-    QVERIFY(surface_->ops.empty());
-    QCOMPARE(ui_->value, ui_->maximum);
-    QCOMPARE(st_->LastScrollValue, ui_->maximum);
-    QVERIFY(!st_->IgnoreScrollChange);
-    scroller_->arrowReleased(Arrow::Down);
+    QVERIFY(rig_->surface.ops.empty());
+    QCOMPARE(rig_->ui.value, rig_->ui.maximum);
+    QCOMPARE(rig_->st.LastScrollValue, rig_->ui.maximum);
+    QVERIFY(!rig_->st.IgnoreScrollChange);
+    rig_->scroller.arrowReleased(Arrow::Down);
 
-    ui_->setScrollValue(0);
-    ui_->value = 3; // the thumb elsewhere, the first page on view
-    scroller_->arrowPressed(Arrow::Up, true);
-    surface_->ops.clear();
+    rig_->ui.setScrollValue(0);
+    rig_->ui.value = 3; // the thumb elsewhere, the first page on view
+    rig_->scroller.arrowPressed(Arrow::Up, true);
+    rig_->surface.ops.clear();
     tick(3);
-    QVERIFY(surface_->ops.empty());
-    QCOMPARE(ui_->value, 0);
-    QCOMPARE(st_->ReadOffset, 1);
-    QCOMPARE(st_->LastScrollValue, 0);
+    QVERIFY(rig_->surface.ops.empty());
+    QCOMPARE(rig_->ui.value, 0);
+    QCOMPARE(rig_->st.ReadOffset, 1);
+    QCOMPARE(rig_->st.LastScrollValue, 0);
 }
 
 void TestScroller::autoScrollSwitchesDirectionAtAnEnd_data() {
@@ -219,61 +203,61 @@ void TestScroller::autoScrollSwitchesDirectionAtAnEnd() {
     QFETCH(bool, forward);
     open(4096);
     if (atEnd)
-        ui_->setScrollValue(ui_->maximum);
-    ui_->upSelected = upSelected;
-    scroller_->startAutoScroll();
-    QVERIFY(st_->AutoScrollOn);
-    QVERIFY(ui_->autoShown);
-    QCOMPARE(st_->ScrollForward, forward);
-    QCOMPARE(ui_->upSelected, !forward);
-    QVERIFY(ui_->timerOn);
-    QCOMPARE(ui_->timerInterval, 500);
-    QCOMPARE(st_->ReadOffset, forward ? st_->PageBottomOffset : st_->PageTopOffset);
+        rig_->ui.setScrollValue(rig_->ui.maximum);
+    rig_->ui.upSelected = upSelected;
+    rig_->scroller.startAutoScroll();
+    QVERIFY(rig_->st.AutoScrollOn);
+    QVERIFY(rig_->ui.autoShown);
+    QCOMPARE(rig_->st.ScrollForward, forward);
+    QCOMPARE(rig_->ui.upSelected, !forward);
+    QVERIFY(rig_->ui.timerOn);
+    QCOMPARE(rig_->ui.timerInterval, 500);
+    QCOMPARE(rig_->st.ReadOffset, forward ? rig_->st.PageBottomOffset : rig_->st.PageTopOffset);
 }
 
 void TestScroller::autoScrollStopsItselfAtTheEnd() {
     open(1024);
-    ui_->upSelected = false;
-    scroller_->startAutoScroll();
+    rig_->ui.upSelected = false;
+    rig_->scroller.startAutoScroll();
     tick(100);
-    QVERIFY(!st_->AutoScrollOn);
-    QVERIFY(!ui_->autoShown);
-    QVERIFY(!ui_->timerOn);
-    QCOMPARE(st_->PageBottomOffset, 1009); // the last line is on view
-    QCOMPARE(ui_->value, ui_->maximum);
+    QVERIFY(!rig_->st.AutoScrollOn);
+    QVERIFY(!rig_->ui.autoShown);
+    QVERIFY(!rig_->ui.timerOn);
+    QCOMPARE(rig_->st.PageBottomOffset, 1009); // the last line is on view
+    QCOMPARE(rig_->ui.value, rig_->ui.maximum);
 }
 
 void TestScroller::speedBar() {
     open(4096);
-    ui_->speed = 1000;
-    scroller_->speedChanged(); // manual mode: nothing
-    QVERIFY(!ui_->timerOn);
-    scroller_->startAutoScroll();
-    QCOMPARE(ui_->timerInterval, 1000);
-    ui_->setSpeedValue(1990);
-    QCOMPARE(ui_->timerInterval, 10);
-    ui_->setSpeedValue(2000); // the right end: never 0 ms
-    QCOMPARE(ui_->speed, 1999);
-    QCOMPARE(ui_->timerInterval, 1);
+    rig_->ui.speed = 1000;
+    rig_->scroller.speedChanged(); // manual mode: nothing
+    QVERIFY(!rig_->ui.timerOn);
+    rig_->scroller.startAutoScroll();
+    QCOMPARE(rig_->ui.timerInterval, 1000);
+    rig_->ui.setSpeedValue(1990);
+    QCOMPARE(rig_->ui.timerInterval, 10);
+    rig_->ui.setSpeedValue(2000); // the right end: never 0 ms
+    QCOMPARE(rig_->ui.speed, 1999);
+    QCOMPARE(rig_->ui.timerInterval, 1);
 }
 
 void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {
     open(64 * 1024);
-    ui_->setScrollValue(3);
-    files_->lastOpened->failReadsWith = EIO;
-    ui_->setScrollValue(4);
-    QCOMPARE(messages_->boxes.size(), size_t(1));
-    QCOMPARE(messages_->boxes[0].text,
+    rig_->ui.setScrollValue(3);
+    rig_->files.lastOpened->failReadsWith = EIO;
+    rig_->ui.setScrollValue(4);
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->messages.boxes[0].text,
              QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)));
-    QCOMPARE(messages_->boxes[0].beepsBefore, 1);
-    QCOMPARE(st_->ReadOffset, 4 * 256 + 1);
-    QCOMPARE(st_->PageTopOffset, 3 * 256 + 1);
-    QVERIFY(!renderer_->renderBusy());
+    QCOMPARE(rig_->messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(rig_->st.ReadOffset, 4 * 256 + 1);
+    QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1);
+    QVERIFY(!rig_->renderer.renderBusy());
 
-    files_->lastOpened->failReadsWith = 0;
-    ui_->setScrollValue(5);
-    QCOMPARE(st_->PageTopOffset, 5 * 256 + 1);
-    QCOMPARE(messages_->boxes.size(), size_t(1));
+    rig_->files.lastOpened->failReadsWith = 0;
+    rig_->ui.setScrollValue(5);
+    QCOMPARE(rig_->st.PageTopOffset, 5 * 256 + 1);
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
 }
 
 void TestScroller::realReadFailure() {
@@ -282,17 +266,17 @@ void TestScroller::realReadFailure() {
     writeFile(dir, QStringLiteral("entry-with-a-long-name-to-give-the-directory-a-size"), "x");
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(fd >= 0);
-    st_->FileNumber = std::make_unique<PosixFile>(fd);
-    st_->OpenFileName = "directory";
-    if (st_->fileLength() == 0)
+    rig_->st.FileNumber = std::make_unique<PosixFile>(fd);
+    rig_->st.OpenFileName = "directory";
+    if (rig_->st.fileLength() == 0)
         QSKIP("this file system gives directories no size");
-    st_->ReadOffset = 1;
+    rig_->st.ReadOffset = 1;
     int count = 256;
-    renderer_->ReadAndShow(count);
-    QCOMPARE(messages_->boxes.size(), size_t(1));
-    QCOMPARE(messages_->boxes[0].text,
+    rig_->renderer.ReadAndShow(count);
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->messages.boxes[0].text,
              QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EISDIR)));
-    QVERIFY(!renderer_->renderBusy());
+    QVERIFY(!rig_->renderer.renderBusy());
 }
 
 QTEST_APPLESS_MAIN(TestScroller)

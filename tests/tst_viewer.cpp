@@ -41,24 +41,10 @@ private:
 
     QTemporaryDir dir_;
     std::unique_ptr<ViewerRig> rig_;
-    ViewState *st_ = nullptr;
-    RecordingSurface *surface_ = nullptr;
-    RecordingMessages *messages_ = nullptr;
-    Renderer *renderer_ = nullptr;
-    FaultyFileSystem *files_ = nullptr;
-    FakeViewerUi *ui_ = nullptr;
-    Viewer *viewer_ = nullptr;
 };
 
 void TestViewer::init() {
     rig_ = std::make_unique<ViewerRig>();
-    st_ = &rig_->st;
-    surface_ = &rig_->surface;
-    messages_ = &rig_->messages;
-    renderer_ = &rig_->renderer;
-    files_ = &rig_->files;
-    ui_ = &rig_->ui;
-    viewer_ = &rig_->viewer;
 }
 
 QByteArray TestViewer::file(const QString &name, int64_t length) {
@@ -66,36 +52,36 @@ QByteArray TestViewer::file(const QString &name, int64_t length) {
 }
 
 void TestViewer::openPath(const QByteArray &path) {
-    st_->OpenFromCommand = true;
-    st_->PendingOpenPath = path;
-    viewer_->OpenFileCommand();
+    rig_->st.OpenFromCommand = true;
+    rig_->st.PendingOpenPath = path;
+    rig_->viewer.OpenFileCommand();
 }
 
 void TestViewer::openShowsTheFirstPageAndTheLabels() {
     const QByteArray path = file(QStringLiteral("thousand.bin"), 1000);
-    ui_->findNextEnabled = true;
-    st_->SearchPos = 77; // left by a search of another file
-    st_->SearchFound = true;
+    rig_->ui.findNextEnabled = true;
+    rig_->st.SearchPos = 77; // left by a search of another file
+    rig_->st.SearchFound = true;
     openPath(path);
-    QCOMPARE(st_->OpenFileName, path);
-    QCOMPARE(st_->ReadOffset, 1);
-    QCOMPARE(st_->PageTopOffset, 1);
-    QCOMPARE(surface_->textOps().size(), size_t(16));
-    QCOMPARE(ui_->label4, QStringLiteral(" ") + QString::fromUtf8(path));
-    QCOMPARE(ui_->label5, QStringLiteral("1,000 bytes"));
-    QCOMPARE(ui_->minimum, 0);
-    QCOMPARE(ui_->maximum, 3);
-    QCOMPARE(ui_->smallChange, 1);
-    QCOMPARE(ui_->largeChange, 4);
-    QCOMPARE(ui_->value, 0);
-    QVERIFY(ui_->viewControlsEnabled);
-    QVERIFY(!ui_->findNextEnabled);
-    QCOMPARE(st_->SearchPos, 0);
-    QVERIFY(!st_->SearchFound);
-    QVERIFY(!ui_->searchLabelVisible);
-    QVERIFY(!st_->OpenFromCommand);
-    QVERIFY(!st_->IgnoreScrollChange);
-    QCOMPARE(messages_->beeps, 0);
+    QCOMPARE(rig_->st.OpenFileName, path);
+    QCOMPARE(rig_->st.ReadOffset, 1);
+    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->surface.textOps().size(), size_t(16));
+    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(path));
+    QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
+    QCOMPARE(rig_->ui.minimum, 0);
+    QCOMPARE(rig_->ui.maximum, 3);
+    QCOMPARE(rig_->ui.smallChange, 1);
+    QCOMPARE(rig_->ui.largeChange, 4);
+    QCOMPARE(rig_->ui.value, 0);
+    QVERIFY(rig_->ui.viewControlsEnabled);
+    QVERIFY(!rig_->ui.findNextEnabled);
+    QCOMPARE(rig_->st.SearchPos, 0);
+    QVERIFY(!rig_->st.SearchFound);
+    QVERIFY(!rig_->ui.searchLabelVisible);
+    QVERIFY(!rig_->st.OpenFromCommand);
+    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QCOMPARE(rig_->messages.beeps, 0);
 }
 
 void TestViewer::scrollMaximum_data() {
@@ -138,19 +124,19 @@ void TestViewer::tenGibibyteSparseFileOpensAtOnce() {
     const int64_t length = int64_t(10) * 1024 * 1024 * 1024;
     QVERIFY(::truncate(path.constData(), length) == 0);
     openPath(path);
-    QCOMPARE(ui_->label5, QStringLiteral("10,737,418,240 bytes"));
-    QCOMPARE(ui_->maximum, 41943040);
-    QCOMPARE(st_->PageBuffer.size(), 256);
+    QCOMPARE(rig_->ui.label5, QStringLiteral("10,737,418,240 bytes"));
+    QCOMPARE(rig_->ui.maximum, 41943040);
+    QCOMPARE(rig_->st.PageBuffer.size(), 256);
 
     // The last page is reachable by offset: past 4 GiB nothing wraps.
-    st_->ReadOffset = length - 255;
+    rig_->st.ReadOffset = length - 255;
     int count = 256;
-    surface_->ops.clear();
-    renderer_->ReadAndShow(count);
+    rig_->surface.ops.clear();
+    rig_->renderer.ReadAndShow(count);
     QCOMPARE(count, 256);
-    const auto rows = surface_->textOps();
+    const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
-    QCOMPARE(st_->PageTopOffset, length - 255);
+    QCOMPARE(rig_->st.PageTopOffset, length - 255);
     QCOMPARE(rows.back().text.left(7), QByteArray(" FFFFF0"));
 }
 
@@ -177,10 +163,10 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
 
     const QByteArray previous = file(QStringLiteral("previous.bin"), 4096);
     openPath(previous);
-    st_->ReadOffset = 513;
+    rig_->st.ReadOffset = 513;
     int count = 256;
-    renderer_->ReadAndShow(count);
-    ui_->findNextEnabled = true;
+    rig_->renderer.ReadAndShow(count);
+    rig_->ui.findNextEnabled = true;
 
     QByteArray path;
     if (kind == QLatin1String("missing")) {
@@ -195,34 +181,34 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
         path = file(QStringLiteral("empty.bin"), 0);
     } else {
         path = file(QStringLiteral("denied.bin"), 10);
-        files_->failOpenWith = EACCES;
+        rig_->files.failOpenWith = EACCES;
         message = message.arg(QString::fromUtf8(path));
     }
-    surface_->ops.clear();
+    rig_->surface.ops.clear();
     openPath(path);
 
-    QCOMPARE(messages_->beeps, beeps);
+    QCOMPARE(rig_->messages.beeps, beeps);
     if (message.isEmpty()) {
-        QVERIFY(messages_->boxes.empty());
+        QVERIFY(rig_->messages.boxes.empty());
     } else {
-        QCOMPARE(messages_->boxes.size(), size_t(1));
-        QCOMPARE(messages_->boxes[0].text, message);
-        QCOMPARE(messages_->boxes[0].style, style);
-        QCOMPARE(messages_->boxes[0].title, QStringLiteral("Error!"));
-        QCOMPARE(messages_->boxes[0].beepsBefore, 1);
+        QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+        QCOMPARE(rig_->messages.boxes[0].text, message);
+        QCOMPARE(rig_->messages.boxes[0].style, style);
+        QCOMPARE(rig_->messages.boxes[0].title, QStringLiteral("Error!"));
+        QCOMPARE(rig_->messages.boxes[0].beepsBefore, 1);
     }
-    QCOMPARE(st_->OpenFileName, previous);
-    QVERIFY(st_->FileNumber);
-    QCOMPARE(ui_->label4, QStringLiteral(" ") + QString::fromUtf8(previous));
-    QCOMPARE(ui_->label5, QStringLiteral("4,096 bytes"));
-    QVERIFY(ui_->findNextEnabled);
-    QVERIFY(!st_->IgnoreScrollChange);
-    QCOMPARE(st_->PageTopOffset, 513);
+    QCOMPARE(rig_->st.OpenFileName, previous);
+    QVERIFY(rig_->st.FileNumber);
+    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(previous));
+    QCOMPARE(rig_->ui.label5, QStringLiteral("4,096 bytes"));
+    QVERIFY(rig_->ui.findNextEnabled);
+    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QCOMPARE(rig_->st.PageTopOffset, 513);
     // The previous file's page is still readable through its handle.
-    st_->LastRenderOffset = -1;
-    surface_->ops.clear();
-    renderer_->RedrawPage();
-    QCOMPARE(surface_->textOps().front().text.left(7), QByteArray(" 000200"));
+    rig_->st.LastRenderOffset = -1;
+    rig_->surface.ops.clear();
+    rig_->renderer.RedrawPage();
+    QCOMPARE(rig_->surface.textOps().front().text.left(7), QByteArray(" 000200"));
 }
 
 void TestViewer::unreadableFileWithRealPermissions() {
@@ -231,43 +217,43 @@ void TestViewer::unreadableFileWithRealPermissions() {
     const QByteArray path = file(QStringLiteral("secret.bin"), 10);
     QVERIFY(::chmod(path.constData(), 0) == 0);
     openPath(path);
-    QCOMPARE(messages_->boxes.size(), size_t(1));
-    QCOMPARE(messages_->boxes[0].text, QStringLiteral("Cannot open ") + QString::fromUtf8(path) +
-                                           QStringLiteral("\r\n\r\n") +
-                                           QString::fromLocal8Bit(strerror(EACCES)));
-    QVERIFY(!st_->fileOpen());
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->messages.boxes[0].text,
+             QStringLiteral("Cannot open ") + QString::fromUtf8(path) + QStringLiteral("\r\n\r\n") +
+                 QString::fromLocal8Bit(strerror(EACCES)));
+    QVERIFY(!rig_->st.fileOpen());
 }
 
 void TestViewer::openDialog() {
     const QByteArray first = file(QStringLiteral("first.bin"), 300);
-    ui_->dialogPath = first;
-    ui_->dialogTitle = QStringLiteral("first.bin");
-    viewer_->OpenFileCommand();
-    QCOMPARE(ui_->dialogShown, 1);
-    QCOMPARE(st_->OpenFileName, first);
-    QCOMPARE(messages_->beeps, 0);
+    rig_->ui.dialogPath = first;
+    rig_->ui.dialogTitle = QStringLiteral("first.bin");
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(rig_->ui.dialogShown, 1);
+    QCOMPARE(rig_->st.OpenFileName, first);
+    QCOMPARE(rig_->messages.beeps, 0);
 
-    ui_->dialogCancelled = true;
-    viewer_->OpenFileCommand();
-    QCOMPARE(messages_->beeps, 1);
-    QCOMPARE(st_->OpenFileName, first);
-    QVERIFY(!st_->IgnoreScrollChange);
+    rig_->ui.dialogCancelled = true;
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(rig_->messages.beeps, 1);
+    QCOMPARE(rig_->st.OpenFileName, first);
+    QVERIFY(!rig_->st.IgnoreScrollChange);
 
-    ui_->dialogCancelled = false;
-    ui_->dialogTitle.clear();
-    viewer_->OpenFileCommand();
-    QCOMPARE(messages_->beeps, 1); // no file chosen: no beep
-    QVERIFY(!st_->IgnoreScrollChange);
+    rig_->ui.dialogCancelled = false;
+    rig_->ui.dialogTitle.clear();
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(rig_->messages.beeps, 1); // no file chosen: no beep
+    QVERIFY(!rig_->st.IgnoreScrollChange);
 }
 
 void TestViewer::commandLineKeepsCaseAndLeadingBlanks() {
-    viewer_->setCommandLine("  /Tmp/MixedCase.bin   ");
-    QVERIFY(st_->OpenFromCommand);
-    QCOMPARE(st_->PendingOpenPath, QByteArray("  /Tmp/MixedCase.bin"));
+    rig_->viewer.setCommandLine("  /Tmp/MixedCase.bin   ");
+    QVERIFY(rig_->st.OpenFromCommand);
+    QCOMPARE(rig_->st.PendingOpenPath, QByteArray("  /Tmp/MixedCase.bin"));
 
     init();
-    viewer_->setCommandLine("   ");
-    QVERIFY(!st_->OpenFromCommand);
+    rig_->viewer.setCommandLine("   ");
+    QVERIFY(!rig_->st.OpenFromCommand);
 }
 
 void TestViewer::unusualFileNamesOpen_data() {
@@ -286,65 +272,65 @@ void TestViewer::unusualFileNamesOpen() {
     ::fputs("some bytes", f);
     ::fclose(f);
     openPath(path);
-    QCOMPARE(st_->OpenFileName, path);
-    QVERIFY(ui_->label4.endsWith(QFile::decodeName(name)));
-    QCOMPARE(messages_->beeps, 0);
-    viewer_->windowMinimized();
-    QCOMPARE(ui_->caption, QStringLiteral("Nibbler - ") + QFile::decodeName(name));
-    viewer_->CloseFileCommand();
+    QCOMPARE(rig_->st.OpenFileName, path);
+    QVERIFY(rig_->ui.label4.endsWith(QFile::decodeName(name)));
+    QCOMPARE(rig_->messages.beeps, 0);
+    rig_->viewer.windowMinimized();
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + QFile::decodeName(name));
+    rig_->viewer.CloseFileCommand();
     ::unlink(path.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
 void TestViewer::closeFile() {
     openPath(file(QStringLiteral("c.bin"), 500));
-    ui_->caption = QStringLiteral("something else");
-    surface_->ops.clear();
-    viewer_->CloseFileCommand();
-    QVERIFY(!st_->fileOpen());
-    QVERIFY(!st_->FileNumber);
-    QCOMPARE(ui_->caption, QStringLiteral("Nibbler"));
-    QCOMPARE(ui_->label4, QString());
-    QCOMPARE(ui_->label5, QString());
-    QVERIFY(!ui_->viewControlsEnabled);
-    QCOMPARE(surface_->count(Op::Clear), 1);
+    rig_->ui.caption = QStringLiteral("something else");
+    rig_->surface.ops.clear();
+    rig_->viewer.CloseFileCommand();
+    QVERIFY(!rig_->st.fileOpen());
+    QVERIFY(!rig_->st.FileNumber);
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
+    QCOMPARE(rig_->ui.label4, QString());
+    QCOMPARE(rig_->ui.label5, QString());
+    QVERIFY(!rig_->ui.viewControlsEnabled);
+    QCOMPARE(rig_->surface.count(Op::Clear), 1);
     // The scroll bar keeps its range.
-    QCOMPARE(ui_->maximum, 1);
+    QCOMPARE(rig_->ui.maximum, 1);
 
-    viewer_->CloseFileCommand(); // with no file open: only the display and labels
-    QCOMPARE(surface_->count(Op::Clear), 2);
+    rig_->viewer.CloseFileCommand(); // with no file open: only the display and labels
+    QCOMPARE(rig_->surface.count(Op::Clear), 2);
 }
 
 void TestViewer::dropsWhileMinimized() {
     const QByteArray shown = file(QStringLiteral("shown.bin"), 600);
     openPath(shown);
 
-    viewer_->filesDropped({file(QStringLiteral("ignored.bin"), 10)});
-    QVERIFY(st_->DroppedFileName.isEmpty()); // not minimized: no drop target
+    rig_->viewer.filesDropped({file(QStringLiteral("ignored.bin"), 10)});
+    QVERIFY(rig_->st.DroppedFileName.isEmpty()); // not minimized: no drop target
 
-    viewer_->windowMinimized();
-    QCOMPARE(ui_->caption, QStringLiteral("Nibbler - shown.bin"));
-    QVERIFY(viewer_->acceptsDrops());
+    rig_->viewer.windowMinimized();
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - shown.bin"));
+    QVERIFY(rig_->viewer.acceptsDrops());
 
     const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".bin");
     const QByteArray last = file(longName, 77);
-    viewer_->filesDropped(
+    rig_->viewer.filesDropped(
         {file(QStringLiteral("one.bin"), 10), file(QStringLiteral("two.bin"), 20), last});
-    QCOMPARE(st_->DroppedFileName, last);
-    QCOMPARE(ui_->caption, QStringLiteral("Nibbler - ") + longName);
-    QCOMPARE(st_->OpenFileName, shown); // opened only on restore
+    QCOMPARE(rig_->st.DroppedFileName, last);
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + longName);
+    QCOMPARE(rig_->st.OpenFileName, shown); // opened only on restore
 
-    viewer_->windowRestored();
-    QVERIFY(!viewer_->acceptsDrops());
-    QCOMPARE(ui_->caption, QStringLiteral("Nibbler"));
-    QCOMPARE(st_->OpenFileName, last);
-    QCOMPARE(ui_->label5, QStringLiteral("77 bytes"));
-    QVERIFY(st_->DroppedFileName.isEmpty());
+    rig_->viewer.windowRestored();
+    QVERIFY(!rig_->viewer.acceptsDrops());
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
+    QCOMPARE(rig_->st.OpenFileName, last);
+    QCOMPARE(rig_->ui.label5, QStringLiteral("77 bytes"));
+    QVERIFY(rig_->st.DroppedFileName.isEmpty());
 
     // Restoring without a drop opens nothing.
-    viewer_->windowMinimized();
-    viewer_->windowRestored();
-    QCOMPARE(st_->OpenFileName, last);
-    QCOMPARE(messages_->beeps, 0);
+    rig_->viewer.windowMinimized();
+    rig_->viewer.windowRestored();
+    QCOMPARE(rig_->st.OpenFileName, last);
+    QCOMPARE(rig_->messages.beeps, 0);
 }
 
 QTEST_APPLESS_MAIN(TestViewer)

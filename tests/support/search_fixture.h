@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/view_state.h"
 #include "search/search_engine.h"
-#include "support/recorders.h"
-#include "view/renderer.h"
+#include "support/display_rig.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -33,7 +31,7 @@ private:
 
 /// The search engine on a real renderer, with recorders for the display, the
 /// messages and the main window, and a temporary folder for the viewed files.
-struct SearchFixture {
+struct SearchFixture : DisplayRig {
     SearchFixture();
 
     /// Writes bytes to a file and opens it as the viewed file, the way the
@@ -55,10 +53,6 @@ struct SearchFixture {
     std::vector<QByteArray> redRows() const;
 
     QTemporaryDir dir;
-    ViewState st;
-    RecordingSurface surface;
-    RecordingMessages messages;
-    Renderer renderer{st, surface, messages};
     FakeViewerUi ui;
     SearchEngine engine{st, renderer, messages, ui};
 

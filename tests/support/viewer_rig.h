@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/view_state.h"
-#include "support/recorders.h"
-#include "view/renderer.h"
+#include "support/display_rig.h"
 #include "view/scroller.h"
 #include "view/viewer.h"
 
@@ -11,7 +9,7 @@
 /// file system that fails on demand, and messages that are recorded. As the
 /// real scroll bar and speed bar do, a change of their value raises the change
 /// event.
-struct ViewerRig {
+struct ViewerRig : DisplayRig {
     ViewerRig() {
         renderer.measureDisplay();
         ui.onScrollChange = [this](int value) { scroller.scrollBarChanged(value); };
@@ -20,10 +18,6 @@ struct ViewerRig {
     ViewerRig(const ViewerRig &) = delete;
     ViewerRig &operator=(const ViewerRig &) = delete;
 
-    ViewState st;
-    RecordingSurface surface;
-    RecordingMessages messages;
-    Renderer renderer{st, surface, messages};
     FaultyFileSystem files;
     FakeViewerUi ui;
     Viewer viewer{st, renderer, files, messages, ui};
