@@ -25,6 +25,9 @@ private slots:
     void formatOnlyMode_data();
     void formatOnlyMode();
     void endOfFile();
+    void whatRemainsAtTheEnd_data();
+    void whatRemainsAtTheEnd();
+    void repaintAfterAReportedFailureStaysSilent();
     void hitLineIsRecognisedByItsFullOffset();
     void nestedRenderDrawsNothing();
     void readErrorIsReportedAndTheNextRenderWorks();
@@ -177,6 +180,99 @@ void TestRenderer::endOfFile() {
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows[0].text, QByteArray(" 0003E7   E7") + QByteArray(37, ' ') + ".");
+}
+
+void TestRenderer::whatRemainsAtTheEnd_data() {
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QList<QByteArray>>("labels"); // the picture's lines, top to bottom
+    // The file is 0x400 + remaining bytes long; the page or line asked for starts at 0x400.
+    const QList<QByteArray> before = {"000310", "000320", "000330", "000340", "000350",
+                                      "000360", "000370", "000380", "000390", "0003A0",
+                                      "0003B0", "0003C0", "0003D0", "0003E0", "0003F0"};
+    QList<QByteArray> page17 = {"000400", "000410"};
+    QList<QByteArray> page255, page256;
+    for (int i = 0; i < 16; ++i) {
+        page255.push_back(QByteArray::number(0x400 + 16 * i, 16).toUpper().rightJustified(6, '0'));
+        page256.push_back(page255.back());
+    }
+    for (const int remaining : {1, 15, 16, 17, 255, 256}) {
+        const QByteArray r = QByteArray::number(remaining);
+        QList<QByteArray> page = remaining <= 16   ? QList<QByteArray>{"000400"}
+                                 : remaining == 17 ? page17
+                                                   : page256;
+        QTest::newRow("page, " + r + " left") << remaining << QStringLiteral("page") << page;
+        QTest::newRow("page while scrolling, " + r + " left")
+            << remaining << QStringLiteral("page while scrolling") << page;
+        QTest::newRow("line forward, " + r + " left") << remaining << QStringLiteral("line forward")
+                                                      << (before + QList<QByteArray>{"000400"});
+    }
+}
+
+/// A page asked for shows exactly the file's remaining lines, whatever their
+/// number; a line asked for scrolls the picture by one line, never more.
+void TestRenderer::whatRemainsAtTheEnd() {
+    QFETCH(int, remaining);
+    QFETCH(QString, caller);
+    QFETCH(QList<QByteArray>, labels);
+    open(countingBytes(0x400 + remaining));
+    const bool lineStep = caller == QLatin1String("line forward");
+    if (lineStep) {
+        rig_->st.ReadOffset = 0x300 + 1;
+        render(256);
+        rig_->st.ArrowHeld = true;
+        rig_->st.ScrollForward = true;
+        rig_->st.ReadOffset = rig_->st.PageBottomOffset + 16;
+        render(16);
+    } else {
+        // A page over the one before, as a repaint or a click on the scroll bar gives.
+        rig_->st.ReadOffset = 0x300 + 1;
+        render(256);
+        rig_->st.AutoScrollOn = caller == QLatin1String("page while scrolling");
+        rig_->st.ReadOffset = 0x400 + 1;
+        render(256);
+    }
+    QList<QByteArray> shown;
+    for (const QByteArray &line : rig_->surface.shownLines())
+        shown.push_back(line.left(6));
+    QCOMPARE(shown, labels);
+    // The last line holds the file's last bytes and nothing after them.
+    const int lastBytes =
+        lineStep || remaining % 16 == 0 ? std::min(remaining, 16) : remaining % 16;
+    QCOMPARE(rig_->surface.shownLines().back().size(), 48 + lastBytes);
+}
+
+void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
+    open(countingBytes(4096));
+    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.FileNumber));
+    FailingFile *file = failing.get();
+    rig_->st.FileNumber = std::move(failing);
+    render(256);
+    const QList<QByteArray> picture = rig_->surface.picture();
+
+    // The box's own repaint comes while it is open: no second box.
+    rig_->messages.onShow = [&] { rig_->renderer.repaintPage(); };
+    file->failReadsWith = EIO;
+    rig_->st.LastRenderOffset = -1;
+    rig_->renderer.RedrawPage();
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QVERIFY(rig_->renderer.readFailed());
+    // Closing the box uncovers the display: nothing new to say, the picture stays.
+    rig_->messages.onShow = nullptr;
+    rig_->renderer.repaintPage();
+    rig_->renderer.repaintPage();
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->surface.picture(), picture);
+    // A new action that fails again is told again.
+    rig_->renderer.RedrawPage();
+    QCOMPARE(rig_->messages.boxes.size(), size_t(2));
+    // Once the page reads again, a later failure of a repaint is told once.
+    file->failReadsWith = 0;
+    rig_->renderer.repaintPage();
+    QVERIFY(!rig_->renderer.readFailed());
+    file->failReadsWith = EIO;
+    rig_->renderer.repaintPage();
+    QCOMPARE(rig_->messages.boxes.size(), size_t(3));
 }
 
 void TestRenderer::hitLineIsRecognisedByItsFullOffset() {

@@ -35,6 +35,8 @@ private slots:
     void speedBar();
     void readFailureIsReportedAndTheNextScrollWorks();
     void realReadFailure();
+    void failureInAHandlerIsReportedOnceAndEndsLineMovement_data();
+    void failureInAHandlerIsReportedOnceAndEndsLineMovement();
 
 private:
     void open(int64_t length);
@@ -277,6 +279,54 @@ void TestScroller::realReadFailure() {
     QCOMPARE(rig_->messages.boxes[0].text,
              QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EISDIR)));
     QVERIFY(!rig_->renderer.renderBusy());
+}
+
+void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement_data() {
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<bool>("lengthFails"); // else the read fails
+    for (const char *handler :
+         {"scroll bar", "held arrow", "automatic scrolling", "start automatic"})
+        for (const bool lengthFails : {true, false}) {
+            if (QByteArray(handler) == "start automatic" && !lengthFails)
+                continue; // starting reads nothing
+            QTest::newRow(QByteArray(handler) + (lengthFails ? ", length" : ", read"))
+                << QString::fromLatin1(handler) << lengthFails;
+        }
+}
+
+/// Nothing a failing file throws may leave a handler; each failure is told
+/// once, and line movement stops instead of failing again at every tick.
+void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
+    QFETCH(QString, handler);
+    QFETCH(bool, lengthFails);
+    open(64 * 1024);
+    rig_->ui.setScrollValue(3);
+    if (handler == QLatin1String("held arrow"))
+        rig_->scroller.arrowPressed(ViewerUi::Arrow::Down, true);
+    if (handler == QLatin1String("automatic scrolling"))
+        rig_->scroller.startAutoScroll();
+    FailingFile &file = *rig_->files.lastOpened;
+    (lengthFails ? file.failLengthWith : file.failReadsWith) = EIO;
+
+    if (handler == QLatin1String("scroll bar"))
+        rig_->ui.setScrollValue(4);
+    else if (handler == QLatin1String("start automatic"))
+        rig_->scroller.startAutoScroll();
+    else
+        tick();
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->messages.boxes[0].text,
+             QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)));
+    QCOMPARE(rig_->messages.boxes[0].beepsBefore, 1);
+    QVERIFY(!rig_->ui.timerOn);
+    QVERIFY(!rig_->st.AutoScrollOn);
+    QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1); // the picture stays as it was
+
+    file.failLengthWith = file.failReadsWith = 0;
+    rig_->scroller.arrowReleased(ViewerUi::Arrow::Down);
+    rig_->ui.setScrollValue(20);
+    QCOMPARE(rig_->st.PageTopOffset, 20 * 256 + 1);
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
 }
 
 QTEST_APPLESS_MAIN(TestScroller)

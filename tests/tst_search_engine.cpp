@@ -5,7 +5,12 @@
 
 #include <QTest>
 
+#include <QFile>
+
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 /// count bytes of filler (no 'x', 'X' or 'y') with text put at each 0-based offset.
@@ -40,6 +45,9 @@ private slots:
     void readErrorDuringNewSearch();
     void readErrorDuringFindNext();
     void keptBlockIsOneBlock();
+    void findNextSeesTheFileAsItIsNow_data();
+    void findNextSeesTheFileAsItIsNow();
+    void lengthFailureEndsTheSearch();
 };
 
 void TestSearchEngine::hitMovesViewToHitLine_data() {
@@ -364,6 +372,70 @@ void TestSearchEngine::keptBlockIsOneBlock() {
     QVERIFY(f.st.SearchFound);
     QVERIFY(f.engine.keptBlockSize() <= SearchEngine::SearchBlockBytes);
     QVERIFY(f.engine.keptBlockSize() > 0);
+}
+
+void TestSearchEngine::findNextSeesTheFileAsItIsNow_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("nextHit"); // -1: "Search Unsuccessful"
+    QTest::addColumn<bool>("blockRead");
+    QTest::newRow("unchanged: the kept block serves") << "none" << qint64(200) << false;
+    QTest::newRow("rewritten without the text") << "rewrite" << qint64(-1) << true;
+    QTest::newRow("rewritten with the text moved") << "move" << qint64(300) << true;
+    // Nothing of the file is left where the search goes on: nothing to read.
+    QTest::newRow("truncated before the next hit") << "truncate" << qint64(-1) << false;
+}
+
+/// After the file changed, Find next reports only what the file holds now,
+/// even where the change lies inside the block the search kept.
+void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
+    QFETCH(QString, change);
+    QFETCH(qint64, nextHit);
+    QFETCH(bool, blockRead);
+    SearchFixture f;
+    const QByteArray before = fileWith(60000, "xyz", {100, 200});
+    ProbeFile *file = f.openProbe(before);
+    // An old time stamp, so that a rewrite within the clock's tick still shows.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, f.st.OpenFileName.constData(), old, 0) == 0);
+    f.newSearch("xyz", 0);
+    QCOMPARE(f.hitOffset0(), qint64(100));
+    f.engine.ShowHit();
+
+    QFile out(QFile::decodeName(f.st.OpenFileName));
+    if (change == QLatin1String("rewrite") || change == QLatin1String("move")) {
+        QVERIFY(out.open(QIODevice::ReadWrite)); // in place: the same inode
+        out.write(change == QLatin1String("move") ? fileWith(60000, "xyz", {100, 300})
+                                                  : fileWith(60000, "abc", {100, 200}));
+        out.close();
+    } else if (change == QLatin1String("truncate")) {
+        QVERIFY(::truncate(f.st.OpenFileName.constData(), 150) == 0);
+    }
+    int blockReads = 0;
+    file->beforeRead = [&](int64_t, int64_t n) { blockReads += n > 256; };
+    f.surface.ops.clear();
+    f.engine.FindNext();
+    QCOMPARE(blockReads > 0, blockRead);
+    if (nextHit < 0) {
+        QVERIFY(!f.st.SearchFound);
+        QCOMPARE(f.messages.boxes.size(), size_t(1));
+        QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+        QVERIFY(f.redRows().empty());
+    } else {
+        QVERIFY(f.st.SearchFound);
+        QCOMPARE(f.hitOffset0(), nextHit);
+        QVERIFY(f.messages.boxes.empty());
+    }
+}
+
+void TestSearchEngine::lengthFailureEndsTheSearch() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 90000}));
+    file->failLengthWith = EIO;
+    f.newSearch("xyz", 0);
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.ui.searchLabelVisible);
 }
 
 QTEST_GUILESS_MAIN(TestSearchEngine)

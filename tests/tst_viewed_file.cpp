@@ -1,9 +1,12 @@
 #include "app/viewed_file.h"
+#include "support/eio_mount.h"
 #include "support/recorders.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <system_error>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -13,6 +16,8 @@ class TestViewedFile : public QObject {
 private slots:
     void recentLengthIsKeptForItsIntervalButReadsStayFresh();
     void zeroIntervalAsksEveryTime();
+    void aFailureOutsideTheAskedBytesDoesNotFailTheRead_data();
+    void aFailureOutsideTheAskedBytesDoesNotFailTheRead();
 };
 
 void TestViewedFile::recentLengthIsKeptForItsIntervalButReadsStayFresh() {
@@ -38,6 +43,47 @@ void TestViewedFile::zeroIntervalAsksEveryTime() {
     QCOMPARE(recent.length(), 300);
     QVERIFY(::truncate(path.constData(), 5000) == 0);
     QCOMPARE(recent.length(), 5000);
+}
+
+void TestViewedFile::aFailureOutsideTheAskedBytesDoesNotFailTheRead_data() {
+    QTest::addColumn<qint64>("pos");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<int>("error"); // 0: the read gives n bytes
+    QTest::newRow("a line before the bad range") << qint64(0) << qint64(16) << 0;
+    QTest::newRow("a page before it") << qint64(0) << qint64(256) << 0;
+    QTest::newRow("the last line before it") << qint64(4080) << qint64(16) << 0;
+    QTest::newRow("a line inside it") << qint64(4096) << qint64(16) << EIO;
+    QTest::newRow("a page across its start") << qint64(4000) << qint64(256) << EIO;
+    QTest::newRow("a page after it") << qint64(8192) << qint64(256) << 0;
+    QTest::newRow("a direct read before it") << qint64(0) << qint64(4096) << 0;
+}
+
+/// The read-ahead window reads 64 KiB at once: a bad sector anywhere in it
+/// must fail only the reads that ask for it.
+void TestViewedFile::aFailureOutsideTheAskedBytesDoesNotFailTheRead() {
+    QFETCH(qint64, pos);
+    QFETCH(qint64, n);
+    QFETCH(int, error);
+    EioMount disk;
+    if (!disk.mount(16384, 4096, 8192))
+        QSKIP(qPrintable(disk.skipReason()));
+    auto file = PosixFileSystem().openReadOnly(disk.filePath());
+    QCOMPARE(file->length(), 16384);
+    QByteArray buf(n, '\0');
+    int failedWith = 0;
+    int64_t got = -1;
+    try {
+        got = file->readAt(pos, buf.data(), n);
+    } catch (const std::system_error &e) {
+        failedWith = e.code().value();
+    }
+    QCOMPARE(failedWith, error);
+    if (error == 0) {
+        QCOMPARE(got, n);
+        for (int64_t i = 0; i < n; ++i)
+            QCOMPARE(static_cast<unsigned char>(buf.at(qsizetype(i))),
+                     static_cast<unsigned char>(pos + i));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestViewedFile)

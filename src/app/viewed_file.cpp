@@ -17,7 +17,24 @@ namespace {
 template <typename Stamp> Stamp stampFrom(const struct stat &st) {
     return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
+
+FileIdentity identityFrom(const struct stat &st) {
+    return {static_cast<uint64_t>(st.st_dev),
+            static_cast<uint64_t>(st.st_ino),
+            st.st_size,
+            st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec,
+            st.st_ctim.tv_nsec};
+}
 } // namespace
+
+std::optional<FileIdentity> pathIdentity(const QByteArray &path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return identityFrom(st);
+}
 
 ViewedFile::~ViewedFile() = default;
 FileSystem::~FileSystem() = default;
@@ -42,13 +59,28 @@ int64_t PosixFile::length() {
     return st.st_size;
 }
 
+std::optional<FileIdentity> PosixFile::identity() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throwErrno(errno);
+    return identityFrom(st);
+}
+
 int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {
     if (n <= 0)
         return 0;
     if (n >= DirectReadBytes)
         return preadFully(pos, buf, n);
-    if (windowLen_ == 0 || pos < windowPos_ || pos + n > windowPos_ + windowLen_)
-        refillWindow(pos);
+    if (windowLen_ == 0 || pos < windowPos_ || pos + n > windowPos_ + windowLen_) {
+        try {
+            refillWindow(pos);
+        } catch (const std::system_error &) {
+            // The wide read failed somewhere in its window (a bad sector further
+            // on): only what the asked bytes give counts.
+            windowLen_ = 0;
+            return preadFully(pos, buf, n);
+        }
+    }
     const int64_t got = std::min(n, windowPos_ + windowLen_ - pos);
     if (got <= 0)
         return 0;

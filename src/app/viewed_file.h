@@ -6,6 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+/// What tells one state of a file from another: the file (device and inode),
+/// its length and its modification and status-change times.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    int64_t length = 0;
+    int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+/// The identity of what path names now, after following links; none when
+/// it names nothing.
+std::optional<FileIdentity> pathIdentity(const QByteArray &path);
 
 /// The viewed file: opened read-only, its length asked afresh, read at an offset.
 /// Failures throw std::system_error carrying the system's error code.
@@ -17,6 +31,9 @@ public:
     /// Reads up to n bytes at the 0-based position pos; returns the bytes read,
     /// fewer than n at the end of the file (or when it shrank meanwhile).
     virtual int64_t readAt(int64_t pos, char *buf, int64_t n) = 0;
+    /// The open file's identity now; none where it cannot be told. Throws
+    /// std::system_error.
+    virtual std::optional<FileIdentity> identity() { return std::nullopt; }
 };
 
 /// What the file system tells about a path, after following links.
@@ -36,7 +53,9 @@ public:
 
 /// The real file: POSIX open(O_RDONLY), fstat and pread, 64-bit offsets.
 /// Small reads (a display line, a page) are served from a read-ahead window
-/// of the file's bytes, refilled with one pread where a read leaves it. Every
+/// of the file's bytes, refilled with one pread where a read leaves it; when
+/// that wide read fails, the asked bytes are read alone, so a failure outside
+/// them does not fail the read. Every
 /// length() checks the window against the file: bytes beyond a new, shorter
 /// end are dropped, and a change of the file's modification or status-change
 /// time drops the whole window, so a read after the length was asked never
@@ -54,6 +73,7 @@ public:
 
     int64_t length() override;
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
+    std::optional<FileIdentity> identity() override;
 
 private:
     struct Stamp {
@@ -86,6 +106,7 @@ public:
     int64_t readAt(int64_t pos, char *buf, int64_t n) override {
         return inner_.readAt(pos, buf, n);
     }
+    std::optional<FileIdentity> identity() override { return inner_.identity(); }
 
 private:
     ViewedFile &inner_;

@@ -74,28 +74,39 @@ bool SearchEngine::searchBlocks() {
 
     int64_t start = 0; // 1-based file offset of the block's first byte
     int64_t from = 0;  // 0-based index in the block where the search goes on
+    int64_t next = 1;  // 1-based file offset of the next block to read
+    int64_t fromInNext = 0;
     bool mustRead = true;
     if (st_.SearchPos != 0) {
-        // Find next: one byte after the previous hit's first byte, inside the kept block.
+        // Find next: one byte after the previous hit's first byte, inside the
+        // kept block while the file is still what it was when the block was
+        // read; else that block is read again.
         start = st_.SearchPos;
         from = st_.SearchIndex;
-        mustRead = false;
+        if (keptBlockIsCurrent()) {
+            mustRead = false;
+            next = start + SearchBlock.size() - (n - 1);
+        } else {
+            next = start;
+            fromInNext = from;
+        }
     }
-    int64_t next = mustRead ? 1 : start + SearchBlock.size() - (n - 1);
     bool lastBlock = false;
     for (;;) {
         if (mustRead) {
-            // An occurrence starting at next must end inside the file.
-            if (lastBlock || next + n - 1 > fileLength)
+            // An occurrence starting at next + fromInNext must end inside the file.
+            if (lastBlock || next + fromInNext + n - 1 > fileLength)
                 return false;
             const int64_t want = std::min(blockBytes, fileLength - next + 1);
+            keptIdentity_ = currentIdentity();
             SearchBlock.resize(want);
             const int64_t got = st_.FileNumber->readAt(next - 1, SearchBlock.data(), want);
             SearchBlock.resize(got);
             // A short read: the file shrank meanwhile, nothing follows.
             lastBlock = got < want;
             start = next;
-            from = 0;
+            from = fromInNext;
+            fromInNext = 0;
             next = start + got - (n - 1);
         }
         const int64_t m = matcher.find(SearchBlock.constData(), SearchBlock.size(), from);
@@ -117,6 +128,19 @@ bool SearchEngine::searchBlocks() {
         st_.IgnoreScrollChange = false;
         return true;
     }
+}
+
+std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
+    const std::optional<FileIdentity> open = st_.FileNumber->identity();
+    if (!open)
+        return std::nullopt;
+    return Identity{*open, pathIdentity(st_.OpenFileName)};
+}
+
+bool SearchEngine::keptBlockIsCurrent() const {
+    if (!keptIdentity_)
+        return false;
+    return currentIdentity() == keptIdentity_;
 }
 
 void SearchEngine::restoreView() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/viewed_file.h"
+
 #include <QByteArray>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct ViewState;
 class MessageService;
@@ -50,12 +53,22 @@ public:
     int64_t keptBlockSize() const { return SearchBlock.size(); }
 
 private:
+    /// The open file's identity and that of what its path names now.
+    struct Identity {
+        FileIdentity open;
+        std::optional<FileIdentity> path;
+        bool operator==(const Identity &) const = default;
+    };
     bool searchBlocks();
     void restoreView();
+    std::optional<Identity> currentIdentity() const;
+    /// Whether the file is still as it was when the kept block was read.
+    bool keptBlockIsCurrent() const;
 
     ViewState &st_;
     Renderer &renderer_;
     MessageService &messages_;
     ViewerUi &ui_;
     QByteArray SearchBlock; ///< the block last read; SearchPos is its first byte's offset
+    std::optional<Identity> keptIdentity_; ///< the file's identity when SearchBlock was read
 };

@@ -184,7 +184,7 @@ void FormMain::createControls() {
     tbox_->setSurface(surface_.get());
     renderer_ = std::make_unique<Renderer>(st_, *surface_, messages_);
     viewer_ = std::make_unique<Viewer>(st_, *renderer_, files_, messages_, *this);
-    scroller_ = std::make_unique<Scroller>(st_, *renderer_, *this);
+    scroller_ = std::make_unique<Scroller>(st_, *renderer_, messages_, *this);
     search_ = std::make_unique<SearchEngine>(st_, *renderer_, messages_, *this);
 
     // The separator between the hex and the character columns lies between
@@ -197,7 +197,7 @@ void FormMain::createControls() {
     renderer_->setSeparator(separatorX, tw(4320));
     tbox_->setRepaintHandler([this] {
         if (!st_.Redrawing)
-            renderer_->RedrawPage();
+            renderer_->repaintPage();
     });
     tbox_->setClickHandler([this] { displayClicked(); });
 

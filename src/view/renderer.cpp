@@ -42,8 +42,16 @@ void Renderer::setSeparator(int x, int bottom) {
 }
 
 void Renderer::ReadAndShow(int &count) {
+    readAndShow(count, Report::Always);
+}
+
+void Renderer::readAndShow(int &count, Report report) {
     if (!st_.fileOpen())
         return;
+    // Whether this is a page or a line follows from what the caller asked
+    // for, not from how many bytes happen to remain.
+    const int asked = count;
+    readFailed_ = false;
     try {
         const int64_t length = st_.fileLength();
         if (st_.ReadOffset > length)
@@ -60,23 +68,41 @@ void Renderer::ReadAndShow(int &count) {
             count = static_cast<int>(got);
             st_.PageBuffer.resize(count);
         }
+        failedAt_ = 0;
         if (count <= 0)
             return;
-        renderLines(count, length);
+        renderLines(count, length, asked);
     } catch (const std::system_error &e) {
-        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        readFailed(e.code().value(), report);
     }
 }
 
 void Renderer::RenderLines(int &count) {
+    const int asked = count;
+    readFailed_ = false;
     try {
-        renderLines(count, st_.fileLength());
+        renderLines(count, st_.fileLength(), asked);
     } catch (const std::system_error &e) {
-        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        readFailed(e.code().value(), Report::Always);
     }
 }
 
-void Renderer::renderLines(int &count, int64_t length) {
+void Renderer::readFailed(int code, Report report) {
+    readFailed_ = true;
+    // A repaint of the page whose failure was just reported, or one that
+    // comes while that report's box is still open, stays silent: the user
+    // gets one box per action, not a new one for every repaint it causes.
+    const bool repeat = reporting_ || failedAt_ == st_.ReadOffset;
+    if (report == Report::UnlessRepeated && repeat)
+        return;
+    failedAt_ = st_.ReadOffset;
+    if (reporting_)
+        return;
+    FlagGuard open(reporting_);
+    reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(code));
+}
+
+void Renderer::renderLines(int &count, int64_t length, int asked) {
     if (RenderBusy)
         return;
     if (st_.ReadOffset == st_.LastRenderOffset && !st_.Redrawing)
@@ -91,10 +117,11 @@ void Renderer::renderLines(int &count, int64_t length) {
         return;
 
     const bool fullRedraw =
-        length <= ViewState::PageBytes ||
-        (count != ViewState::LineBytes && !st_.AutoScrollOn && !st_.ArrowHeld) || st_.ShowSearchHit;
+        length <= ViewState::PageBytes || asked != ViewState::LineBytes || st_.ShowSearchHit;
     if (fullRedraw)
         clearDisplay();
+    if (fullRedraw && !st_.IgnoreScrollChange && lengthHandler_)
+        lengthHandler_(length);
 
     int i = 0; // 0-based index of the next byte to format
     int64_t lineOffset = st_.ReadOffset - 1;
@@ -108,16 +135,16 @@ void Renderer::renderLines(int &count, int64_t length) {
         i = last;
         if (st_.IgnoreScrollChange)
             break;
-        drawOneLine(!fullRedraw, count, lineOffset);
+        drawOneLine(!fullRedraw, lineOffset);
         if (i >= count)
             break;
         lineOffset += ViewState::LineBytes;
     }
 }
 
-void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset) {
+void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
     const int displayHeight = st_.ScrollRect.bottom;
-    if (lineStep && count <= ViewState::LineBytes) {
+    if (lineStep) {
         if (st_.ScrollForward) {
             ScrollImageUp();
             y_ = displayHeight - st_.LineHeight;
@@ -140,7 +167,7 @@ void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset) {
     const int rowY = y_;
     surface_.drawText(0, rowY, QByteArray(" ") + st_.LineText, colour);
     y_ = rowY + st_.LineHeight;
-    if (count <= ViewState::LineBytes) {
+    if (lineStep) {
         // The pixel scroll and the cleared strip cut the separator: draw it again.
         surface_.drawLine(separatorX_, rowY, separatorX_, separatorBottom_, 2, Colour::Black);
         y_ = rowY + st_.LineHeight;
@@ -148,12 +175,20 @@ void Renderer::drawOneLine(bool lineStep, int count, int64_t lineOffset) {
 }
 
 void Renderer::RedrawPage() {
+    redrawPage(Report::Always);
+}
+
+void Renderer::repaintPage() {
+    redrawPage(Report::UnlessRepeated);
+}
+
+void Renderer::redrawPage(Report report) {
     if (!st_.fileOpen() || st_.IgnoreScrollChange)
         return;
     st_.Redrawing = true;
     st_.ReadOffset = st_.PageTopOffset;
     int count = ViewState::PageBytes;
-    ReadAndShow(count);
+    readAndShow(count, report);
     st_.Redrawing = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct ViewState;
 class DisplaySurface;
@@ -17,6 +18,11 @@ public:
     void measureDisplay();
     /// Where the separator between the hex and the character columns runs.
     void setSeparator(int x, int bottom);
+    /// Told the file's length at every page drawn, so that what shows the
+    /// length can follow a file that grows or shrinks while it is open.
+    void setLengthHandler(std::function<void(int64_t)> handler) {
+        lengthHandler_ = std::move(handler);
+    }
 
     /// Reads up to count bytes at ReadOffset into PageBuffer and renders them;
     /// count is lowered to what the file still holds. Read errors are reported.
@@ -24,22 +30,37 @@ public:
     void RenderLines(int &count);
     /// Reads and redraws the page whose first line is PageTopOffset.
     void RedrawPage();
+    /// RedrawPage for a repaint the user did not ask for (the display was
+    /// uncovered): a read failure already reported for that page, or one
+    /// while a report is on screen, is not reported again.
+    void repaintPage();
     void ScrollImageUp();
     void ScrollImageDown();
     /// Clears the picture to white and puts the drawing position at the top.
     void clearDisplay();
 
     bool renderBusy() const { return RenderBusy; }
+    /// Whether the last read of ReadAndShow, RenderLines or RedrawPage failed.
+    bool readFailed() const { return readFailed_; }
 
 private:
-    /// length: the file's length, as the caller has just asked it.
-    void renderLines(int &count, int64_t length);
-    void drawOneLine(bool lineStep, int count, int64_t lineOffset);
+    enum class Report { Always, UnlessRepeated };
+    void readAndShow(int &count, Report report);
+    void redrawPage(Report report);
+    void readFailed(int code, Report report);
+    /// length: the file's length, as the caller has just asked it; asked: the
+    /// count the caller asked for (a page or a line).
+    void renderLines(int &count, int64_t length, int asked);
+    void drawOneLine(bool lineStep, int64_t lineOffset);
 
     ViewState &st_;
     DisplaySurface &surface_;
     MessageService &messages_;
     bool RenderBusy = false;
+    bool readFailed_ = false;
+    bool reporting_ = false; ///< a read failure's box is on screen
+    int64_t failedAt_ = 0;   ///< ReadOffset of the last failed read; 0: none
+    std::function<void(int64_t)> lengthHandler_;
     int y_ = 0;
     int separatorX_ = 0;
     int separatorBottom_ = 0;

@@ -1,19 +1,39 @@
 #include "view/scroller.h"
 
+#include "app/message_service.h"
 #include "app/view_state.h"
 #include "view/renderer.h"
 
 #include <cstdlib>
+#include <system_error>
 
-Scroller::Scroller(ViewState &state, Renderer &renderer, ViewerUi &ui)
+Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui)
     : st_(state)
     , renderer_(renderer)
+    , messages_(messages)
     , ui_(ui) {}
+
+std::optional<int64_t> Scroller::fileLength() {
+    try {
+        return st_.fileLength();
+    } catch (const std::system_error &e) {
+        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        return std::nullopt;
+    }
+}
+
+void Scroller::stopLineMovement() {
+    ui_.stopLineTimer();
+    StopAutoScrollIfActive();
+}
 
 void Scroller::scrollBarChanged(int value) {
     if (!st_.fileOpen() || st_.IgnoreScrollChange)
         return;
-    const int64_t length = st_.fileLength();
+    const std::optional<int64_t> known = fileLength();
+    if (!known)
+        return;
+    const int64_t length = *known;
     if (value == ui_.scrollMinimum()) {
         st_.ReadOffset = 1;
         st_.LastScrollValue = 0;
@@ -70,7 +90,13 @@ void Scroller::moveThumbTo(int value) {
 void Scroller::lineStep() {
     if (!st_.fileOpen())
         return;
-    const int64_t length = st_.fileLength();
+    // Line movement ends with a failure: the next tick would only fail again.
+    const std::optional<int64_t> known = fileLength();
+    if (!known) {
+        stopLineMovement();
+        return;
+    }
+    const int64_t length = *known;
     if (st_.ReadOffset >= length) {
         st_.ReadOffset = length - 15;
         moveThumbTo(ui_.scrollMaximum());
@@ -90,6 +116,10 @@ void Scroller::lineStep() {
     st_.ReadOffset += st_.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
     int count = ViewState::LineBytes;
     renderer_.ReadAndShow(count);
+    if (renderer_.readFailed()) {
+        stopLineMovement();
+        return;
+    }
     AdvanceThumb();
 }
 
@@ -118,7 +148,12 @@ void Scroller::startAutoScroll() {
         }
         return;
     }
-    if (st_.PageBottomOffset > st_.fileLength() - 16) {
+    const std::optional<int64_t> length = fileLength();
+    if (!length) {
+        StopAutoScroll();
+        return;
+    }
+    if (st_.PageBottomOffset > *length - 16) {
         ui_.selectDirection(true);
         scrollUpClicked();
     } else {

@@ -2,7 +2,11 @@
 
 #include "view/viewer_ui.h"
 
+#include <cstdint>
+#include <optional>
+
 struct ViewState;
+class MessageService;
 class Renderer;
 
 /// Moves the view through the open file: the scroll bar by pages, the arrow
@@ -11,7 +15,7 @@ class Scroller {
 public:
     static constexpr int ArrowIntervalMs = 50;
 
-    Scroller(ViewState &state, Renderer &renderer, ViewerUi &ui);
+    Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui);
 
     /// Change handler of the scroll bar VScroll2.
     void scrollBarChanged(int value);
@@ -35,6 +39,10 @@ public:
     int repeatCount() const { return RepeatCount; }
 
 private:
+    /// The open file's length, asked afresh; a failure is reported and gives none.
+    std::optional<int64_t> fileLength();
+    /// Ends line movement (the arrow's repetition, automatic scrolling).
+    void stopLineMovement();
     void AdvanceThumb();
     /// Automatic scrolling from the bottom line down (forward) or the top line up.
     void startAutoLines(bool forward);
@@ -42,6 +50,7 @@ private:
 
     ViewState &st_;
     Renderer &renderer_;
+    MessageService &messages_;
     ViewerUi &ui_;
     int RepeatCount = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <system_error>
 
@@ -17,7 +18,23 @@ Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageS
     , renderer_(renderer)
     , files_(files)
     , messages_(messages)
-    , ui_(ui) {}
+    , ui_(ui) {
+    renderer_.setLengthHandler([this](int64_t length) { lengthSeen(length); });
+}
+
+void Viewer::lengthSeen(int64_t length) {
+    if (shownLength_ < 0 || length == shownLength_)
+        return;
+    shownLength_ = length;
+    ui_.setFileLabels(QStringLiteral(" ") + displayPath(st_.OpenFileName),
+                      groupThousands(length) + QStringLiteral(" bytes"));
+    const bool ignoring = st_.IgnoreScrollChange;
+    st_.IgnoreScrollChange = true;
+    const int maximum = scrollMaximumFor(length);
+    ui_.setScrollRange(0, maximum, 1, 4);
+    st_.LastScrollValue = std::min(st_.LastScrollValue, maximum);
+    st_.IgnoreScrollChange = ignoring;
+}
 
 QString Viewer::displayPath(const QByteArray &path) {
     return QFile::decodeName(path);
@@ -44,8 +61,10 @@ QString Viewer::fileTitle(const QByteArray &path) {
 
 void Viewer::setCommandLine(const QByteArray &commandLine) {
     QByteArray path = commandLine;
-    while (path.endsWith(' '))
-        path.chop(1);
+    // A name that really ends in blanks keeps them; otherwise they are padding.
+    if (!files_.pathInfo(path).exists)
+        while (path.endsWith(' '))
+            path.chop(1);
     if (path.isEmpty())
         return;
     st_.OpenFromCommand = true;
@@ -118,6 +137,7 @@ void Viewer::OpenFileCommand() {
     st_.SearchFound = false;
     st_.SearchPos = 0; // a search of the previous file has nothing to continue here
 
+    shownLength_ = -1; // the labels are set below, from the length asked at the open
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
     ui_.EnableViewControls();
@@ -132,6 +152,7 @@ void Viewer::OpenFileCommand() {
     ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
     ui_.setScrollValue(0);
     st_.IgnoreScrollChange = false;
+    shownLength_ = length;
 }
 
 void Viewer::openFailed() {
@@ -143,6 +164,7 @@ void Viewer::openFailed() {
 }
 
 void Viewer::closeFile() {
+    shownLength_ = -1;
     st_.FileNumber.reset();
     st_.OpenFileName.clear();
 }

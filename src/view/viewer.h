@@ -35,7 +35,8 @@ public:
     void filesDropped(const QList<QByteArray> &paths);
     bool acceptsDrops() const { return minimized_; }
 
-    /// Sets the pending command-line path: trailing blanks removed, case kept.
+    /// Sets the pending command-line path, case kept: trailing blanks are
+    /// removed unless a file of exactly that name exists.
     void setCommandLine(const QByteArray &commandLine);
 
     static QString displayPath(const QByteArray &path);
@@ -47,6 +48,8 @@ public:
 
 private:
     void openFailed();
+    /// The length label and the scroll bar's range follow the file's length.
+    void lengthSeen(int64_t length);
     static QString fileTitle(const QByteArray &path);
 
     ViewState &st_;
@@ -55,5 +58,6 @@ private:
     MessageService &messages_;
     ViewerUi &ui_;
     bool minimized_ = false;
+    int64_t shownLength_ = -1; ///< the length the labels and the scroll bar show
     QByteArray lastShownDrop_;
 };

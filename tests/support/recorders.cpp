@@ -4,6 +4,48 @@
 
 #include <system_error>
 
+void RecordingSurface::clear() {
+    ops.push_back({Op::Clear, 0, 0, 0, 0, {}, 0});
+    rows_.fill(QByteArray());
+}
+
+void RecordingSurface::scrollPixels(int dy) {
+    ops.push_back({Op::Scroll, 0, dy, 0, 0, {}, 0});
+    // The freed rows keep what they showed, as on the real picture.
+    const int n = static_cast<int>(rows_.size());
+    const int by = dy / lineHeight_;
+    const QList<QByteArray> before = rows_;
+    for (int row = 0; row < n; ++row) {
+        const int from = row - by;
+        if (from >= 0 && from < n)
+            rows_[row] = before[from];
+    }
+}
+
+void RecordingSurface::fillRect(int x, int y, int w, int h, uint32_t colour) {
+    ops.push_back({Op::Fill, x, y, w, h, {}, colour});
+    for (int row = 0; row < rows_.size(); ++row)
+        if (row * lineHeight_ < y + h && (row + 1) * lineHeight_ > y)
+            rows_[row].clear();
+}
+
+void RecordingSurface::drawText(int x, int y, QByteArrayView text, uint32_t colour) {
+    ops.push_back({Op::Text, x, y, 0, 0, text.toByteArray(), colour});
+    const int row = y / lineHeight_;
+    if (row >= 0 && row < rows_.size())
+        rows_[row] = text.startsWith(' ') ? text.sliced(1).toByteArray() : text.toByteArray();
+    if (onDrawText)
+        onDrawText();
+}
+
+QList<QByteArray> RecordingSurface::shownLines() const {
+    QList<QByteArray> lines;
+    for (const QByteArray &row : rows_)
+        if (!row.isEmpty())
+            lines.push_back(row);
+    return lines;
+}
+
 std::vector<RecordingSurface::Op> RecordingSurface::textOps() const {
     std::vector<Op> result;
     for (const Op &op : ops)

@@ -34,26 +34,30 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     int textHeight() const override { return lineHeight_; }
-    void clear() override { ops.push_back({Op::Clear, 0, 0, 0, 0, {}, 0}); }
-    void scrollPixels(int dy) override { ops.push_back({Op::Scroll, 0, dy, 0, 0, {}, 0}); }
-    void fillRect(int x, int y, int w, int h, uint32_t colour) override {
-        ops.push_back({Op::Fill, x, y, w, h, {}, colour});
-    }
-    void drawText(int x, int y, QByteArrayView text, uint32_t colour) override {
-        ops.push_back({Op::Text, x, y, 0, 0, text.toByteArray(), colour});
-    }
+    void clear() override;
+    void scrollPixels(int dy) override;
+    void fillRect(int x, int y, int w, int h, uint32_t colour) override;
+    void drawText(int x, int y, QByteArrayView text, uint32_t colour) override;
     void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override {
         ops.push_back({Op::Line, x1, y1, x2 - x1, y2 - y1, QByteArray::number(penWidth), colour});
     }
 
     std::vector<Op> textOps() const;
     int count(Op::Kind kind) const;
+    /// What the picture shows, row by row from the top, as every operation
+    /// since the surface was made left it (text rows without their leading
+    /// blank; an empty row is blank). Rows are whole line heights: the pixel
+    /// scroll and the fills the renderer makes are.
+    QList<QByteArray> picture() const { return rows_; }
+    /// The picture's rows that are not blank, from the top.
+    QList<QByteArray> shownLines() const;
 
     std::vector<Op> ops;
     std::function<void()> onDrawText;
 
 private:
     int width_, height_, lineHeight_;
+    QList<QByteArray> rows_ = QList<QByteArray>(height_ / lineHeight_);
 };
 
 /// A message service that records every beep and box and answers a chosen button.
@@ -167,6 +171,7 @@ public:
         : inner_(std::move(inner)) {}
     int64_t length() override;
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
+    std::optional<FileIdentity> identity() override { return inner_->identity(); }
 
     int failReadsWith = 0;  ///< errno to fail every read with; 0 = reads work
     int failLengthWith = 0; ///< errno to fail the length query with

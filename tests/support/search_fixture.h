@@ -23,6 +23,7 @@ public:
             beforeRead(pos, n);
         return inner_->readAt(pos, buf, n);
     }
+    std::optional<FileIdentity> identity() override { return inner_->identity(); }
     std::function<void(int64_t pos, int64_t n)> beforeRead;
 
 private:

@@ -21,5 +21,5 @@ struct ViewerRig : DisplayRig {
     FaultyFileSystem files;
     FakeViewerUi ui;
     Viewer viewer{st, renderer, files, messages, ui};
-    Scroller scroller{st, renderer, ui};
+    Scroller scroller{st, renderer, messages, ui};
 };
