@@ -97,6 +97,8 @@ private slots:
     void failures_data();
     void failures();
     void attributesUnreadable();
+    void unreadableFileEndsTheJobWithOneBox_data();
+    void unreadableFileEndsTheJobWithOneBox();
     void percentage_data();
     void percentage();
     void fileFacts_data();
@@ -312,6 +314,36 @@ void TestPrintJob::failures() {
     QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
     QVERIFY(!rig.st.IgnoreScrollChange);
     QVERIFY(!rig.panel.timerOn);
+}
+
+void TestPrintJob::unreadableFileEndsTheJobWithOneBox_data() {
+    QTest::addColumn<bool>("lengthFails"); // else the reads fail
+    QTest::newRow("reads fail") << false;
+    QTest::newRow("the length query fails") << true;
+}
+
+void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
+    QFETCH(bool, lengthFails);
+    Rig rig(countingBytes(4096));
+    auto failing = std::make_unique<FailingFile>(std::move(rig.st.FileNumber));
+    FailingFile *file = failing.get();
+    rig.st.FileNumber = std::move(failing);
+    rig.st.ReadOffset = 0x101;
+    rig.st.PageTopOffset = 0x101;
+    rig.range = {4096, QStringLiteral("000000"), QStringLiteral("000FFF"), 1, 4096};
+    // The first line is read and printed; the next read fails.
+    rig.sink.onLineEnd = [&] { (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO; };
+    rig.job.PrintRange();
+    QCOMPARE(rig.messages.boxes.size(), size_t(1));
+    QCOMPARE(rig.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    if (!lengthFails) { // the length is asked once a millisecond: the job may end first
+        QVERIFY(rig.sink.events.contains(QStringLiteral("abort")));
+        QVERIFY(!rig.sink.events.contains(QStringLiteral("end")));
+    }
+    QVERIFY(!rig.job.running());
+    QVERIFY(!rig.st.IgnoreScrollChange);
+    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
 }
 
 void TestPrintJob::attributesUnreadable() {

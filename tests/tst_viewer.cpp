@@ -1,4 +1,6 @@
+#include "app/message_service.h"
 #include "app/view_state.h"
+#include "support/eio_mount.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/viewer.h"
@@ -34,6 +36,10 @@ private slots:
     void unusualFileNamesOpen();
     void closeFile();
     void dropsWhileMinimized();
+    void failingDiskIsToldOncePerAction();
+    void commandLineTrailingBlanks_data();
+    void commandLineTrailingBlanks();
+    void lengthLabelAndScrollRangeFollowTheFile();
 
 private:
     QByteArray file(const QString &name, int64_t length);
@@ -331,6 +337,79 @@ void TestViewer::dropsWhileMinimized() {
     rig_->viewer.windowRestored();
     QCOMPARE(rig_->st.OpenFileName, last);
     QCOMPARE(rig_->messages.beeps, 0);
+}
+
+/// Bytes 4096 to 8191 of the file fail with EIO: the first page opens without
+/// a word, the bad page is told once, the repaints after the box say nothing
+/// more, and the program goes on.
+void TestViewer::failingDiskIsToldOncePerAction() {
+    EioMount disk;
+    if (!disk.mount(16384, 4096, 8192))
+        QSKIP(qPrintable(disk.skipReason()));
+    openPath(disk.filePath());
+    QVERIFY(rig_->st.fileOpen());
+    QVERIFY(rig_->messages.boxes.empty());
+    QCOMPARE(rig_->surface.shownLines().size(), 16);
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000000"));
+    const QList<QByteArray> firstPage = rig_->surface.picture();
+
+    // The box's own repaint while it is open, and the one when it closes.
+    rig_->messages.onShow = [this] { rig_->renderer.repaintPage(); };
+    rig_->ui.setScrollValue(16);
+    rig_->renderer.repaintPage();
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QCOMPARE(rig_->surface.picture(), firstPage);
+
+    rig_->ui.setScrollValue(40); // past the bad stretch: read as ever
+    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("002800"));
+    rig_->viewer.CloseFileCommand();
+    QVERIFY(!rig_->st.fileOpen());
+}
+
+void TestViewer::commandLineTrailingBlanks_data() {
+    QTest::addColumn<QString>("existing"); // the file that exists in the folder
+    QTest::addColumn<QString>("given");    // the command line's name
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("a name with blanks that exists") << "both "
+                                                    << "both "
+                                                    << "both ";
+    QTest::newRow("blanks as padding") << "both"
+                                       << "both   "
+                                       << "both";
+    QTest::newRow("neither: padding removed") << "other"
+                                              << "both  "
+                                              << "both";
+}
+
+void TestViewer::commandLineTrailingBlanks() {
+    QFETCH(QString, existing);
+    QFETCH(QString, given);
+    QFETCH(QString, opened);
+    QTemporaryDir dir;
+    writeFile(dir, existing, "x");
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    rig_->viewer.setCommandLine(folder + given.toUtf8());
+    QCOMPARE(rig_->st.PendingOpenPath, folder + opened.toUtf8());
+}
+
+void TestViewer::lengthLabelAndScrollRangeFollowTheFile() {
+    const QByteArray path = file(QStringLiteral("growing.bin"), 1000);
+    openPath(path);
+    QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
+    QVERIFY(::truncate(path.constData(), 5000) == 0);
+    rig_->renderer.RedrawPage();
+    QCOMPARE(rig_->ui.label5, QStringLiteral("5,000 bytes"));
+    QCOMPARE(rig_->ui.maximum, 19);
+    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(path));
+
+    rig_->ui.setScrollValue(19);
+    QVERIFY(::truncate(path.constData(), 600) == 0);
+    rig_->ui.setScrollValue(1);
+    QCOMPARE(rig_->ui.label5, QStringLiteral("600 bytes"));
+    QCOMPARE(rig_->ui.maximum, 2);
+    QCOMPARE(rig_->messages.boxes.size(), size_t(0));
 }
 
 QTEST_APPLESS_MAIN(TestViewer)

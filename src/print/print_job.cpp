@@ -83,6 +83,7 @@ void PrintJob::PrintRange() {
     panel_.showStatusPanel();
 
     bool tookView = false;
+    bool unreadable = false;
     int64_t savedOffset = 0;
     QString errText;
     bool failed = false;
@@ -105,10 +106,15 @@ void PrintJob::PrintRange() {
             panel_.processPendingEvents();
             if (Cancelled)
                 break;
-            // A line the renderer could not read (it reported why) prints nothing.
             st_.LineText.resize(0); // keeps its buffer: no allocation per line
             int count = ViewState::LineBytes;
             renderer_.ReadAndShow(count);
+            // The renderer has told why it could not read: the job ends there,
+            // rather than with a box for every line of a bad stretch.
+            if (renderer_.readFailed()) {
+                unreadable = true;
+                break;
+            }
             const QByteArray &line = st_.LineText;
             if (!line.isEmpty()) {
                 if (lineKey(line) == QByteArrayView(LastKey)) {
@@ -132,13 +138,15 @@ void PrintJob::PrintRange() {
         } while (st_.ReadOffset <= range_.EndPos);
         recentLength.reset();
 
-        if (Cancelled) {
+        if (Cancelled || unreadable) {
             try {
                 sink_->abortDoc();
             } catch (const PrintError &) {
             }
-            errText = QStringLiteral("Cancelled by User");
-            failed = true;
+            if (Cancelled) {
+                errText = QStringLiteral("Cancelled by User");
+                failed = true;
+            }
         } else {
             if (!RunStart.isEmpty()) {
                 // The run reaches the end of the range.
@@ -163,7 +171,9 @@ void PrintJob::PrintRange() {
     panel_.stopProgressTimer();
     running_ = false;
 
-    // The view is given back in every outcome.
+    // The view is given back in every outcome; a read failure that ended the
+    // job, or one of these two reads, is told once.
+    const Renderer::QuietRepeats quiet(renderer_);
     if (tookView) {
         st_.ReadOffset = savedOffset;
         int count = ViewState::PageBytes;

@@ -68,7 +68,7 @@ void Renderer::readAndShow(int &count, Report report) {
             count = static_cast<int>(got);
             st_.PageBuffer.resize(count);
         }
-        failedAt_ = 0;
+        failureShown_ = false;
         if (count <= 0)
             return;
         renderLines(count, length, asked);
@@ -89,15 +89,14 @@ void Renderer::RenderLines(int &count) {
 
 void Renderer::readFailed(int code, Report report) {
     readFailed_ = true;
-    // A repaint of the page whose failure was just reported, or one that
-    // comes while that report's box is still open, stays silent: the user
-    // gets one box per action, not a new one for every repaint it causes.
-    const bool repeat = reporting_ || failedAt_ == st_.ReadOffset;
-    if (report == Report::UnlessRepeated && repeat)
-        return;
-    failedAt_ = st_.ReadOffset;
+    // A box is never opened over another, and a repaint (or the end of an
+    // action) after a failure that was told, with no good read since, stays
+    // silent: the user gets one box per action, not one for every repaint.
     if (reporting_)
         return;
+    if ((report == Report::UnlessRepeated || quietRepeats_ > 0) && failureShown_)
+        return;
+    failureShown_ = true;
     FlagGuard open(reporting_);
     reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(code));
 }

@@ -31,9 +31,25 @@ public:
     /// Reads and redraws the page whose first line is PageTopOffset.
     void RedrawPage();
     /// RedrawPage for a repaint the user did not ask for (the display was
-    /// uncovered): a read failure already reported for that page, or one
-    /// while a report is on screen, is not reported again.
+    /// uncovered): a read failure is not told again while no read has
+    /// succeeded since the last one that was told.
     void repaintPage();
+
+    /// While it lives, every read of the renderer is quiet as repaintPage's:
+    /// for the steps that end an action whose failure was told already.
+    class QuietRepeats {
+    public:
+        explicit QuietRepeats(Renderer &renderer)
+            : renderer_(renderer) {
+            ++renderer_.quietRepeats_;
+        }
+        ~QuietRepeats() { --renderer_.quietRepeats_; }
+        QuietRepeats(const QuietRepeats &) = delete;
+        QuietRepeats &operator=(const QuietRepeats &) = delete;
+
+    private:
+        Renderer &renderer_;
+    };
     void ScrollImageUp();
     void ScrollImageDown();
     /// Clears the picture to white and puts the drawing position at the top.
@@ -58,8 +74,9 @@ private:
     MessageService &messages_;
     bool RenderBusy = false;
     bool readFailed_ = false;
-    bool reporting_ = false; ///< a read failure's box is on screen
-    int64_t failedAt_ = 0;   ///< ReadOffset of the last failed read; 0: none
+    bool reporting_ = false;    ///< a read failure's box is on screen
+    bool failureShown_ = false; ///< a failure was told and no read has succeeded since
+    int quietRepeats_ = 0;      ///< QuietRepeats alive
     std::function<void(int64_t)> lengthHandler_;
     int y_ = 0;
     int separatorX_ = 0;
