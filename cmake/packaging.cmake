@@ -5,12 +5,18 @@
 #
 # The executable goes to bin/ (src/CMakeLists.txt); the launcher and the icons
 # go to their XDG places under share/, so that desktops list Nibbler in their
-# menus and offer it in "Open with" for any file.
+# menus and offer it in "Open with" for any file. Software centres read the
+# AppStream metainfo file, whose id the launcher's file name repeats; man reads
+# the manual page. The Debian copyright file (with the licence) and the
+# changelog go to share/doc/nibbler/.
 
 set(NIBBLER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+set(NIBBLER_APP_ID io.github.nibbler.Nibbler)
 
-install(FILES ${NIBBLER_DATA_DIR}/nibbler.desktop
+install(FILES ${NIBBLER_DATA_DIR}/${NIBBLER_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${NIBBLER_DATA_DIR}/${NIBBLER_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${NIBBLER_DATA_DIR}/icons/nibbler.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
@@ -19,19 +25,47 @@ foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
             RENAME nibbler.png)
 endforeach()
 
+# Compressed the way Debian wants: gzip -9, without the name and time stamp of
+# the source, so that the bytes do not change from build to build.
+find_program(NIBBLER_GZIP gzip REQUIRED)
+function(nibbler_gzip source output)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND ${NIBBLER_GZIP} -9 -n -c ${source} > ${output}
+                       DEPENDS ${source}
+                       COMMENT "Compressing ${source}")
+endfunction()
+set(NIBBLER_MAN_PAGE ${PROJECT_BINARY_DIR}/nibbler.1.gz)
+# The package is made from Nibbler's own tree, with no Debian revision of its
+# own (a native package, in Debian's words): its changelog is changelog.gz.
+set(NIBBLER_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+nibbler_gzip(${NIBBLER_DATA_DIR}/nibbler.1 ${NIBBLER_MAN_PAGE})
+nibbler_gzip(${NIBBLER_DATA_DIR}/debian/changelog ${NIBBLER_CHANGELOG})
+add_custom_target(nibbler_docs ALL DEPENDS ${NIBBLER_MAN_PAGE} ${NIBBLER_CHANGELOG})
+
+install(FILES ${NIBBLER_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(NIBBLER_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/nibbler)
+# The copyright file carries the licence's text.
+install(FILES ${NIBBLER_DATA_DIR}/debian/copyright ${NIBBLER_CHANGELOG}
+        DESTINATION ${NIBBLER_DOC_DIR})
+
 # The Debian package. It depends on Debian's Qt 6 runtime packages (named as in
 # Debian 12): dpkg-shlibdeps, where it is at hand, names them with the exact
 # versions the executable needs; else the list below does.
 set(CPACK_PACKAGE_NAME nibbler)
-set(CPACK_PACKAGE_VENDOR "Nibbler developers")
+set(CPACK_PACKAGE_VENDOR "The Nibbler developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Read-only hex viewer for any file")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Nibbler shows the bytes of any file as a hexadecimal dump, 16 bytes to a line, \
-searches it for text or hexadecimal byte strings and prints ranges of it. It never \
-writes to the file it shows.")
-set(CPACK_PACKAGE_CONTACT "Nibbler developers <nibbler@localhost>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Nibbler developers <nibbler@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read-only hex viewer for any file")
+# The extended description, in lines of at most 80 columns as dpkg shows them;
+# the summary above comes first.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Nibbler shows the bytes of any file as a hexadecimal dump, 16 bytes to a
+line, in a window of its own. It opens files of any size, goes to an offset,
+searches for text or hexadecimal byte strings and prints ranges of the file.
+It never writes to the file it shows.")
+# The project has no mailing address of its own: the reserved top-level domain
+# says so, and no mail can reach anyone by mistake.
+set(CPACK_PACKAGE_CONTACT "The Nibbler developers <nibbler@users.noreply.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -51,6 +51,9 @@ struct ViewState {
     QByteArray PendingOpenPath;
     bool OpenFromCommand = false;
     QByteArray DroppedFileName;
+    /// The go-to text of --offset, for the file of the command line; taken by
+    /// takePendingGoToOffset() once that file has opened.
+    QString PendingGoToOffset;
 
     // Settings file access.
     QString IniFilePath;

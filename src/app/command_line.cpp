@@ -1,0 +1,96 @@
+#include "app/command_line.h"
+
+#include "app/view_state.h"
+#include "view/goto_offset.h"
+
+namespace {
+
+constexpr QByteArrayView OffsetOption = "--offset";
+constexpr QByteArrayView OffsetWithValue = "--offset=";
+
+/// Whether the viewer sees no file name here: it drops trailing blanks.
+bool blankName(const QByteArray &name) {
+    for (const char c : name) {
+        if (c != ' ')
+            return false;
+    }
+    return true;
+}
+
+CommandLine failure(const QByteArray &message) {
+    CommandLine result;
+    result.action = CommandLine::Action::Fail;
+    result.exitStatus = CommandLineUsageStatus;
+    result.errors = "nibbler: " + message + '\n' + commandLineUsage();
+    return result;
+}
+
+} // namespace
+
+QByteArray commandLineUsage() {
+    return QByteArrayLiteral(
+        "Usage: nibbler [--offset OFFSET] [--] [FILE]\n"
+        "Show FILE as a read-only hexadecimal dump.\n"
+        "\n"
+        "  --offset OFFSET  open FILE with the line of OFFSET at the top of the page:\n"
+        "                   hex (1F00, 0x1F00), decimal (4096d, #4096), a distance\n"
+        "                   from the start (+N) or a share of the file (50%)\n"
+        "  --help           show this help and exit\n"
+        "  --version        show the version and exit\n"
+        "  --               end of the options: a FILE named -x opens\n");
+}
+
+CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
+    QList<QByteArray> files;
+    bool haveOffset = false;
+    QString offset;
+    bool optionsEnded = false;
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray &arg = arguments[i];
+        if (optionsEnded || arg == "-" || !arg.startsWith('-')) {
+            files.append(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help") {
+            CommandLine help;
+            help.action = CommandLine::Action::ShowHelp;
+            help.output = commandLineUsage();
+            return help;
+        }
+        if (arg == "--version") {
+            CommandLine version;
+            version.action = CommandLine::Action::ShowVersion;
+            version.output = QByteArray(ViewState::AppName) + ' ' + ViewState::AppVersion + '\n';
+            return version;
+        }
+        if (arg.startsWith("--help=") || arg.startsWith("--version="))
+            return failure("option '" + arg.left(arg.indexOf('=')) + "' takes no value");
+
+        QByteArray value;
+        if (arg == OffsetOption) {
+            if (i + 1 >= arguments.size())
+                return failure("option '--offset' needs a value");
+            value = arguments[++i];
+        } else if (arg.startsWith(OffsetWithValue)) {
+            value = arg.mid(OffsetWithValue.size());
+        } else {
+            return failure("unknown option '" + arg + "'");
+        }
+        offset = QString::fromLocal8Bit(value);
+        if (!parseGoToTarget(offset))
+            return failure("invalid offset '" + value + "'");
+        haveOffset = true;
+    }
+
+    CommandLine result;
+    result.file = files.join(' ');
+    if (haveOffset && blankName(result.file))
+        return failure("option '--offset' needs a FILE to open");
+    result.offset = offset;
+    return result;
+}

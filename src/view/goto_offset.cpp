@@ -1,0 +1,137 @@
+#include "view/goto_offset.h"
+
+#include "app/view_state.h"
+
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr int64_t MaxValue = std::numeric_limits<int64_t>::max();
+
+int digitValue(QChar c, int base) {
+    const char16_t u = c.unicode();
+    int v = -1;
+    if (u >= u'0' && u <= u'9')
+        v = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        v = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        v = u - u'A' + 10;
+    return v < base ? v : -1;
+}
+
+/// The value of a non-empty run of digits in base, or nothing on another
+/// character or a value past MaxValue.
+std::optional<int64_t> readNumber(QStringView digits, int base) {
+    if (digits.isEmpty())
+        return std::nullopt;
+    int64_t value = 0;
+    for (const QChar c : digits) {
+        const int d = digitValue(c, base);
+        if (d < 0 || value > (MaxValue - d) / base)
+            return std::nullopt;
+        value = value * base + d;
+    }
+    return value;
+}
+
+bool isDecimalDigits(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+/// One number in any of the absolute forms: 0x-hex, #decimal, decimal-d, hex.
+std::optional<int64_t> readOffsetNumber(QStringView text) {
+    if (text.startsWith(u"0x", Qt::CaseInsensitive))
+        return readNumber(text.mid(2), 16);
+    if (text.startsWith(u'#'))
+        return readNumber(text.mid(1), 10);
+    if (text.endsWith(u'd', Qt::CaseInsensitive) && isDecimalDigits(text.chopped(1)))
+        return readNumber(text.chopped(1), 10);
+    return readNumber(text, 16);
+}
+
+} // namespace
+
+std::optional<GoToTarget> parseGoToTarget(const QString &text) {
+    const QStringView body = QStringView(text).trimmed();
+    if (body.isEmpty() || body.size() > GoToOffsetMaxChars)
+        return std::nullopt;
+
+    if (body.endsWith(u'%')) {
+        const QStringView digits = body.chopped(1);
+        if (!isDecimalDigits(digits))
+            return std::nullopt;
+        const std::optional<int64_t> share = readNumber(digits, 10);
+        if (!share || *share > 100)
+            return std::nullopt;
+        return GoToTarget{GoToTarget::Kind::Percent, *share};
+    }
+
+    GoToTarget::Kind kind = GoToTarget::Kind::Absolute;
+    QStringView number = body;
+    if (body.front() == u'+' || body.front() == u'-') {
+        kind = body.front() == u'+' ? GoToTarget::Kind::Forward : GoToTarget::Kind::Backward;
+        number = body.mid(1);
+    }
+    const std::optional<int64_t> value = readOffsetNumber(number);
+    if (!value)
+        return std::nullopt;
+    return GoToTarget{kind, *value};
+}
+
+std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
+                                       int64_t pageTopOffset0) {
+    const std::optional<GoToTarget> target = parseGoToTarget(text);
+    if (!target || fileLength <= 0)
+        return std::nullopt;
+
+    const int64_t last = fileLength - 1;
+    int64_t offset = 0;
+    switch (target->kind) {
+    case GoToTarget::Kind::Absolute:
+        offset = target->value;
+        break;
+    case GoToTarget::Kind::Forward:
+        if (pageTopOffset0 < 0 || target->value > last - pageTopOffset0)
+            return std::nullopt;
+        offset = pageTopOffset0 + target->value;
+        break;
+    case GoToTarget::Kind::Backward:
+        if (target->value > pageTopOffset0)
+            return std::nullopt;
+        offset = pageTopOffset0 - target->value;
+        break;
+    case GoToTarget::Kind::Percent:
+        // share * fileLength / 100, rounded down, without overflowing.
+        offset = fileLength / 100 * target->value + fileLength % 100 * target->value / 100;
+        if (offset > last)
+            offset = last;
+        break;
+    }
+    if (offset < 0 || offset > last)
+        return std::nullopt;
+    return offset;
+}
+
+PendingGoTo takePendingGoToOffset(ViewState &state) {
+    const QString text = state.PendingGoToOffset;
+    state.PendingGoToOffset.clear();
+    if (text.isEmpty() || !state.fileOpen())
+        return {};
+    int64_t length = 0;
+    try {
+        length = state.fileLength();
+    } catch (const std::system_error &) {
+        return {true, std::nullopt};
+    }
+    // Before the first page is drawn the page top is still 0: the file's start.
+    const int64_t pageTop0 = state.PageTopOffset > 0 ? state.PageTopOffset - 1 : 0;
+    return {true, parseGoToOffset(text, length, pageTop0)};
+}
