@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <cerrno>
@@ -77,6 +79,8 @@ private slots:
     void closingByFrameHasNoEffect();
     void findNextAfterUnsuccessfulOnlyBeeps();
     void paintsInsetEdgeAndIsCentred();
+    void ignoreCaseCaptionReads_data();
+    void ignoreCaseCaptionReads();
 };
 
 void TestFormSearch::layout_data() {
@@ -389,6 +393,60 @@ void TestFormSearch::paintsInsetEdgeAndIsCentred() {
     const QRect frame = d.form->frameGeometry();
     QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
     QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+}
+
+void TestFormSearch::ignoreCaseCaptionReads_data() {
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<int>("darkest");
+    QTest::addColumn<bool>("engraved");
+    QTest::newRow("Character: enabled, black") << false << 0x00 << false;
+    QTest::newRow("Hexadecimal: disabled, engraved") << true << 0x80 << true;
+}
+
+void TestFormSearch::ignoreCaseCaptionReads() {
+    QFETCH(bool, hex);
+    QFETCH(int, darkest);
+    QFETCH(bool, engraved);
+    Dialog d;
+    if (hex)
+        d.hex->click();
+    QCOMPARE(d.ignoreCase->isEnabled(), !hex);
+
+    // The caption alone, without the tick box, in a picture of the whole dialog.
+    QStyleOptionButton option;
+    option.initFrom(d.ignoreCase);
+    option.text = d.ignoreCase->text();
+    const QRect caption = d.ignoreCase->style()
+                              ->subElementRect(QStyle::SE_CheckBoxContents, &option, d.ignoreCase)
+                              .translated(d.ignoreCase->pos());
+    const QImage image = d.form->grab().toImage().copy(caption);
+
+    // On the 0xC0 grey: the text's strokes are dark, an engraving's copy light.
+    int lowest = 255;
+    QRect dark, light;
+    int strokes = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            lowest = qMin(lowest, grey);
+            if (grey <= 0xA0) {
+                dark |= QRect(x, y, 1, 1);
+                ++strokes;
+            }
+            if (grey >= 0xE0)
+                light |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(lowest, darkest);
+    QVERIFY2(strokes >= 40, qPrintable(QString::number(strokes) + " dark pixels"));
+    QCOMPARE(!light.isEmpty(), engraved);
+    if (engraved) {
+        // The light copy shows below and to the right of the text, about a pixel
+        // out (where the two overlap, the text's soft edges blend with it).
+        QVERIFY(light.left() >= dark.left() && light.top() >= dark.top());
+        QVERIFY(light.right() > dark.right() && light.right() <= dark.right() + 2);
+        QVERIFY(light.bottom() > dark.bottom() && light.bottom() <= dark.bottom() + 2);
+    }
 }
 
 QTEST_MAIN(TestFormSearch)

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +48,10 @@ private slots:
     void togglingTwiceLeavesNo();
     void otherSectionsAndCommentsKept();
     void writeCreatesTheSettingsFolder();
-    void replacedAtomically();
+    void writeKeepsTheFile_data();
+    void writeKeepsTheFile();
+    void ownerAndGroupKept();
+    void readOnlyFileUntouched();
     void linkedSettingsFileStaysLinked();
     void failedWritesAreSilent();
     void hugeFileIsNeitherReadWholeNorRewritten();
@@ -233,20 +238,110 @@ void TestSettings::writeCreatesTheSettingsFolder() {
     QCOMPARE(readAll(state_->IniFilePath), QByteArray("[Nibbler]\nMinimized=YES\n"));
 }
 
-void TestSettings::replacedAtomically() {
-    write(iniPath(), "[Nibbler]\nFileOpen=NO\n");
-    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0600) == 0);
+void TestSettings::writeKeepsTheFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hardLinked");
+    QTest::newRow("0600") << 0600 << false;
+    QTest::newRow("0640") << 0640 << false;
+    QTest::newRow("0664") << 0664 << false;
+    QTest::newRow("hard link, 0640") << 0640 << true;
+}
+
+void TestSettings::writeKeepsTheFile() {
+    QFETCH(int, mode);
+    QFETCH(bool, hardLinked);
+    const QString other = dir_->filePath(QStringLiteral("other.INI"));
+    write(iniPath(), "[Nibbler]\nFileOpen=YES\n; a note\n");
+    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), mode_t(mode)) == 0);
+    if (hardLinked)
+        QVERIFY(::link(QFile::encodeName(iniPath()).constData(),
+                       QFile::encodeName(other).constData()) == 0);
     struct stat before {};
     QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &before) == 0);
 
-    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), true));
+    // The new text is one byte shorter: an overwrite in place must cut the rest.
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), false));
 
+    const QByteArray expected = "[Nibbler]\nFileOpen=NO\n; a note\n";
+    QCOMPARE(readAll(iniPath()), expected);
     struct stat after {};
     QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &after) == 0);
-    QVERIFY(before.st_ino != after.st_ino); // a new file was renamed into place
-    QCOMPARE(after.st_mode & 07777, mode_t(0600));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"nibbler.INI"}); // no temporary file left behind
+    QCOMPARE(after.st_mode & 07777, mode_t(mode));
+    if (hardLinked) {
+        // Written in place: still the one file, under both of its names.
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(readAll(other), expected);
+    } else {
+        QVERIFY(before.st_ino != after.st_ino); // a new file was renamed into place
+    }
+    QStringList names{QStringLiteral("nibbler.INI")};
+    if (hardLinked)
+        names.append(QStringLiteral("other.INI"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             names); // no temporary file left behind
+}
+
+void TestSettings::ownerAndGroupKept() {
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    write(iniPath(), "[Nibbler]\n");
+    const QByteArray path = QFile::encodeName(iniPath());
+    QVERIFY(::chown(path.constData(), 12345, 23456) == 0);
+    QVERIFY(::chmod(path.constData(), 0640) == 0);
+
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+
+    QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\n"));
+    struct stat after {};
+    QVERIFY(::stat(path.constData(), &after) == 0);
+    QCOMPARE(after.st_uid, uid_t(12345));
+    QCOMPARE(after.st_gid, gid_t(23456));
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+}
+
+void TestSettings::readOnlyFileUntouched() {
+    // The folder lets anyone replace the file; only the file itself is read-only.
+    const QByteArray before = "[Nibbler]\nMinimized=NO\n";
+    write(iniPath(), before);
+    const QByteArray path = QFile::encodeName(iniPath());
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0777) == 0);
+    struct stat old {};
+    QVERIFY(::stat(path.constData(), &old) == 0);
+
+    // Root may write any file, so as root the write is tried by an unprivileged
+    // child process, which can still read the file and write its folder.
+    enum Outcome { NotWritten, Written, NoUnprivilegedUser };
+    const auto tryWrite = [&] {
+        return WriteOption(*state_, QString::fromLatin1(OptionMinimized), true) ? Written
+                                                                                : NotWritten;
+    };
+    int outcome = NoUnprivilegedUser;
+    if (::geteuid() != 0) {
+        outcome = tryWrite();
+    } else {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+                                 ::setuid(65534) == 0 && ::access(path.constData(), R_OK) == 0 &&
+                                 ::access(QFile::encodeName(dir_->path()).constData(), W_OK) == 0;
+            ::_exit(dropped ? tryWrite() : NoUnprivilegedUser);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        outcome = WEXITSTATUS(status);
+    }
+    QVERIFY2(outcome != NoUnprivilegedUser,
+             "user 65534 could not read the file or write its folder");
+    QCOMPARE(outcome, int(NotWritten));
+    QCOMPARE(readAll(iniPath()), before);
+    struct stat now {};
+    QVERIFY(::stat(path.constData(), &now) == 0);
+    QCOMPARE(now.st_ino, old.st_ino);
+    QCOMPARE(now.st_mode & 07777, mode_t(0444));
 }
 
 void TestSettings::linkedSettingsFileStaysLinked() {
@@ -255,6 +350,7 @@ void TestSettings::linkedSettingsFileStaysLinked() {
     QVERIFY(QFile::link(real, iniPath()));
     QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
     QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), real);
     QCOMPARE(readAll(real), QByteArray("[Nibbler]\nMinimized=YES\n"));
 }
 

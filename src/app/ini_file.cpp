@@ -118,16 +118,31 @@ bool writeAll(int fd, const QByteArray &bytes) {
     return true;
 }
 
-/// Replaces the file at target with bytes: a temporary file beside it is
-/// written, flushed to disk and renamed over it.
-bool replaceFileAtomically(const QString &target, const QByteArray &bytes, mode_t mode) {
+/// What a rewritten settings file keeps of the one it replaces.
+struct FileKeep {
+    mode_t mode = 0644;
+    bool exists = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+/// Replaces the file at target with bytes: a temporary file beside it gets the
+/// old file's mode, owner and group, is flushed to disk and renamed over it.
+bool replaceFileAtomically(const QString &target, const QByteArray &bytes, const FileKeep &keep) {
     const QFileInfo info(target);
     QByteArray tempName = nativePath(info.absolutePath() + QLatin1String("/.") + info.fileName() +
                                      QLatin1String(".XXXXXX"));
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    // Only a privileged process may give a file away: others keep at least the
+    // group where they belong to it, and else the new file is simply theirs.
+    // The mode comes after the owner, since a change of owner clears set-id bits.
+    if (keep.exists && ::fchown(fd, keep.owner, keep.group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), keep.group) != 0) {
+        // Not allowed (EPERM): the new file has the writer's own owner and group.
+    }
+    const bool written = writeAll(fd, bytes) && ::fchmod(fd, keep.mode) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed ||
         ::rename(tempName.constData(), nativePath(target).constData()) != 0) {
@@ -142,6 +157,21 @@ bool replaceFileAtomically(const QString &target, const QByteArray &bytes, mode_
         ::close(dirFd);
     }
     return true;
+}
+
+/// Overwrites the file at target with bytes where it is: the way to write a
+/// file with several hard links, so that every one of its names sees the new
+/// text. Not atomic, but the file's identity, mode and owner are untouched.
+bool rewriteFileInPlace(const QString &target, const QByteArray &bytes) {
+    const int fd = ::open(nativePath(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, bytes);
+    // Cut what is left of a longer old text only once the new one is all there.
+    written = written && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    return written && closed;
 }
 
 } // namespace
@@ -269,20 +299,27 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
     const QFileInfo info(path);
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
 
-    mode_t mode = 0644;
+    FileKeep keep;
     QByteArray text;
     struct stat st {};
     if (::stat(nativePath(target).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
+            return false;
+        // A file its user may not write (read-only, or someone else's) is
+        // left as it is, though the folder would let a new one replace it.
+        if (::access(nativePath(target).constData(), W_OK) != 0)
             return false;
         bool tooLarge = false;
         const std::optional<QByteArray> old = readIniFile(target, &tooLarge);
         if (!old || tooLarge)
             return false;
         text = *old;
-        mode = st.st_mode & 07777;
+        keep = {st.st_mode & 07777, true, st.st_uid, st.st_gid};
     } else if (errno != ENOENT) {
         return false;
     }
-    return replaceFileAtomically(target, iniWithValue(text, section, key, value), mode);
+    const QByteArray bytes = iniWithValue(text, section, key, value);
+    if (keep.exists && st.st_nlink > 1)
+        return rewriteFileInPlace(target, bytes);
+    return replaceFileAtomically(target, bytes, keep);
 }

@@ -18,9 +18,14 @@
 ///
 /// The writer keeps every other line byte for byte and replaces the file
 /// atomically (a temporary file in the same folder, fsync, rename), so that a
-/// crash leaves the old file or the new one, never half of one. It refuses to
-/// touch a file it cannot read whole (larger than IniReadLimit, unreadable,
-/// not a regular file), since rewriting it would lose what it could not read.
+/// crash leaves the old file or the new one, never half of one. The new file
+/// gets the old one's mode and, where the process may give it away, its owner
+/// and group. A file with more than one hard link is overwritten in place
+/// instead, so that all its names see the new text; through a symbolic link
+/// the file it names is written. The writer refuses to touch a file its user
+/// may not write, or one it cannot read whole (larger than IniReadLimit,
+/// unreadable, not a regular file), since rewriting it would lose what it
+/// could not read.
 
 /// How much of a settings file is read: far more than the program ever writes.
 inline constexpr qsizetype IniReadLimit = 64 * 1024;

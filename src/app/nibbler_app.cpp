@@ -9,13 +9,30 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+/// Qt's own dialogs keep state of theirs (the open dialog its history, folder
+/// and layout) in the user's Qt settings, a file of the user the program was
+/// not asked to write. Their user scope is sent below /dev/null, where no
+/// folder can ever be made: they read nothing there and fail to write quietly.
+void keepQtSettingsOffDisk() {
+    const QString nowhere = QStringLiteral("/dev/null/settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+}
+
+} // namespace
 
 NibblerApp::NibblerApp(const QByteArray &commandLine, const QString &iniPath)
     : state_(std::make_unique<ViewState>())
     , messages_(std::make_unique<MBox3DMessageService>())
     , files_(std::make_unique<PosixFileSystem>())
     , commandLine_(commandLine)
-    , iniPath_(iniPath) {}
+    , iniPath_(iniPath) {
+    keepQtSettingsOffDisk();
+}
 
 NibblerApp::~NibblerApp() {
     delete splash_;

@@ -10,16 +10,47 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QWidget>
 
 #include <vector>
 
 namespace {
 constexpr const char *AppliedProperty = "draw3dApplied";
+constexpr const char *EngravingStyleName = "draw3dEngravingStyle";
 
 QColor toColor(uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));
 }
+
+/// The application's style, except that disabled text is engraved: a copy in
+/// Bevel3D::Light one pixel down and to the right, then the text itself in
+/// the palette's disabled colour. (Not every style honours Qt's own hint for
+/// etched text, so the copy is drawn here, and the hint is off.)
+class EngravingStyle final : public QProxyStyle {
+public:
+    explicit EngravingStyle(const QString &baseKey)
+        : QProxyStyle(baseKey) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == SH_EtchDisabledText || hint == SH_DitherDisabledText)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+                      bool enabled, const QString &text,
+                      QPalette::ColorRole textRole) const override {
+        if (!enabled && textRole != QPalette::NoRole) {
+            QPalette light = palette;
+            light.setColor(textRole, toColor(Bevel3D::Light));
+            QProxyStyle::drawItemText(painter, rect.translated(1, 1), flags, light, enabled, text,
+                                      textRole);
+        }
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+};
 
 /// Switches off the control's own border and gives it the light grey background.
 void applyLook(QWidget *control) {
@@ -84,4 +115,25 @@ void paintDraw3D(QWidget *window, QPainter &painter, int style, int width) {
         painter.drawLine(line.x1, line.y1, line.x2, line.y2);
     }
     painter.restore();
+}
+
+void engraveDisabledText(QWidget *control) {
+    if (!control)
+        return;
+    QPalette palette = control->palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, toColor(Bevel3D::Dark));
+    control->setPalette(palette);
+
+    // One style for all the engraved controls of a window, gone with it.
+    QWidget *owner = control->window() != control ? control->window() : control;
+    auto *style = owner->findChild<EngravingStyle *>(QLatin1String(EngravingStyleName),
+                                                     Qt::FindDirectChildrenOnly);
+    if (!style) {
+        style = new EngravingStyle(control->style()->name());
+        style->setObjectName(QLatin1String(EngravingStyleName));
+        style->setParent(owner);
+    }
+    control->setStyle(style);
 }

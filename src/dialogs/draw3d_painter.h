@@ -26,3 +26,11 @@ class QWidget;
 /// control a different background afterwards and keep it. The painter's pen,
 /// brush and transformation are as before when the call returns.
 void paintDraw3D(QWidget *window, QPainter &painter, int style, int width);
+
+/// Gives a control's caption the engraved look of disabled text on the grey 3D
+/// background while the control is disabled: the text in Bevel3D::Dark with a
+/// copy in Bevel3D::Light one pixel below and to the right. Qt's own disabled
+/// text colour is too close to that grey to be read. Enabled, the control looks
+/// as before. The style that engraves belongs to the control's window (or to
+/// the control when it has none); call once per control.
+void engraveDisabledText(QWidget *control);

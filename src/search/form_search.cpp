@@ -109,6 +109,8 @@ void FormSearch::createControls() {
                         QStringLiteral("Character"), 4500, 135, 1440, 315);
     Check_Case = place(new QCheckBox(QStringLiteral("Ignore Case"), this), "Check_Case",
                        QStringLiteral("Ignore Case"), 4500, 1065, 1440, 315);
+    // Disabled in Hexadecimal mode: its caption must still read on the grey.
+    engraveDisabledText(Check_Case);
 
     setTabOrder(Inp_Search_Text, Search_Button_OK);
     setTabOrder(Search_Button_OK, Search_Button_Cancel);

@@ -586,8 +586,11 @@ int FormMain::scrollMaximum() const {
 }
 
 bool FormMain::chooseOpenFile(QByteArray &path, QString &title) {
+    // Qt's own dialog: a desktop's native one may record the choice in the
+    // user's list of recent files.
     const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open file"),
-                                                        QString(), QStringLiteral("All files (*)"));
+                                                        QString(), QStringLiteral("All files (*)"),
+                                                        nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return false;
     path = QFile::encodeName(chosen);
