@@ -24,6 +24,7 @@ private slots:
     void lineStepBackwardScrollsDownAndDrawsTheTopRow();
     void formatOnlyMode_data();
     void formatOnlyMode();
+    void formatOnlyFormatsTheLineRenderedLast();
     void endOfFile();
     void whatRemainsAtTheEnd_data();
     void whatRemainsAtTheEnd();
@@ -167,6 +168,31 @@ void TestRenderer::formatOnlyMode() {
     QCOMPARE(rig_->surface.count(Op::Text), 0);
     QCOMPARE(rig_->st.LineText.left(9), QByteArray("000010   "));
     QCOMPARE(rig_->st.LineText.size(), 64);
+}
+
+/// The page on view starts where a print range or a search hit may start: the
+/// format-only read must format that line although it was rendered last, and
+/// leave the flag as it found it.
+void TestRenderer::formatOnlyFormatsTheLineRenderedLast() {
+    open(countingBytes(4096));
+    rig_->st.ReadOffset = 33;
+    render(256);
+    QCOMPARE(rig_->st.LastRenderOffset, 33);
+    rig_->st.LineText = "stale";
+    rig_->surface.ops.clear();
+    int count = 16;
+    const QByteArray &line = rig_->renderer.formatOnly(count);
+    QCOMPARE(line, QByteArray("000020   20212223 24252627 28292A2B 2C2D2E2F     !\"#$%&'()*+,-./"));
+    QCOMPARE(&line, &rig_->st.LineText);
+    QVERIFY(rig_->surface.ops.empty());
+    QVERIFY(!rig_->st.IgnoreScrollChange);
+
+    // Inside a caller's own IgnoreScrollChange the flag stays set.
+    const IgnoreScrollChanges caller(rig_->st);
+    rig_->st.ReadOffset = 49;
+    rig_->renderer.formatOnly(count);
+    QCOMPARE(rig_->st.LineText.left(6), QByteArray("000030"));
+    QVERIFY(rig_->st.IgnoreScrollChange);
 }
 
 void TestRenderer::endOfFile() {

@@ -89,3 +89,29 @@ struct ViewState {
     /// Current length of the open file, asked afresh. Throws std::system_error.
     int64_t fileLength() const;
 };
+
+/// Sets IgnoreScrollChange for as long as it lives, and gives the flag back
+/// as it found it: the one way the flag is set, so that no routine sets it for
+/// another to clear. release() gives it back early.
+class IgnoreScrollChanges {
+public:
+    explicit IgnoreScrollChanges(ViewState &state)
+        : st_(state)
+        , before_(state.IgnoreScrollChange) {
+        st_.IgnoreScrollChange = true;
+    }
+    ~IgnoreScrollChanges() { release(); }
+    IgnoreScrollChanges(const IgnoreScrollChanges &) = delete;
+    IgnoreScrollChanges &operator=(const IgnoreScrollChanges &) = delete;
+
+    void release() {
+        if (held_)
+            st_.IgnoreScrollChange = before_;
+        held_ = false;
+    }
+
+private:
+    ViewState &st_;
+    bool before_;
+    bool held_ = true;
+};

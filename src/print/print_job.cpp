@@ -83,6 +83,9 @@ void PrintJob::PrintRange() {
     panel_.showStatusPanel();
 
     bool tookView = false;
+    // The main window's page is neither drawn nor repainted while the job
+    // moves ReadOffset through the file.
+    std::optional<IgnoreScrollChanges> movingView;
     bool unreadable = false;
     int64_t savedOffset = 0;
     QString errText;
@@ -97,8 +100,7 @@ void PrintJob::PrintRange() {
         savedOffset = st_.ReadOffset;
         tookView = true;
         st_.ReadOffset = range_.StartPos;
-        st_.LastRenderOffset = 0;
-        st_.IgnoreScrollChange = true;
+        movingView.emplace(st_);
         panel_.startProgressTimer(ProgressIntervalMs);
 
         std::optional<RecentLengthDuringJob> recentLength(std::in_place, st_);
@@ -108,14 +110,13 @@ void PrintJob::PrintRange() {
                 break;
             st_.LineText.resize(0); // keeps its buffer: no allocation per line
             int count = ViewState::LineBytes;
-            renderer_.ReadAndShow(count);
+            const QByteArray &line = renderer_.formatOnly(count);
             // The renderer has told why it could not read: the job ends there,
             // rather than with a box for every line of a bad stretch.
             if (renderer_.readFailed()) {
                 unreadable = true;
                 break;
             }
-            const QByteArray &line = st_.LineText;
             if (!line.isEmpty()) {
                 if (lineKey(line) == QByteArrayView(LastKey)) {
                     if (RunStart.isEmpty())
@@ -177,9 +178,9 @@ void PrintJob::PrintRange() {
     if (tookView) {
         st_.ReadOffset = savedOffset;
         int count = ViewState::PageBytes;
-        renderer_.ReadAndShow(count);
+        renderer_.formatOnly(count);
     }
-    st_.IgnoreScrollChange = false;
+    movingView.reset();
     renderer_.RedrawPage();
 
     if (failed) {

@@ -122,10 +122,8 @@ bool SearchEngine::searchBlocks() {
         st_.HitLineOffset = st_.ReadOffset;
         st_.SavedOffset = st_.ReadOffset;
         st_.SearchFound = true;
-        st_.IgnoreScrollChange = true;
         int count = ViewState::PageBytes;
-        renderer_.ReadAndShow(count);
-        st_.IgnoreScrollChange = false;
+        renderer_.formatOnly(count);
         return true;
     }
 }
@@ -159,12 +157,13 @@ void SearchEngine::restoreView() {
 }
 
 void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
-    st_.IgnoreScrollChange = true;
-    if (closeCaller)
-        closeCaller();
-    const int64_t page = st_.ReadOffset / ViewState::PageBytes;
-    ui_.setScrollValue(static_cast<int>(std::min<int64_t>(page, ui_.scrollMaximum())));
-    st_.IgnoreScrollChange = false;
+    {
+        const IgnoreScrollChanges quiet(st_);
+        if (closeCaller)
+            closeCaller();
+        const int64_t page = st_.ReadOffset / ViewState::PageBytes;
+        ui_.setScrollValue(static_cast<int>(std::min<int64_t>(page, ui_.scrollMaximum())));
+    }
 
     st_.ShowSearchHit = true;
     int count = ViewState::PageBytes;

@@ -71,17 +71,25 @@ void Renderer::readAndShow(int &count, Report report) {
         failureShown_ = false;
         if (count <= 0)
             return;
-        renderLines(count, length, asked);
+        renderBuffer(count, length, asked);
     } catch (const std::system_error &e) {
         readFailed(e.code().value(), report);
     }
+}
+
+const QByteArray &Renderer::formatOnly(int &count) {
+    const IgnoreScrollChanges formatOnly(st_);
+    // The render of the offset shown last would be skipped as done.
+    st_.LastRenderOffset = 0;
+    ReadAndShow(count);
+    return st_.LineText;
 }
 
 void Renderer::RenderLines(int &count) {
     const int asked = count;
     readFailed_ = false;
     try {
-        renderLines(count, st_.fileLength(), asked);
+        renderBuffer(count, st_.fileLength(), asked);
     } catch (const std::system_error &e) {
         readFailed(e.code().value(), Report::Always);
     }
@@ -101,7 +109,7 @@ void Renderer::readFailed(int code, Report report) {
     reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(code));
 }
 
-void Renderer::renderLines(int &count, int64_t length, int asked) {
+void Renderer::renderBuffer(int &count, int64_t length, int asked) {
     if (RenderBusy)
         return;
     if (st_.ReadOffset == st_.LastRenderOffset && !st_.Redrawing)

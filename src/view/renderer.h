@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +30,12 @@ public:
     /// count is lowered to what the file still holds. Read errors are reported.
     void ReadAndShow(int &count);
     void RenderLines(int &count);
+    /// The format-only mode: ReadAndShow with IgnoreScrollChange set, so that
+    /// up to count bytes at ReadOffset are read into PageBuffer and their
+    /// first line is formatted into LineText, which it returns; nothing is
+    /// drawn. A line at the offset rendered last is formatted all the same.
+    /// The search and the print job read their lines this way.
+    const QByteArray &formatOnly(int &count);
     /// Reads and redraws the page whose first line is PageTopOffset.
     void RedrawPage();
     /// RedrawPage for a repaint the user did not ask for (the display was
@@ -66,7 +74,7 @@ private:
     void readFailed(int code, Report report);
     /// length: the file's length, as the caller has just asked it; asked: the
     /// count the caller asked for (a page or a line).
-    void renderLines(int &count, int64_t length, int asked);
+    void renderBuffer(int &count, int64_t length, int asked);
     void drawOneLine(bool lineStep, int64_t lineOffset);
 
     ViewState &st_;

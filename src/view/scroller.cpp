@@ -83,7 +83,7 @@ void Scroller::arrowReleased(ViewerUi::Arrow arrow) {
 }
 
 void Scroller::moveThumbTo(int value) {
-    st_.IgnoreScrollChange = true;
+    const IgnoreScrollChanges quiet(st_);
     ui_.setScrollValue(value);
 }
 
@@ -102,7 +102,6 @@ void Scroller::lineStep() {
         moveThumbTo(ui_.scrollMaximum());
         st_.LastScrollValue = ui_.scrollMaximum();
         StopAutoScrollIfActive();
-        st_.IgnoreScrollChange = false;
         return;
     }
     if (st_.ReadOffset < 16) {
@@ -110,7 +109,6 @@ void Scroller::lineStep() {
         moveThumbTo(ui_.scrollMinimum());
         st_.LastScrollValue = 0;
         StopAutoScrollIfActive();
-        st_.IgnoreScrollChange = false;
         return;
     }
     st_.ReadOffset += st_.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
@@ -133,7 +131,6 @@ void Scroller::AdvanceThumb() {
         else if (!st_.ScrollForward && value > ui_.scrollMinimum())
             moveThumbTo(value - 1);
     }
-    st_.IgnoreScrollChange = false;
 }
 
 void Scroller::startAutoScroll() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <system_error>
 
 Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
@@ -28,12 +29,10 @@ void Viewer::lengthSeen(int64_t length) {
     shownLength_ = length;
     ui_.setFileLabels(QStringLiteral(" ") + displayPath(st_.OpenFileName),
                       groupThousands(length) + QStringLiteral(" bytes"));
-    const bool ignoring = st_.IgnoreScrollChange;
-    st_.IgnoreScrollChange = true;
+    const IgnoreScrollChanges quiet(st_);
     const int maximum = scrollMaximumFor(length);
     ui_.setScrollRange(0, maximum, 1, 4);
     st_.LastScrollValue = std::min(st_.LastScrollValue, maximum);
-    st_.IgnoreScrollChange = ignoring;
 }
 
 QString Viewer::displayPath(const QByteArray &path) {
@@ -72,20 +71,21 @@ void Viewer::setCommandLine(const QByteArray &commandLine) {
 }
 
 void Viewer::OpenFileCommand() {
-    st_.IgnoreScrollChange = true;
+    // Nothing acts on the view while the dialog is up and the path is checked.
+    std::optional<IgnoreScrollChanges> choosing(std::in_place, st_);
     if (!st_.OpenFromCommand) {
         QByteArray path;
         QString title;
         if (!ui_.chooseOpenFile(path, title)) {
+            choosing.reset();
             openFailed();
             return;
         }
         st_.PendingOpenPath = path;
         if (title.isEmpty()) {
-            if (st_.fileOpen()) {
-                st_.IgnoreScrollChange = false;
+            choosing.reset();
+            if (st_.fileOpen())
                 renderer_.RedrawPage();
-            }
             return;
         }
     }
@@ -94,12 +94,12 @@ void Viewer::OpenFileCommand() {
     // Only regular files open: a directory, FIFO, device or socket counts as
     // missing, and nothing is ever opened that could block.
     const PathInfo info = files_.pathInfo(st_.PendingOpenPath);
+    choosing.reset();
     if (!info.exists || !info.regular) {
         openFailed();
         return;
     }
 
-    st_.IgnoreScrollChange = false;
     st_.OpenFromCommand = false;
     const QByteArray previousName = st_.OpenFileName;
     const QString shownPath = displayPath(st_.PendingOpenPath);
@@ -148,19 +148,18 @@ void Viewer::OpenFileCommand() {
     ui_.setSearchLabelVisible(false);
 
     st_.LastScrollValue = 0;
-    st_.IgnoreScrollChange = true;
-    ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
-    ui_.setScrollValue(0);
-    st_.IgnoreScrollChange = false;
+    {
+        const IgnoreScrollChanges quiet(st_);
+        ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
+        ui_.setScrollValue(0);
+    }
     shownLength_ = length;
 }
 
 void Viewer::openFailed() {
     messages_.beep();
-    if (st_.fileOpen()) {
-        st_.IgnoreScrollChange = false;
+    if (st_.fileOpen())
         renderer_.RedrawPage();
-    }
 }
 
 void Viewer::closeFile() {
