@@ -217,6 +217,7 @@ run_case() {
 }
 
 # search_case LABEL FILE: compares the commands in NIBBLER, GREP and RG.
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
 search_case() {
     local label=$1 data=$2
     local -a nib=(count.nibbler "$SEARCH_CLI" "${NIBBLER[@]}" "$data")
@@ -257,6 +258,7 @@ search_cases() {
 }
 
 # ---- print -----------------------------------------------------------------
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
 print_cases() {
     local data=$PRINT_DATA
     [[ $PRINT_MIB -eq $BIG_MIB ]] && data=$RANDOM_DATA
