@@ -2,6 +2,7 @@
 
 #include "app/message_service.h"
 #include "view/display_surface.h"
+#include "view/viewer_ui.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,4 +43,34 @@ public:
     void fillRect(int, int, int, int, uint32_t) override {}
     void drawText(int, int, QByteArrayView, uint32_t) override {}
     void drawLine(int, int, int, int, int, uint32_t) override {}
+};
+
+/// A main window without controls: the search engine runs without drawing.
+class NullViewerUi final : public ViewerUi {
+public:
+    void EnableViewControls() override {}
+    void DisableViewControls() override {}
+    void setFindNextEnabled(bool) override {}
+    void setFileLabels(const QString &, const QString &) override {}
+    void setSearchLabelVisible(bool) override {}
+    void setSearchLabelText(const QString &) override {}
+    void setBusyCursor(bool) override {}
+    void setCaption(const QString &) override {}
+    void setScrollRange(int, int, int, int) override {}
+    void setScrollValue(int) override {}
+    int scrollValue() const override { return 0; }
+    int scrollMinimum() const override { return 0; }
+    int scrollMaximum() const override { return 0; }
+    bool chooseOpenFile(QByteArray &, QString &) override { return false; }
+    void processPendingEvents() override {}
+    void startLineTimer(int) override {}
+    void stopLineTimer() override {}
+    void setLineTimerInterval(int) override {}
+    void setArrowPressed(Arrow, bool) override {}
+    void setAutoScrollShown(bool) override {}
+    bool directionUpSelected() const override { return false; }
+    void selectDirection(bool) override {}
+    int speedValue() const override { return 0; }
+    int speedMaximum() const override { return 2000; }
+    void setSpeedValue(int) override {}
 };

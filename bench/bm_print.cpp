@@ -1,9 +1,16 @@
-// The print job over a 64 MiB range whose lines are half repeats (runs of 64
-// equal lines after 64 different ones), to a sink that discards its text: what
-// the job itself costs per input byte, reading each line through the renderer.
-// NIBBLER_BENCH_PRINT_FILE names another file to print (the comparison script
-// uses it to give the job and the other dump tools the same bytes).
+// BM_PrintRange: the print job over a 64 MiB range whose lines are half
+// repeats (runs of 64 equal lines after 64 different ones), to a sink that
+// discards its text: what the job itself costs per input byte, reading each
+// line through the renderer. NIBBLER_BENCH_PRINT_FILE names another file to
+// print.
+//
+// BM_PrintRealProgram: the job as the program runs it, over 4 MiB of random
+// bytes: the print dialog shown in the application (on the platform the
+// benchmark runs on, offscreen by default), its events processed as the job
+// goes, and the real printer sink writing a PDF file in the temporary folder.
+// One iteration: the PDF sink prints well under 1 MB/s.
 #include "bench_support.h"
+#include "print_program.h"
 
 #include "app/message_service.h"
 #include "app/view_state.h"
@@ -11,13 +18,14 @@
 #include "print/discarding_print_sink.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
-#include "print/print_status_panel.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,15 +34,6 @@
 
 namespace {
 constexpr int64_t RangeBytes = int64_t(64) * 1024 * 1024;
-
-class NoPanel final : public PrintStatusPanel {
-public:
-    void showStatusPanel() override {}
-    void setPercentText(const QString &) override {}
-    void startProgressTimer(int) override {}
-    void stopProgressTimer() override {}
-    void processPendingEvents() override {}
-};
 
 /// 64 random lines, then 64 copies of the last of them, and so on.
 QByteArray halfRepeatsFile() {
@@ -91,3 +90,48 @@ static void BM_PrintRange(benchmark::State &bench) {
     benchmark::DoNotOptimize(lines);
 }
 BENCHMARK(BM_PrintRange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+namespace {
+constexpr int64_t RealProgramBytes = int64_t(4) * 1024 * 1024;
+
+/// Random bytes, made once in the temporary folder.
+QByteArray randomFile(int64_t length) {
+    const QString path =
+        QDir::tempPath() + QStringLiteral("/nibbler-bench-random-%1.bin").arg(length);
+    QFile file(path);
+    if (file.size() != length) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        QRandomGenerator random(20261224);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (int64_t done = 0; done < length; done += block.size()) {
+            random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+            file.write(block);
+        }
+        file.close();
+    }
+    return QFile::encodeName(path);
+}
+} // namespace
+
+static void BM_PrintRealProgram(benchmark::State &bench) {
+    const QByteArray path = randomFile(RealProgramBytes);
+    if (path.isEmpty()) {
+        bench.SkipWithError("cannot make the data file");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    int64_t printed = 0;
+    for (auto _ : bench) {
+        const PrintOutcome outcome = printWholeFileThroughDialog(path, pdf);
+        if (!outcome.ok()) {
+            bench.SkipWithError(qPrintable(outcome.error));
+            return;
+        }
+        printed += outcome.bytes;
+    }
+    bench.SetBytesProcessed(printed);
+    bench.counters["pdf_bytes"] = static_cast<double>(QFileInfo(pdf).size());
+}
+BENCHMARK(BM_PrintRealProgram)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -2,7 +2,8 @@
 // first byte to its end without a hit, exactly and ignoring case. The file
 // holds random letters, blanks and line ends but never "q" or "Q", the search
 // text's first byte. Its path is $NIBBLER_SEARCH_BENCH_FILE, or a file in the
-// temporary folder made on first use; bench/compare.sh runs grep on the same file.
+// temporary folder made on first use. bench/compare.sh times the same engine as
+// a whole process (nibbler_search_cli) beside grep and rg.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -11,7 +12,6 @@
 #include "search/search_engine.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
-#include "view/viewer_ui.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -50,35 +50,6 @@ QByteArray searchBenchFile() {
     }
     return path;
 }
-
-class NullViewerUi final : public ViewerUi {
-public:
-    void EnableViewControls() override {}
-    void DisableViewControls() override {}
-    void setFindNextEnabled(bool) override {}
-    void setFileLabels(const QString &, const QString &) override {}
-    void setSearchLabelVisible(bool) override {}
-    void setSearchLabelText(const QString &) override {}
-    void setBusyCursor(bool) override {}
-    void setCaption(const QString &) override {}
-    void setScrollRange(int, int, int, int) override {}
-    void setScrollValue(int) override {}
-    int scrollValue() const override { return 0; }
-    int scrollMinimum() const override { return 0; }
-    int scrollMaximum() const override { return 0; }
-    bool chooseOpenFile(QByteArray &, QString &) override { return false; }
-    void processPendingEvents() override {}
-    void startLineTimer(int) override {}
-    void stopLineTimer() override {}
-    void setLineTimerInterval(int) override {}
-    void setArrowPressed(Arrow, bool) override {}
-    void setAutoScrollShown(bool) override {}
-    bool directionUpSelected() const override { return false; }
-    void selectDirection(bool) override {}
-    int speedValue() const override { return 0; }
-    int speedMaximum() const override { return 2000; }
-    void setSpeedValue(int) override {}
-};
 
 void runFullScan(benchmark::State &bench, const QByteArray &text, int compareMode) {
     const QByteArray path = searchBenchFile();

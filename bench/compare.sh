@@ -1,162 +1,288 @@
 #!/usr/bin/env bash
-# Compares Nibbler's speed with standard tools on the same data and prints one
-# line per comparison:
+# Compares Nibbler's search and print with standard tools on the same data and
+# prints one line per case:
 #
-#   search exact: nibbler N MB/s, grep -F N MB/s, ratio R
+#   search <case>: nibbler N MB/s; grep N MB/s, vs grep R; rg N MB/s, vs rg R
+#   print <case>: nibbler N MB/s; xxd N MB/s, vs xxd R; hexdump -C N MB/s, vs hexdump R
 #
-# The build folder is $NIBBLER_BUILD (default: build/ of the checkout); it is
-# configured and nibbler_bench built there if needed. Each side runs
-# $NIBBLER_COMPARE_RUNS times (default 3) and its best run counts. Data files go
-# to $TMPDIR (default /tmp) and are kept for the next run.
+# MB/s are 10^6 bytes of the input file per second; R is Nibbler's speed
+# divided by the other tool's.
 #
-# To add a comparison, write a function compare_<name> that measures both sides
-# and calls report, and add its name to COMPARISONS at the end.
+# How it measures, so that both sides are timed alike:
+# - Every side is a whole process, timed from start to exit: Nibbler through
+#   build/bench/nibbler_search_cli and nibbler_print_cli, which run the real
+#   search engine and print job over the file.
+# - The sides of a case run in turn, A B C A B C ..., $NIBBLER_COMPARE_PAIRS
+#   times (default 5); each side's median time counts.
+# - Each data file is read once before its case is timed, so it is in the page
+#   cache for every side.
+# - Every search scans the whole file: each search text is absent from its data
+#   (the shared libraries may hold DE AD BE EF: then every side counts all its
+#   occurrences). Nibbler searches from the first byte and repeats Find next
+#   until no hit is left; grep and rg count with -c, writing to a file (grep
+#   stops at the first hit when its output is /dev/null). All search the file
+#   as bytes: LC_ALL=C, and -a, without which grep takes NUL bytes for line ends
+#   and rg stops at a NUL byte after a hit. rg cannot take bytes that are no
+#   UTF-8 as a fixed string, so for the byte texts it gets the same bytes as
+#   \xHH escapes with --no-unicode, a pattern of literals only.
+# - The print in process: the print job to a sink that discards its text,
+#   against xxd and hexdump -C writing to /dev/null. End to end: the print
+#   dialog in a QApplication with the real printer sink writing a PDF file,
+#   against xxd writing its text; both write into the data folder, and the file
+#   is deleted after each run, outside the timing. The dialog runs on the Qt
+#   platform QT_QPA_PLATFORM names, offscreen when it is not set (set it to
+#   xcb, with DISPLAY, to print on an X server).
+#
+# Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
+# files, and a sixteenth of it for the 64 MiB cases; NIBBLER_COMPARE_PRINT_MIB
+# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 8)
+# end to end. The print sizes are smaller than the search's so that the script
+# ends within about ten minutes: hexdump -C prints about 7 MB/s, the PDF sink
+# well under 1 MB/s, and all of them stream, so their speed does not depend on
+# the size. The labels name the sizes used.
+#
+# The build folder is $NIBBLER_BUILD (default: build/ of the checkout); the two
+# commands are built there if needed. Data files go to $TMPDIR/nibbler-compare
+# (default /tmp) and are kept for the next run. Needs grep, rg (Debian package
+# ripgrep), xxd and hexdump (bsdextrautils).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${NIBBLER_BUILD:-$ROOT/build}
-RUNS=${NIBBLER_COMPARE_RUNS:-3}
-DATA_DIR=${TMPDIR:-/tmp}
-BENCH=$BUILD/bench/nibbler_bench
+PAIRS=${NIBBLER_COMPARE_PAIRS:-5}
+BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
+SMALL_MIB=$(((BIG_MIB + 15) / 16))
+PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
+E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-8}
+((PRINT_MIB <= BIG_MIB)) || PRINT_MIB=$BIG_MIB
+((E2E_MIB <= BIG_MIB)) || E2E_MIB=$BIG_MIB
+DATA_DIR=${TMPDIR:-/tmp}/nibbler-compare
+SEARCH_CLI=$BUILD/bench/nibbler_search_cli
+PRINT_CLI=$BUILD/bench/nibbler_print_cli
+ERRORS=$DATA_DIR/errors.log
+export LC_ALL=C
 
 log() { echo "compare.sh: $*" >&2; }
+die() {
+    log "$*"
+    exit 1
+}
+
+ensure_tools() {
+    local tool
+    for tool in grep rg xxd hexdump; do
+        command -v "$tool" >/dev/null || die "$tool is missing (./dev test installs it)"
+    done
+}
 
 ensure_build() {
     if [[ ! -f $BUILD/build.ninja ]]; then
         log "configuring $BUILD"
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
     fi
-    cmake --build "$BUILD" --target nibbler_bench >&2
+    cmake --build "$BUILD" --target nibbler_search_cli nibbler_print_cli >&2
 }
 
-# Best throughput in MB/s (10^6 bytes per second) of a nibbler_bench benchmark
-# over $RUNS repetitions.
-bench_mb_s() {
-    local name=$1 json best
-    json=$("$BENCH" --benchmark_filter="^${name}(/|$)" --benchmark_repetitions="$RUNS" \
-        --benchmark_format=json 2>/dev/null)
-    # The repetitions and their aggregates; the best repetition is the largest.
-    best=$(grep -o '"bytes_per_second": [-0-9.e+]*' <<<"$json" |
-        awk '{ v = $2 + 0; if (v > best) best = v } END { printf "%.0f", best / 1e6 }')
-    if [[ $best == 0 ]]; then
-        log "$name gave no throughput:"
-        echo "$json" >&2
-    fi
-    echo "$best"
-}
-
-# Best throughput in MB/s of a command reading a file of the given size, over
-# $RUNS runs. The command's exit status is ignored (grep -c gives 1 for no match).
-command_mb_s() {
-    local bytes=$1
-    shift
-    local best_ns=0 start end elapsed
-    for ((run = 0; run < RUNS; ++run)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null || true
-        end=$(date +%s%N)
-        elapsed=$((end - start))
-        if ((best_ns == 0 || elapsed < best_ns)); then
-            best_ns=$elapsed
-        fi
-    done
-    awk -v b="$bytes" -v ns="$best_ns" 'BEGIN { printf "%.0f", b / (ns / 1e9) / 1e6 }'
-}
-
-# report LABEL OURS OTHER_NAME OTHER: one result line.
-report() {
-    local label=$1 ours=$2 other_name=$3 other=$4
-    local ratio
-    ratio=$(awk -v a="$ours" -v b="$other" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    echo "$label: nibbler $ours MB/s, $other_name $other MB/s, ratio $ratio"
-}
-
+# ---- data ------------------------------------------------------------------
 file_size() { stat -L -c %s "$1" 2>/dev/null || echo 0; }
+mib_label() { (($1 % 1024 == 0)) && echo "$(($1 / 1024)) GiB" || echo "$1 MiB"; }
 
-# ---- search ----------------------------------------------------------------
-# 1 GiB of random letters, blanks and line ends without "q" or "Q": the search
-# texts below begin with that letter, so nothing is found and the whole file is
-# scanned. nibbler_bench makes the same kind of file itself when run alone.
-SEARCH_DATA=$DATA_DIR/nibbler-bench-search-1g.txt
-SEARCH_BYTES=$((1 << 30))
+# make_file PATH MIB PRODUCER...: PATH holds the first MIB MiB of what the
+# producer writes, made only when PATH does not have that size yet.
+make_file() {
+    local path=$1 bytes=$(($2 << 20))
+    shift 2
+    [[ $(file_size "$path") -eq $bytes ]] && return 0
+    log "making $path"
+    # head ends the pipe early: the producer's SIGPIPE is expected.
+    { "$@" | head -c "$bytes" >"$path.tmp"; } || true
+    [[ $(file_size "$path.tmp") -eq $bytes ]] || die "cannot make $path"
+    mv "$path.tmp" "$path"
+}
 
-make_search_data() {
-    if [[ $(file_size "$SEARCH_DATA") -ne $SEARCH_BYTES ]]; then
-        log "making $SEARCH_DATA"
-        local chunk
-        chunk=$(mktemp "$DATA_DIR/nibbler-chunk.XXXXXX")
-        # The last head ends the pipe early: the others' SIGPIPE is expected.
-        { head -c 8000000 /dev/urandom | LC_ALL=C tr -dc 'a-pr-zA-PR-Z ' | fold -w 79 |
-            head -c 1048576 >"$chunk"; } || true
-        if [[ $(file_size "$chunk") -ne 1048576 ]]; then
-            rm -f "$chunk"
-            log "cannot make the data file"
-            exit 1
-        fi
-        for ((i = 0; i < 1024; ++i)); do cat "$chunk"; done >"$SEARCH_DATA.tmp"
-        rm -f "$chunk"
-        mv "$SEARCH_DATA.tmp" "$SEARCH_DATA"
+# repeat_file FILE: FILE's bytes over and over.
+repeat_file() {
+    local chunk
+    chunk=$(mktemp "$DATA_DIR/chunk.XXXXXX")
+    # A chunk of at least 1 MiB, so that the loop below runs few commands.
+    while (($(file_size "$chunk") < (1 << 20))); do cat "$1" >>"$chunk"; done
+    while cat "$chunk"; do :; done
+    rm -f "$chunk"
+}
+
+shared_libraries() {
+    find "/usr/lib/$(uname -m)-linux-gnu" -maxdepth 1 -type f -name '*.so*' -print0 |
+        sort -z | xargs -0 cat
+}
+
+repeat_shared_libraries() {
+    local all=$DATA_DIR/libraries.tmp
+    shared_libraries >"$all"
+    repeat_file "$all"
+    rm -f "$all"
+}
+
+fill_byte() { tr '\0' "$1" </dev/zero; }
+
+# 64 KiB of random letters: a text that a file of random bytes does not hold.
+long_text() { tr -dc 'A-Za-z' </dev/urandom; }
+
+RANDOM_DATA=$DATA_DIR/random-${BIG_MIB}m.bin
+ENGLISH_DATA=$DATA_DIR/english-${BIG_MIB}m.txt
+LIBRARY_DATA=$DATA_DIR/libraries-${BIG_MIB}m.bin
+FF_DATA=$DATA_DIR/ff-${SMALL_MIB}m.bin
+Z_DATA=$DATA_DIR/z-${SMALL_MIB}m.txt
+PRINT_DATA=$DATA_DIR/random-${PRINT_MIB}m.bin
+E2E_DATA=$DATA_DIR/random-${E2E_MIB}m.bin
+LONG_TEXT=$DATA_DIR/text-64k.txt
+DEADBEEF=$DATA_DIR/deadbeef.bin
+FF300=$DATA_DIR/ff300-00.bin
+
+make_data() {
+    mkdir -p "$DATA_DIR"
+    make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
+    make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
+    make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
+    make_file "$FF_DATA" "$SMALL_MIB" fill_byte '\377'
+    make_file "$Z_DATA" "$SMALL_MIB" fill_byte z
+    [[ $PRINT_MIB -eq $BIG_MIB ]] || make_file "$PRINT_DATA" "$PRINT_MIB" cat "$RANDOM_DATA"
+    [[ $E2E_MIB -eq $BIG_MIB ]] || make_file "$E2E_DATA" "$E2E_MIB" cat "$RANDOM_DATA"
+    if [[ $(file_size "$LONG_TEXT") -ne 65536 ]]; then
+        { long_text | head -c 65536 >"$LONG_TEXT"; } || true
     fi
-    export NIBBLER_SEARCH_BENCH_FILE=$SEARCH_DATA
-    cat "$SEARCH_DATA" >/dev/null # into the page cache
+    printf '\xde\xad\xbe\xef' >"$DEADBEEF"
+    { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
 }
 
-# grep runs in the C locale, which folds the same letters as Nibbler (A-Z) and
-# is grep's fastest mode.
-compare_search_exact() {
-    local ours other
-    ours=$(bench_mb_s BM_SearchExact)
-    other=$(command_mb_s "$SEARCH_BYTES" env LC_ALL=C grep -c -F quixotic "$SEARCH_DATA")
-    report "search exact" "$ours" "grep -F" "$other"
+# The bytes of a file as \xHH escapes, for rg.
+hex_escapes() { od -An -v -tx1 "$1" | tr -d ' \n' | sed 's/../\\x&/g'; }
+# The same as hexadecimal digits, for Nibbler's hex search.
+hex_digits() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+
+# ---- timing ----------------------------------------------------------------
+# elapsed OUT CMD...: runs the command with its output to OUT and prints the
+# seconds it took. Exit status 1 is "no match" for grep and rg; more fails.
+elapsed() {
+    local out=$1
+    shift
+    local start=$EPOCHREALTIME rc=0
+    "$@" >"$out" 2>>"$ERRORS" || rc=$?
+    local end=$EPOCHREALTIME
+    if ((rc > 1)); then
+        log "failed ($rc): $*"
+        tail -n 5 "$ERRORS" >&2
+        exit 1
+    fi
+    awk -v a="${start/,/.}" -v b="${end/,/.}" 'BEGIN { printf "%.6f", b - a }'
 }
 
-compare_search_ignore_case() {
-    local ours other
-    ours=$(bench_mb_s BM_SearchIgnoreCase)
-    other=$(command_mb_s "$SEARCH_BYTES" env LC_ALL=C grep -c -i -F QuiXotic "$SEARCH_DATA")
-    report "search ignore-case" "$ours" "grep -i -F" "$other"
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+mb_s() { awk -v b="$1" -v s="$2" 'BEGIN { v = b / s / 1e6; printf (v >= 10 ? "%.0f" : "%.2f"), v }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# run_case FILE SIDE...: each SIDE names an array holding a command (and, at
+# index 0, where its output goes: a file name or /dev/null). Runs the sides in
+# turn PAIRS times and sets SPEEDS to each side's MB/s over FILE's size, and
+# OUTPUTS to what each printed on its first run.
+run_case() {
+    local data=$1
+    shift
+    local bytes side i pair
+    bytes=$(file_size "$data")
+    cat "$data" >/dev/null # into the page cache
+    local -a times=()
+    OUTPUTS=()
+    for ((pair = 0; pair < PAIRS; ++pair)); do
+        i=0
+        for side in "$@"; do
+            local -n command=$side
+            local out=${command[0]}
+            [[ $out == /dev/null ]] || out=$DATA_DIR/$out
+            times[i]+=" $(elapsed "$out" "${command[@]:1}")"
+            if ((pair == 0)) && [[ $out != /dev/null ]]; then
+                OUTPUTS[i]=$(head -c 100 "$out" | tr -d '\n')
+            fi
+            [[ $out == /dev/null ]] || rm -f "$out"
+            rm -f "$DATA_DIR/out.pdf"
+            unset -n command
+            i=$((i + 1))
+        done
+    done
+    SPEEDS=()
+    for ((i = 0; i < $#; ++i)); do
+        # shellcheck disable=SC2086 # the times are words
+        SPEEDS[i]=$(mb_s "$bytes" "$(median ${times[i]})")
+    done
+}
+
+# search_case LABEL FILE: compares the commands in NIBBLER, GREP and RG.
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
+search_case() {
+    local label=$1 data=$2
+    local -a nib=(count.nibbler "$SEARCH_CLI" "${NIBBLER[@]}" "$data")
+    local -a grp=(count.grep grep -a -c "${GREP[@]}" "$data")
+    local -a rgp=(count.rg rg -j1 --no-mmap -a -c "${RG[@]}" "$data")
+    run_case "$data" nib grp rgp
+    # rg -c prints nothing when nothing is found.
+    log "$label: occurrences: nibbler ${OUTPUTS[0]}, lines: grep ${OUTPUTS[1]}, rg ${OUTPUTS[2]:-0}"
+    echo "search $label: nibbler ${SPEEDS[0]} MB/s;" \
+        "grep ${SPEEDS[1]} MB/s, vs grep $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}");" \
+        "rg ${SPEEDS[2]} MB/s, vs rg $(ratio "${SPEEDS[0]}" "${SPEEDS[2]}")"
+}
+
+search_cases() {
+    local big small
+    big=$(mib_label "$BIG_MIB")
+    small=$(mib_label "$SMALL_MIB")
+    NIBBLER=(-e Nibbler) GREP=(-F -e Nibbler) RG=(-F -e Nibbler)
+    search_case "exact, $big random bytes, \"Nibbler\"" "$RANDOM_DATA"
+    NIBBLER=(-i -e Nibbler) GREP=(-i -F -e Nibbler) RG=(-i -F -e Nibbler)
+    search_case "ignore-case, $big random bytes, \"Nibbler\"" "$RANDOM_DATA"
+    NIBBLER=(-e "the quick") GREP=(-F -e "the quick") RG=(-F -e "the quick")
+    search_case "exact, $big English text, \"the quick\"" "$ENGLISH_DATA"
+    NIBBLER=(-i -e "the quick") GREP=(-i -F -e "the quick") RG=(-i -F -e "the quick")
+    search_case "ignore-case, $big English text, \"the quick\"" "$ENGLISH_DATA"
+    NIBBLER=(-x -e "$(hex_digits "$DEADBEEF")") GREP=(-F -f "$DEADBEEF")
+    RG=(--no-unicode -e "$(hex_escapes "$DEADBEEF")")
+    search_case "exact, $big shared libraries, DE AD BE EF" "$LIBRARY_DATA"
+    NIBBLER=(-x -e "$(hex_digits "$FF300")") GREP=(-F -f "$FF300")
+    RG=(--no-unicode -e "$(hex_escapes "$FF300")")
+    search_case "exact, $small of FF, FF x300 00" "$FF_DATA"
+    local ze
+    ze="$(printf 'z%.0s' {1..300})e"
+    NIBBLER=(-i -e "$ze") GREP=(-i -F -e "$ze") RG=(-i -F -e "$ze")
+    search_case "ignore-case, $small of \"z\", \"z\" x300 \"e\"" "$Z_DATA"
+    NIBBLER=(-f "$LONG_TEXT") GREP=(-F -f "$LONG_TEXT") RG=(-F -f "$LONG_TEXT")
+    search_case "exact, $big random bytes, a 64 KiB text not in the file" "$RANDOM_DATA"
+}
+
+# ---- print -----------------------------------------------------------------
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
+print_cases() {
+    local data=$PRINT_DATA
+    [[ $PRINT_MIB -eq $BIG_MIB ]] && data=$RANDOM_DATA
+    local -a nib=(/dev/null "$PRINT_CLI" --discard "$data")
+    local -a xxd=(/dev/null xxd "$data")
+    local -a hex=(/dev/null hexdump -C "$data")
+    run_case "$data" nib xxd hex
+    echo "print $(mib_label "$PRINT_MIB") random bytes: nibbler ${SPEEDS[0]} MB/s;" \
+        "xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}");" \
+        "hexdump -C ${SPEEDS[2]} MB/s, vs hexdump $(ratio "${SPEEDS[0]}" "${SPEEDS[2]}")"
+
+    data=$E2E_DATA
+    [[ $E2E_MIB -eq $BIG_MIB ]] && data=$RANDOM_DATA
+    local -a pdf=(count.print "$PRINT_CLI" --pdf "$DATA_DIR/out.pdf" "$data")
+    local -a text=(out.xxd xxd "$data")
+    run_case "$data" pdf text
+    echo "print end to end in the real program, $(mib_label "$E2E_MIB") random bytes:" \
+        "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}")"
 }
 
 # ---- main ------------------------------------------------------------------
-SETUPS=(ensure_build make_search_data)
-COMPARISONS=(compare_search_exact compare_search_ignore_case)
-
-for step in "${SETUPS[@]}"; do "$step"; done
-for comparison in "${COMPARISONS[@]}"; do "$comparison"; done
-
-# ---- print -----------------------------------------------------------------
-# The print job (through the renderer, 16 bytes a line, to a sink that discards
-# its text) against xxd and hexdump -C on the same 64 MiB: random lines, half
-# of them repeats (runs of 64 equal lines). nibbler_bench makes the file itself
-# ($TMPDIR/nibbler-bench-print-64m.bin) and is pointed at it here.
-PRINT_DATA=$DATA_DIR/nibbler-bench-print-64m.bin
-PRINT_BYTES=$((64 << 20))
-PRINT_OURS=""
-
-make_print_data() {
-    if [[ $(file_size "$PRINT_DATA") -ne $PRINT_BYTES ]]; then
-        log "making $PRINT_DATA"
-        TMPDIR=$DATA_DIR "$BENCH" --benchmark_filter='^BM_PrintRange' --benchmark_min_time=0 \
-            >/dev/null 2>&1 || true
-    fi
-    [[ $(file_size "$PRINT_DATA") -eq $PRINT_BYTES ]] || {
-        log "no $PRINT_DATA"
-        return 1
-    }
-    export NIBBLER_BENCH_PRINT_FILE=$PRINT_DATA
-    cat "$PRINT_DATA" >/dev/null # into the page cache
-    PRINT_OURS=$(bench_mb_s BM_PrintRange)
-}
-
-compare_print_xxd() {
-    report "print" "$PRINT_OURS" "xxd" "$(command_mb_s "$PRINT_BYTES" xxd "$PRINT_DATA")"
-}
-
-compare_print_hexdump() {
-    report "print" "$PRINT_OURS" "hexdump -C" \
-        "$(command_mb_s "$PRINT_BYTES" hexdump -C "$PRINT_DATA")"
-}
-
-make_print_data
-compare_print_xxd
-compare_print_hexdump
+ensure_tools
+ensure_build
+make_data
+: >"$ERRORS"
+search_cases
+print_cases

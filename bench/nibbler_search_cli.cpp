@@ -1,0 +1,116 @@
+// nibbler_search_cli: Nibbler's search engine over one file, as a whole
+// process, so that bench/compare.sh can time it the way it times grep and rg.
+//
+//   nibbler_search_cli [-i] [-x] (-e TEXT | -f TEXTFILE) FILE
+//
+// The text is given as an argument (-e) or as the bytes of a file (-f). -i
+// ignores letter case (the find dialog's default); -x reads the text as
+// hexadecimal digits and searches for the bytes they spell, exactly (the find
+// dialog's Hex option). The program opens FILE with the real file system,
+// searches from its first byte and then continues as Find next does until no
+// hit is left, and prints the number of occurrences (overlapping ones count).
+// Exit status: 0 when the scan ran, 2 on a usage or read error.
+#include "bench_support.h"
+
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "search/hex_codec.h"
+#include "search/search_engine.h"
+#include "view/renderer.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+/// Reports every message on standard error; the caller fails when there was one.
+class StderrMessages final : public MessageService {
+public:
+    void beep() override {}
+    int MBox3DShow(const QString &text, int, const QString &title) override {
+        std::fprintf(stderr, "nibbler_search_cli: %s: %s\n", qPrintable(title), qPrintable(text));
+        ++shown;
+        return IdOk;
+    }
+    int shown = 0;
+};
+
+int usage() {
+    std::fputs("usage: nibbler_search_cli [-i] [-x] (-e TEXT | -f TEXTFILE) FILE\n", stderr);
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    bool ignoreCase = false;
+    bool hex = false;
+    bool haveText = false;
+    QByteArray text;
+    int arg = 1;
+    for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+        if (std::strcmp(argv[arg], "-i") == 0) {
+            ignoreCase = true;
+        } else if (std::strcmp(argv[arg], "-x") == 0) {
+            hex = true;
+        } else if (std::strcmp(argv[arg], "-e") == 0 && arg + 1 < argc) {
+            text = argv[++arg];
+            haveText = true;
+        } else if (std::strcmp(argv[arg], "-f") == 0 && arg + 1 < argc) {
+            QFile file(QFile::decodeName(argv[++arg]));
+            if (!file.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "nibbler_search_cli: cannot read %s\n", argv[arg]);
+                return 2;
+            }
+            text = file.readAll();
+            haveText = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!haveText || arg + 1 != argc || (hex && ignoreCase))
+        return usage();
+
+    ViewState st;
+    StderrMessages messages;
+    NullSurface surface;
+    NullViewerUi ui;
+    Renderer renderer(st, surface, messages);
+    SearchEngine engine(st, renderer, messages, ui);
+    renderer.measureDisplay();
+
+    st.SearchText = text;
+    if (hex) {
+        HexTextToBytes(st, st.SearchText);
+        if (!st.HexValid) {
+            std::fputs("nibbler_search_cli: the text is not hexadecimal\n", stderr);
+            return 2;
+        }
+    }
+    st.SearchCompareMode = ignoreCase ? 1 : 0;
+    const QByteArray path = argv[arg];
+    try {
+        st.FileNumber = PosixFileSystem().openReadOnly(path);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "nibbler_search_cli: cannot open %s: %s\n", path.constData(),
+                     e.what());
+        return 2;
+    }
+    st.OpenFileName = path;
+    st.ReadOffset = st.PageTopOffset = 1;
+
+    int64_t hits = 0;
+    st.SearchPos = 0;
+    engine.SearchFile();
+    while (st.SearchFound && messages.shown == 0) {
+        ++hits;
+        engine.SearchFile(); // Find next: SearchPos is the last hit's block
+    }
+    if (messages.shown != 0)
+        return 2;
+    std::printf("%lld\n", static_cast<long long>(hits));
+    return 0;
+}
