@@ -2,45 +2,94 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestDisplayLine : public QObject {
     Q_OBJECT
 private slots:
     void format_data();
     void format();
+    void labelDigits_data();
+    void labelDigits();
     void characterColumn_data();
     void characterColumn();
 };
 
 void TestDisplayLine::format_data() {
+    QTest::addColumn<qint64>("fileLength");
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("line");
+    constexpr qint64 small = 4096;
+    constexpr qint64 TiB = qint64(1) << 40;
 
-    QTest::newRow("one byte") << qint64(0) << QByteArray("A")
+    QTest::newRow("one byte") << small << qint64(0) << QByteArray("A")
                               << QByteArray("000000   41") + QByteArray(37, ' ') + "A";
     QTest::newRow("full line")
-        << qint64(0) << QByteArray("0123456789ABCDEF")
+        << small << qint64(0) << QByteArray("0123456789ABCDEF")
         << QByteArray("000000   30313233 34353637 38394142 43444546    0123456789ABCDEF");
     QTest::newRow("second line of a 17-byte file")
-        << qint64(16) << QByteArray("Q") << QByteArray("000010   51") + QByteArray(37, ' ') + "Q";
+        << qint64(17) << qint64(16) << QByteArray("Q")
+        << QByteArray("000010   51") + QByteArray(37, ' ') + "Q";
     QTest::newRow("short last line, five bytes")
-        << qint64(0x30) << QByteArray("\x00\x0a\xff\x10\x7e", 5)
+        << qint64(0x35) << qint64(0x30) << QByteArray("\x00\x0a\xff\x10\x7e", 5)
         << QByteArray("000030   000AFF10 7E") + QByteArray(28, ' ') + "....~";
-    QTest::newRow("label keeps the low six digits at 16 MiB + 16")
-        << qint64(0x1000010) << QByteArray("z")
-        << QByteArray("000010   7A") + QByteArray(37, ' ') + "z";
-    QTest::newRow("label of a 5 GiB offset")
-        << qint64(0x140ABCDE0) << QByteArray("\x01", 1)
-        << QByteArray("ABCDE0   01") + QByteArray(37, ' ') + ".";
+    QTest::newRow("last line of a 16 MiB file")
+        << qint64(0x1000000) << qint64(0xFFFFF0) << QByteArray("z")
+        << QByteArray("FFFFF0   7A") + QByteArray(37, ' ') + "z";
+    QTest::newRow("16 MiB + 16 in a longer file")
+        << qint64(0x1000011) << qint64(0x1000010) << QByteArray("z")
+        << QByteArray("1000010   7A") + QByteArray(37, ' ') + "z";
+    QTest::newRow("a small offset in a 6 GiB file")
+        << qint64(0x180000000) << qint64(0x120) << QByteArray("\x01", 1)
+        << QByteArray("000000120   01") + QByteArray(37, ' ') + ".";
+    QTest::newRow("a 5 GiB offset")
+        << qint64(0x180000000) << qint64(0x140ABCDE0) << QByteArray("\x01", 1)
+        << QByteArray("140ABCDE0   01") + QByteArray(37, ' ') + ".";
+    QTest::newRow("2^32 in a 2 TiB file")
+        << 2 * TiB << qint64(0x100000000) << QByteArray("AB")
+        << QByteArray("00100000000   4142") + QByteArray(35, ' ') + "AB";
+    QTest::newRow("2^40 in a 2 TiB file")
+        << 2 * TiB << TiB << QByteArray("0123456789ABCDEF")
+        << QByteArray("10000000000   30313233 34353637 38394142 43444546    0123456789ABCDEF");
+    QTest::newRow("the last byte of a 2 TiB file")
+        << 2 * TiB << 2 * TiB - 16 << QByteArray(16, '\0')
+        << QByteArray("1FFFFFFFFF0   00000000 00000000 00000000 00000000    ................");
 }
 
 void TestDisplayLine::format() {
+    QFETCH(qint64, fileLength);
     QFETCH(qint64, offset);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, line);
-    const QByteArray formatted = formatDisplayLine(offset, bytes.constData(), bytes.size());
+    const int digits = offsetDigits(fileLength);
+    const QByteArray formatted =
+        formatDisplayLine(offset, bytes.constData(), bytes.size(), 32, 127, digits);
     QCOMPARE(formatted, line);
-    QCOMPARE(formatted.size(), 48 + bytes.size());
+    char buf[MaxDisplayLineChars];
+    QCOMPARE(formatDisplayLineInto(buf, offset, bytes.constData(), bytes.size(), 32, 127, digits),
+             line.size());
+    QCOMPARE(offsetLabel(offset, digits), line.left(line.indexOf(' ')));
+}
+
+void TestDisplayLine::labelDigits_data() {
+    QTest::addColumn<qint64>("fileLength");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("empty") << qint64(0) << 6;
+    QTest::newRow("one byte") << qint64(1) << 6;
+    QTest::newRow("16 MiB - 1") << qint64(0xFFFFFF) << 6;
+    QTest::newRow("16 MiB") << qint64(0x1000000) << 6;
+    QTest::newRow("16 MiB + 1") << qint64(0x1000001) << 7;
+    QTest::newRow("4 GiB") << qint64(0x100000000) << 8;
+    QTest::newRow("4 GiB + 1") << qint64(0x100000001) << 9;
+    QTest::newRow("2 TiB") << (qint64(2) << 40) << 11;
+    QTest::newRow("the largest length") << std::numeric_limits<qint64>::max() << 16;
+}
+
+void TestDisplayLine::labelDigits() {
+    QFETCH(qint64, fileLength);
+    QFETCH(int, digits);
+    QCOMPARE(offsetDigits(fileLength), digits);
 }
 
 void TestDisplayLine::characterColumn_data() {

@@ -304,17 +304,18 @@ void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
 void TestRenderer::hitLineIsRecognisedByItsFullOffset() {
     openSparse(0x1000000 + 4096);
     rig_->st.SearchFound = true;
-    rig_->st.HitLineOffset = 17; // the line labelled 000010
-    rig_->st.HitLineLabel = "000010";
+    rig_->st.HitLineOffset = 17; // the line labelled 0000010
+    rig_->st.HitLineLabel = "0000010";
     render(256);
     QCOMPARE(rig_->surface.textOps()[1].colour, Colour::Red);
     QCOMPARE(rig_->surface.textOps()[0].colour, Colour::Black);
 
-    // 16 MiB further on a line carries the same six-digit label, but it is not the hit.
+    // 16 MiB further on the low six digits are the same, but it is not the hit.
     rig_->st.ReadOffset = 0x1000000 + 1;
     render(256);
     const auto rows = rig_->surface.textOps();
-    QCOMPARE(rows[1].text.left(7), QByteArray(" 000010"));
+    QCOMPARE(rows[0].text.left(8), QByteArray(" 1000000"));
+    QCOMPARE(rows[1].text.left(8), QByteArray(" 1000010"));
     QCOMPARE(rows[1].colour, Colour::Black);
     QCOMPARE(rig_->st.PageTopOffset, 0x1000000 + 1);
 }

@@ -269,7 +269,7 @@ void TestSearchEngine::hitLineIsKnownByFullOffset() {
     f.renderer.ReadAndShow(count);
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
     QVERIFY(!rows.empty());
-    QVERIFY(rows[0].text.startsWith(" 000020"));
+    QVERIFY(rows[0].text.startsWith(" 1000020   "));
     QVERIFY(f.redRows().empty());
 }
 

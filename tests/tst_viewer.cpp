@@ -143,7 +143,7 @@ void TestViewer::tenGibibyteSparseFileOpensAtOnce() {
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
     QCOMPARE(rig_->st.PageTopOffset, length - 255);
-    QCOMPARE(rows.back().text.left(7), QByteArray(" FFFFF0"));
+    QCOMPARE(rows.back().text.left(13), QByteArray(" 27FFFFFF0   "));
 }
 
 void TestViewer::failedOpenKeepsThePreviousFile_data() {

@@ -18,8 +18,6 @@
 #include <system_error>
 
 namespace {
-/// The label and the three blanks in front of a line's bytes.
-constexpr qsizetype KeyStart = 9;
 constexpr int HalfInch = 720;
 
 /// While the job reads its lines, the file's length is asked at most once per
@@ -43,8 +41,15 @@ private:
     std::unique_ptr<ViewedFile> original_;
 };
 
+/// A line's offset label: the digits before its first blank.
+QByteArrayView lineLabel(const QByteArray &line) {
+    const qsizetype blank = line.indexOf(' ');
+    return QByteArrayView(line).first(blank < 0 ? line.size() : blank);
+}
+
+/// What two equal lines share: everything after the label and its three blanks.
 QByteArrayView lineKey(const QByteArray &line) {
-    return QByteArrayView(line).sliced(std::min(KeyStart, line.size()));
+    return QByteArrayView(line).sliced(std::min(lineLabel(line).size() + 3, line.size()));
 }
 } // namespace
 
@@ -120,10 +125,10 @@ void PrintJob::PrintRange() {
             if (!line.isEmpty()) {
                 if (lineKey(line) == QByteArrayView(LastKey)) {
                     if (RunStart.isEmpty())
-                        RunStart = line.left(6);
+                        RunStart = lineLabel(line).toByteArray();
                 } else {
                     if (!RunStart.isEmpty()) {
-                        RunEnd = offsetLabel(st_.ReadOffset - 2);
+                        RunEnd = offsetLabel(st_.ReadOffset - 2, RunStart.size());
                         CountPrintLine();
                         printSummary();
                     }
@@ -151,7 +156,7 @@ void PrintJob::PrintRange() {
         } else {
             if (!RunStart.isEmpty()) {
                 // The run reaches the end of the range.
-                RunEnd = offsetLabel(range_.EndPos - 1);
+                RunEnd = offsetLabel(range_.EndPos - 1, RunStart.size());
                 CountPrintLine();
                 printSummary();
             }

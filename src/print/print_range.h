@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/display_line.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -14,10 +16,6 @@ struct PrintRangeState {
     int64_t StartPos = 0;
     int64_t EndPos = 0;
 };
-
-/// How many hexadecimal digits the dialog uses for a file: six, or as many as
-/// the file's last offset needs when the file is longer than 16 MiB.
-int offsetDigits(int64_t fileLen);
 
 /// A 0-based offset as upper-case hexadecimal with zeros in front up to digits.
 QString hexOffset(int64_t offset0, int digits);

@@ -118,7 +118,7 @@ bool SearchEngine::searchBlocks() {
         st_.ReadOffset = (hit - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
         st_.SearchPos = start;
         st_.SearchIndex = static_cast<int>(m + 1);
-        st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1);
+        st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1, offsetDigits(fileLength));
         st_.HitLineOffset = st_.ReadOffset;
         st_.SavedOffset = st_.ReadOffset;
         st_.SearchFound = true;

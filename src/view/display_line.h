@@ -4,17 +4,27 @@
 
 #include <cstdint>
 
-/// Formats one dump line: the six-digit offset label (low 24 bits of the
-/// 0-based offset), three blanks, 32 hex digits in four groups of eight, four
-/// blanks and one character per byte. A short line keeps its hex field padded
-/// to 32 digits; its character part is not padded, so k bytes give 48 + k
-/// characters. Bytes below low or above high are shown as ".".
+/// The most characters a display line has: a 16-digit offset label, three
+/// blanks, 35 of hex groups, four blanks and 16 characters.
+constexpr int MaxDisplayLineChars = 16 + 3 + 35 + 4 + 16;
+
+/// How many hex digits a line's offset label has in a file of the given
+/// length: as many as its last offset (length - 1) needs, six at least.
+int offsetDigits(int64_t fileLength);
+
+/// Formats one dump line: the offset label (labelDigits upper-case hex digits
+/// of the 0-based offset; six for files up to 16 MiB), three blanks, 32 hex
+/// digits in four groups of eight, four blanks and one character per byte. A
+/// short line keeps its hex field padded to 32 digits; its character part is
+/// not padded, so k bytes give labelDigits + 42 + k characters. Bytes below
+/// low or above high are shown as ".".
 QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char low = 32,
-                             char high = 127);
+                             char high = 127, int labelDigits = 6);
 
-/// Writes the line into out (at least 64 bytes) and returns its length.
+/// Writes the line into out (at least MaxDisplayLineChars bytes) and returns its length.
 int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int count, char low = 32,
-                          char high = 127);
+                          char high = 127, int labelDigits = 6);
 
-/// The six-digit label of a 0-based offset, upper-case hex, low 24 bits.
-QByteArray offsetLabel(int64_t offset0);
+/// The label of a 0-based offset: labelDigits upper-case hex digits (6 to 16),
+/// the low ones where the offset has more.
+QByteArray offsetLabel(int64_t offset0, int labelDigits = 6);

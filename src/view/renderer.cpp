@@ -130,15 +130,17 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
     if (fullRedraw && !st_.IgnoreScrollChange && lengthHandler_)
         lengthHandler_(length);
 
+    // Every offset of the file is named by as many digits as its last one needs.
+    const int digits = offsetDigits(length);
     int i = 0; // 0-based index of the next byte to format
     int64_t lineOffset = st_.ReadOffset - 1;
     for (;;) {
         const int last = std::min(i + ViewState::LineBytes, count);
         // Formatted in place: a line step or a printed line costs no allocation.
-        st_.LineText.resize(64);
+        st_.LineText.resize(MaxDisplayLineChars);
         st_.LineText.resize(formatDisplayLineInto(st_.LineText.data(), lineOffset,
                                                   st_.PageBuffer.constData() + i, last - i,
-                                                  st_.PrintableLow, st_.PrintableHigh));
+                                                  st_.PrintableLow, st_.PrintableHigh, digits));
         i = last;
         if (st_.IgnoreScrollChange)
             break;
