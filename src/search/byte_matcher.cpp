@@ -281,7 +281,7 @@ int64_t ByteMatcher::findTwoWay(const unsigned char *hay, int64_t from, int64_t 
     const auto *x = reinterpret_cast<const unsigned char *>(needle_.constData());
     const int64_t n = needle_.size();
     const int64_t crit = critical_;
-    const auto at = [this, hay](int64_t i) -> unsigned char {
+    const auto at = [&](int64_t i) -> unsigned char {
         if constexpr (Fold)
             return fold_[hay[i]];
         else
