@@ -4,6 +4,9 @@
 // text's first byte. Its path is $NIBBLER_SEARCH_BENCH_FILE, or a file in the
 // temporary folder made on first use. bench/compare.sh times the same engine as
 // a whole process (nibbler_search_cli) beside grep and rg.
+//
+// The adversarial scans: 64 MiB of one byte, searched for a long run of that
+// byte followed by one it lacks, so that every position looks like a start.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -51,8 +54,25 @@ QByteArray searchBenchFile() {
     return path;
 }
 
-void runFullScan(benchmark::State &bench, const QByteArray &text, int compareMode) {
-    const QByteArray path = searchBenchFile();
+/// A file of 64 MiB holding only byte, in the temporary folder, made on first use.
+QByteArray runBenchFile(char byte) {
+    constexpr int64_t size = int64_t(64) << 20;
+    const QByteArray path = QFile::encodeName(
+        QDir::tempPath() + QStringLiteral("/nibbler-bench-search-run-%1.bin")
+                               .arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')));
+    QFile file(QFile::decodeName(path));
+    if (file.size() == size)
+        return path;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const QByteArray chunk(1 << 20, byte);
+    for (int64_t written = 0; written < size; written += chunk.size())
+        file.write(chunk);
+    return path;
+}
+
+void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
+                 int compareMode) {
     if (path.isEmpty()) {
         bench.SkipWithError("cannot make the data file");
         return;
@@ -86,11 +106,32 @@ void runFullScan(benchmark::State &bench, const QByteArray &text, int compareMod
 } // namespace
 
 static void BM_SearchExact(benchmark::State &bench) {
-    runFullScan(bench, "quixotic", 0);
+    runFullScan(bench, searchBenchFile(), "quixotic", 0);
 }
 BENCHMARK(BM_SearchExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchIgnoreCase(benchmark::State &bench) {
-    runFullScan(bench, "QuiXotic", 1);
+    runFullScan(bench, searchBenchFile(), "QuiXotic", 1);
 }
 BENCHMARK(BM_SearchIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchLongText(benchmark::State &bench) {
+    // 64 KiB of letters ending in the one the file lacks: no candidates, so
+    // the time is that of the reads.
+    QByteArray text(65536, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = "etaoinshrdlu"[i * 7 % 12];
+    text.back() = 'q';
+    runFullScan(bench, searchBenchFile(), text, 0);
+}
+BENCHMARK(BM_SearchLongText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchAdversarialFF(benchmark::State &bench) {
+    runFullScan(bench, runBenchFile('\xFF'), QByteArray(300, '\xFF') + QByteArray(1, '\0'), 0);
+}
+BENCHMARK(BM_SearchAdversarialFF)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchAdversarialZIgnoreCase(benchmark::State &bench) {
+    runFullScan(bench, runBenchFile('z'), QByteArray(300, 'z') + 'e', 1);
+}
+BENCHMARK(BM_SearchAdversarialZIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();

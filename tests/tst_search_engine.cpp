@@ -48,6 +48,8 @@ private slots:
     void findNextSeesTheFileAsItIsNow_data();
     void findNextSeesTheFileAsItIsNow();
     void lengthFailureEndsTheSearch();
+    void longTextGetsLongerBlocks_data();
+    void longTextGetsLongerBlocks();
 };
 
 void TestSearchEngine::hitMovesViewToHitLine_data() {
@@ -436,6 +438,44 @@ void TestSearchEngine::lengthFailureEndsTheSearch() {
     QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
     QVERIFY(!f.st.SearchFound);
     QVERIFY(!f.ui.searchLabelVisible);
+}
+
+void TestSearchEngine::longTextGetsLongerBlocks_data() {
+    using Read = std::pair<int64_t, int64_t>;
+    QTest::addColumn<qint64>("textBytes");
+    QTest::addColumn<qint64>("fileBytes");
+    QTest::addColumn<Read>("firstRead");
+    QTest::addColumn<Read>("secondRead");
+
+    // The second block begins textBytes - 1 before the end of the first.
+    QTest::newRow("2 KiB") << qint64(2048) << qint64(100000) << Read{0, 32768}
+                           << Read{30721, 32768};
+    QTest::newRow("2 KiB and a byte: 16 times the text")
+        << qint64(2049) << qint64(100000) << Read{0, 32784} << Read{30736, 32784};
+    QTest::newRow("64 KiB: 1 MiB")
+        << qint64(65536) << qint64(3 << 20) << Read{0, 1 << 20} << Read{983041, 1 << 20};
+    QTest::newRow("512 KiB and a byte: the 8 MiB bound")
+        << qint64(524289) << qint64(12 << 20) << Read{0, 8 << 20} << Read{7864320, 4718592};
+    QTest::newRow("5 MiB: twice the text")
+        << qint64(5 << 20) << qint64(12 << 20) << Read{0, 10 << 20} << Read{5242881, 7340031};
+}
+
+void TestSearchEngine::longTextGetsLongerBlocks() {
+    using Read = std::pair<int64_t, int64_t>;
+    QFETCH(qint64, textBytes);
+    QFETCH(qint64, fileBytes);
+    QFETCH(Read, firstRead);
+    QFETCH(Read, secondRead);
+
+    SearchFixture f;
+    ProbeFile *file = f.openProbe(QByteArray(fileBytes, '.'));
+    std::vector<Read> reads;
+    file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
+    f.newSearch(QByteArray(textBytes, 'x'), 0);
+    QVERIFY(!f.st.SearchFound);
+    QVERIFY(reads.size() >= 2);
+    QCOMPARE(reads[0], firstRead);
+    QCOMPARE(reads[1], secondRead);
 }
 
 QTEST_GUILESS_MAIN(TestSearchEngine)

@@ -12,7 +12,39 @@ private slots:
     void firstHitFrom_data();
     void firstHitFrom();
     void randomBuffersAgreeWithPlainSearch();
+    void adversarialBuffersAgreeWithPlainSearch_data();
+    void adversarialBuffersAgreeWithPlainSearch();
+    void runEndingInTheLastByte_data();
+    void runEndingInTheLastByte();
 };
+
+namespace {
+/// pattern repeated to size bytes.
+QByteArray repeated(const QByteArray &pattern, qsizetype size) {
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size)
+        bytes += pattern;
+    bytes.truncate(size);
+    return bytes;
+}
+
+/// size bytes drawn from alphabet.
+QByteArray randomFrom(const QByteArray &alphabet, qsizetype size, uint32_t seed) {
+    std::mt19937 random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+    return bytes;
+}
+
+/// bytes with text put at each offset.
+QByteArray planted(QByteArray bytes, const QByteArray &text, std::initializer_list<qsizetype> at) {
+    for (const qsizetype offset : at)
+        bytes.replace(offset, text.size(), text);
+    return bytes;
+}
+} // namespace
 
 void TestSearchMatcher::firstHitFrom_data() {
     QTest::addColumn<QByteArray>("haystack");
@@ -45,6 +77,19 @@ void TestSearchMatcher::firstHitFrom_data() {
         << QByteArray("[\\]^_") << QByteArray("{|}~\x7F") << true << qint64(0) << qint64(-1);
     QTest::newRow("high letters are not folded")
         << QByteArray("\xC4") << QByteArray("\xE4") << true << qint64(0) << qint64(-1);
+    QTest::newRow("high letters among letters are not folded")
+        << QByteArray("xAb\xE1Gh\xE1Ij\xC1Kl\xE1MnOpAB\xE1GH\xE1IJ\xE1KL\xE1MNOP")
+        << QByteArray("aB\xE1gH\xE1iJ\xE1kL\xE1mNoP") << true << qint64(0) << qint64(17);
+    QTest::newRow("eight at signs are no letters")
+        << QByteArray("``@@@@@@") << QByteArray(8, '`') << true << qint64(0) << qint64(-1);
+    QTest::newRow("eight brackets are no letters")
+        << QByteArray("{{[[[[[[") << QByteArray(8, '{') << true << qint64(0) << qint64(-1);
+    QTest::newRow("eight bytes, the last differs")
+        << QByteArray("abcdefgXabcdefgh") << QByteArray("abcdefgh") << false << qint64(0)
+        << qint64(8);
+    QTest::newRow("eight bytes ignoring case, the last differs")
+        << QByteArray("ABCDEFGXabcdefgh") << QByteArray("abcdefgh") << true << qint64(0)
+        << qint64(8);
 }
 
 void TestSearchMatcher::firstHitFrom() {
@@ -61,12 +106,15 @@ void TestSearchMatcher::firstHitFrom() {
 
 void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
     // Lengths around the vector widths, so that every tail path is taken, with
-    // each of the scans in turn.
+    // each of the scans in turn, the linear search alone among them.
     std::mt19937 random(12345);
-    const QByteArray alphabet("aAbB[{\x00\xFF", 8);
+    // Half the rounds, in runs of seven, draw from three letters only: long
+    // partial matches and periodic needles.
+    const QByteArray alphabets[] = {QByteArray("aAbB[{\x00\xFF", 8), QByteArray("aAb")};
     for (int round = 0; round < 20000; ++round) {
+        const QByteArray &alphabet = alphabets[round / 7 % 2];
         const int length = static_cast<int>(random() % 200);
-        const int n = 1 + static_cast<int>(random() % (round % 4 == 0 ? 70 : 4));
+        const int n = 1 + static_cast<int>(random() % (round % 5 == 0 ? 70 : 4));
         QByteArray haystack(length, Qt::Uninitialized);
         for (char &c : haystack)
             c = alphabet[static_cast<qsizetype>(random() % alphabet.size())];
@@ -87,7 +135,7 @@ void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
         }
         const auto mode =
             ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
-        const auto scan = static_cast<ByteMatcher::Scan>(round % 3);
+        const auto scan = static_cast<ByteMatcher::Scan>(round % 4);
         const int64_t found =
             ByteMatcher(needle, mode, scan).find(haystack.constData(), haystack.size(), from);
         if (found != expected)
@@ -98,6 +146,114 @@ void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
                     .arg(from)
                     .arg(found)
                     .arg(expected)));
+    }
+}
+
+void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch_data() {
+    QTest::addColumn<QByteArray>("haystack");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<bool>("ignoreCase");
+
+    // Buffers of 150000 bytes, longer than a stretch the linear search takes
+    // over at a time, in which the filter bytes are everywhere.
+    constexpr qsizetype size = 150000;
+    const QByteArray ffs300 = QByteArray(300, '\xFF') + QByteArray(1, '\0');
+    const QByteArray zs300 = QByteArray(300, 'z') + 'e';
+    const QByteArray ab = repeated("ab", 300) + 'b';
+    const QByteArray aab = repeated("aab", 300) + "aa";
+    const QByteArray rareEnds = 'q' + QByteArray(200, 'e') + 'z';
+    const QByteArray mixed = repeated("aB\xE1", 120) + '\xC1';
+    const QByteArray binary = randomFrom("ab", 300, 3);
+
+    QTest::newRow("run of FF") << QByteArray(size, '\xFF') << ffs300 << false;
+    QTest::newRow("run of FF, the last byte 00")
+        << QByteArray(size, '\xFF') + QByteArray(1, '\0') << ffs300 << false;
+    QTest::newRow("run of z ignoring case") << QByteArray(size, 'z') << zs300 << true;
+    QTest::newRow("z and Z, the last byte E, ignoring case")
+        << randomFrom("zZ", size, 1) + 'E' << zs300 << true;
+    QTest::newRow("z, exact") << QByteArray(size, 'z') + 'E' << zs300 << false;
+    QTest::newRow("run of a, a run of five")
+        << QByteArray(size, 'a') << QByteArray(5, 'a') << false;
+    QTest::newRow("ab repeated") << planted(repeated("ab", size), ab,
+                                            {0, 65000, 65536, 100001, size - ab.size()})
+                                 << ab << false;
+    QTest::newRow("ab repeated, no b twice") << repeated("ab", size) << ab << false;
+    QTest::newRow("aab repeated") << planted(repeated("aab", size), aab,
+                                             {1, 70000, 131000, size - aab.size()})
+                                  << aab << false;
+    QTest::newRow("aab repeated, the needle periodic")
+        << repeated("aab", size) << repeated("aab", 150) << false;
+    QTest::newRow("filter bytes at the needle's ends")
+        << planted(repeated("qz", size), rareEnds, {9, 80001}) << rareEnds << false;
+    QTest::newRow("filter bytes at the ends, among runs")
+        << planted(repeated('q' + QByteArray(199, 'e') + 'z', size), rareEnds, {5000, 140000})
+        << rareEnds << false;
+    QTest::newRow("mixed case and high bytes ignoring case")
+        << planted(
+               planted(repeated("Ab\xE1", size), repeated("aB\xE1", 120) + '\xC1', {300, 90000}),
+               repeated("Ab\xC1", 120) + '\xE1', {50000})
+        << mixed << true;
+    QTest::newRow("high bytes do not fold")
+        << planted(QByteArray(size, '\xE9'), QByteArray(300, '\xE9') + '\xC9', {77777})
+        << QByteArray(300, '\xE9') + '\xC9' << true;
+    QTest::newRow("two random letters")
+        << planted(randomFrom("ab", size, 2), binary, {20000, 120000}) << binary << false;
+    QTest::newRow("two random letters ignoring case")
+        << planted(randomFrom("aAbB", size, 4), binary.toUpper(), {33333}) << binary << true;
+}
+
+void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch() {
+    QFETCH(QByteArray, haystack);
+    QFETCH(QByteArray, needle);
+    QFETCH(bool, ignoreCase);
+
+    const std::vector<int64_t> expected = referenceHits(haystack, needle, ignoreCase);
+    const auto mode = ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
+    for (const auto scan : {ByteMatcher::Scan::Best, ByteMatcher::Scan::Sse2,
+                            ByteMatcher::Scan::Scalar, ByteMatcher::Scan::Linear}) {
+        const ByteMatcher matcher(needle, mode, scan);
+        std::vector<int64_t> found;
+        for (int64_t hit = matcher.find(haystack.constData(), haystack.size(), 0); hit >= 0;
+             hit = matcher.find(haystack.constData(), haystack.size(), hit + 1))
+            found.push_back(hit);
+        QCOMPARE(found, expected);
+    }
+}
+
+void TestSearchMatcher::runEndingInTheLastByte_data() {
+    QTest::addColumn<char>("runByte");
+    QTest::addColumn<char>("lastByte");
+    QTest::addColumn<bool>("ignoreCase");
+
+    QTest::newRow("FF then 00") << '\xFF' << '\0' << false;
+    QTest::newRow("z then E, ignoring case") << 'z' << 'E' << true;
+}
+
+void TestSearchMatcher::runEndingInTheLastByte() {
+    // A run of one byte, then the needle's last byte: the one hit ends the
+    // buffer. Every length up to 8 KiB and from 64 to 68 KiB, so that the hit
+    // falls on each place where the filter hands over to the linear search
+    // and where it takes over again.
+    QFETCH(char, runByte);
+    QFETCH(char, lastByte);
+    QFETCH(bool, ignoreCase);
+
+    const QByteArray needle = QByteArray(300, runByte) + lastByte;
+    const auto mode = ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
+    const ByteMatcher matchers[] = {{needle, mode, ByteMatcher::Scan::Best},
+                                    {needle, mode, ByteMatcher::Scan::Sse2},
+                                    {needle, mode, ByteMatcher::Scan::Scalar}};
+    // Ignoring case, the buffer has the other case of each letter.
+    const char flip = ignoreCase ? 0x20 : 0;
+    const QByteArray buffer =
+        QByteArray(69632, static_cast<char>(runByte ^ flip)) + static_cast<char>(lastByte ^ flip);
+    for (int64_t run = 300; run <= 69632; run = run == 8192 ? 65536 : run + 1) {
+        const char *start = buffer.constData() + buffer.size() - (run + 1);
+        for (const ByteMatcher &matcher : matchers) {
+            const int64_t hit = matcher.find(start, run + 1, 0);
+            if (hit != run - 300)
+                QFAIL(qPrintable(QStringLiteral("run of %1: %2").arg(run).arg(hit)));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "search/byte_matcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,6 +65,112 @@ int foldedRank(unsigned char c, ByteMatcher::CaseMode mode) {
         return byteRank(c) + byteRank(static_cast<unsigned char>(c - 32));
     return byteRank(c);
 }
+
+/// What the filter may spend on comparisons (bytes compared, plus
+/// CompareCost for each) for each byte it passes, and before its first byte:
+/// enough for a few whole needles, so that a needle met a few times costs no
+/// switch.
+constexpr int64_t BudgetPerByte = 4;
+constexpr int64_t CompareCost = 8;
+int64_t budgetSlack(int64_t n) {
+    return 2 * n + 4096;
+}
+
+/// Starts the Two-Way search takes over from the filter at a time: many times
+/// the filter's slack, so that the filter's tries in between stay a small share.
+int64_t twoWayStretch(int64_t n) {
+    return std::max<int64_t>(65536, 16 * n);
+}
+
+/// The eight bytes of w with A-Z turned into a-z.
+uint64_t foldWord(uint64_t w) {
+    constexpr uint64_t high = 0x8080808080808080ULL;
+    const uint64_t low7 = w & ~high;
+    // The high bit of each byte of the sums says low7 >= 'A' and low7 > 'Z';
+    // no byte carries into the next.
+    const uint64_t atLeastA = low7 + 0x3F3F3F3F3F3F3F3FULL;
+    const uint64_t aboveZ = low7 + 0x2525252525252525ULL;
+    const uint64_t upper = atLeastA & ~aboveZ & ~w & high;
+    return w | upper >> 2;
+}
+
+/// The index of the first byte (in memory order) in which the words a and b,
+/// loaded from memory, differ; a != b.
+int64_t firstDifferentByte(uint64_t a, uint64_t b) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_ctzll(a ^ b) / 8;
+#else
+    return __builtin_clzll(a ^ b) / 8;
+#endif
+}
+
+struct Factorization {
+    int64_t start;  ///< where the maximal suffix starts
+    int64_t period; ///< the period of that suffix
+};
+
+/// The maximal suffix of x[0, n) in the byte order, or in the reverse order.
+/// The suffix is grown from a candidate start ms; j + k is the byte compared
+/// with its counterpart ms + k of the candidate, p the candidate's period.
+Factorization maximalSuffix(const unsigned char *x, int64_t n, bool reversed) {
+    int64_t ms = -1; // the candidate suffix starts at ms + 1
+    int64_t j = 0;
+    int64_t k = 1;
+    int64_t p = 1;
+    while (j + k < n) {
+        const unsigned char a = x[j + k];
+        const unsigned char b = x[ms + k];
+        if (reversed ? a > b : a < b) {
+            // The suffix at ms + 1 stays larger; everything up to j + k is in its period.
+            j += k;
+            k = 1;
+            p = j - ms;
+        } else if (a == b) {
+            if (k != p) {
+                ++k;
+            } else {
+                j += p;
+                k = 1;
+            }
+        } else {
+            // The suffix from j + 1 is larger: it becomes the candidate.
+            ms = j;
+            j = ms + 1;
+            k = p = 1;
+        }
+    }
+    return {ms + 1, p};
+}
+
+/// The first index in [from, end) whose byte, ORed with mask, is byte; or -1.
+int64_t findMaskedByte(const unsigned char *p, int64_t from, int64_t end, unsigned char byte,
+                       unsigned char mask, bool vector) {
+    int64_t i = from;
+    if (vector && mask == 0) {
+        const void *hit = std::memchr(p + i, byte, static_cast<size_t>(end - i));
+        return hit ? static_cast<const unsigned char *>(hit) - p : -1;
+    }
+#ifdef NIBBLER_X86
+    if (vector) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(byte));
+        const __m128i k = _mm_set1_epi8(static_cast<char>(mask));
+        for (; i + 32 <= end; i += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
+            const auto low =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, k), v)));
+            const auto high =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, k), v)));
+            if (const uint32_t bits = low | high << 16; bits != 0)
+                return i + __builtin_ctz(bits);
+        }
+    }
+#endif
+    for (; i < end; ++i)
+        if ((p[i] | mask) == byte)
+            return i;
+    return -1;
+}
 } // namespace
 
 ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
@@ -103,6 +210,21 @@ ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
     mask1_ = maskFor(byte1_);
     mask2_ = maskFor(byte2_);
 
+    // The critical factorization: the later of the two maximal suffixes.
+    if (n > 0) {
+        const auto *x = reinterpret_cast<const unsigned char *>(needle_.constData());
+        const Factorization up = maximalSuffix(x, n, false);
+        const Factorization down = maximalSuffix(x, n, true);
+        const Factorization &later = up.start > down.start ? up : down;
+        critical_ = later.start;
+        periodic_ = std::memcmp(x, x + later.period, static_cast<size_t>(critical_)) == 0;
+        period_ = periodic_ ? later.period : std::max(critical_, n - critical_) + 1;
+        criticalByte_ = at(critical_);
+        criticalMask_ = maskFor(criticalByte_);
+    }
+    vectorSkip_ = scan != Scan::Scalar;
+    linearOnly_ = scan == Scan::Linear;
+
     find_ = &ByteMatcher::findScalar;
 #ifdef NIBBLER_X86
     if (scan == Scan::Sse2)
@@ -120,39 +242,140 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
         from = 0;
     if (n == 0 || length - from < n)
         return -1;
+    const int64_t last = length - n; // the last start that fits
+    const auto *hay = reinterpret_cast<const unsigned char *>(haystack);
+    const auto twoWay = [this, hay](int64_t start, int64_t end) {
+        return mode_ == CaseMode::IgnoreCase ? findTwoWay<true>(hay, start, end)
+                                             : findTwoWay<false>(hay, start, end);
+    };
+    if (linearOnly_)
+        return twoWay(from, last);
     if (n == 1 && mask1_ == 0 && find_ != &ByteMatcher::findScalar) {
         const void *hit = std::memchr(haystack + from, byte1_, static_cast<size_t>(length - from));
         return hit ? static_cast<const char *>(hit) - haystack : -1;
     }
-    return find_(*this, haystack, length, from);
+    for (;;) {
+        Budget budget{from};
+        const int64_t hit = find_(*this, haystack, length, from, budget);
+        if (hit >= 0 || budget.resume < 0)
+            return hit;
+        // Candidates come too often here: the next stretch in linear time.
+        const int64_t end = std::min(last, budget.resume + twoWayStretch(n) - 1);
+        const int64_t twoWayHit = twoWay(budget.resume, end);
+        if (twoWayHit >= 0 || end == last)
+            return twoWayHit;
+        from = end + 1;
+    }
 }
 
-bool ByteMatcher::matchesAt(const char *candidate) const {
+bool ByteMatcher::charge(Budget &budget, int64_t start, int64_t matched) const {
+    budget.spent += matched + CompareCost;
+    if (budget.spent <= BudgetPerByte * (start - budget.origin) + budgetSlack(needle_.size()))
+        return true;
+    budget.resume = start + 1;
+    return false;
+}
+
+template <bool Fold>
+int64_t ByteMatcher::findTwoWay(const unsigned char *hay, int64_t from, int64_t lastStart) const {
+    const auto *x = reinterpret_cast<const unsigned char *>(needle_.constData());
     const int64_t n = needle_.size();
-    if (mode_ == CaseMode::Exact)
-        return std::memcmp(candidate, needle_.constData(), static_cast<size_t>(n)) == 0;
+    const int64_t crit = critical_;
+    const auto at = [&](int64_t i) -> unsigned char {
+        if constexpr (Fold)
+            return fold_[hay[i]];
+        else
+            return hay[i];
+    };
+    int64_t j = from;
+    // For a periodic needle: x[0, memory) is known to match at j.
+    int64_t memory = 0;
+    while (j <= lastStart) {
+        int64_t i = std::max(crit, memory);
+        if (i == crit && at(j + crit) != x[crit]) {
+            // Each start would fail on its critical byte and move on by one.
+            const int64_t k = nextCriticalByte(hay, j + crit + 1, lastStart + crit);
+            if (k < 0)
+                return -1;
+            j = k - crit;
+            memory = 0;
+        }
+        // The right part, left to right.
+        while (i < n && at(j + i) == x[i])
+            ++i;
+        if (i < n) {
+            j += i - crit + 1;
+            memory = 0;
+            continue;
+        }
+        // The left part, right to left, down to what is known to match.
+        int64_t left = crit;
+        while (left > memory && at(j + left - 1) == x[left - 1])
+            --left;
+        if (left <= memory)
+            return j;
+        j += period_;
+        if (periodic_)
+            memory = n - period_;
+    }
+    return -1;
+}
+
+int64_t ByteMatcher::nextCriticalByte(const unsigned char *hay, int64_t from, int64_t to) const {
+    // A few bytes one by one first: where the byte is common, a vector search
+    // would start again at almost every byte.
+    int64_t k = from;
+    for (const int64_t stop = std::min(to, from + 15); k <= stop; ++k)
+        if ((hay[k] | criticalMask_) == criticalByte_)
+            return k;
+    if (k > to)
+        return -1;
+    return findMaskedByte(hay, k, to + 1, criticalByte_, criticalMask_, vectorSkip_);
+}
+
+int64_t ByteMatcher::matchLength(const char *candidate) const {
+    const int64_t n = needle_.size();
     const auto *p = reinterpret_cast<const unsigned char *>(candidate);
     const auto *q = reinterpret_cast<const unsigned char *>(needle_.constData());
-    for (int64_t i = 0; i < n; ++i)
-        if (fold_[p[i]] != q[i])
-            return false;
-    return true;
+    const bool fold = mode_ == CaseMode::IgnoreCase;
+    int64_t i = 0;
+    // Eight bytes at a time; the first that differs is found without a branch
+    // on each byte.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, q + i, 8);
+        if (fold)
+            a = foldWord(a);
+        if (a != b)
+            return i + firstDifferentByte(a, b);
+    }
+    while (i < n && fold_[p[i]] == q[i])
+        ++i;
+    return i;
 }
 
-int64_t ByteMatcher::findScalar(const ByteMatcher &m, const char *hay, int64_t length,
-                                int64_t from) {
+int64_t ByteMatcher::findScalar(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+                                Budget &budget) {
     const auto *h = reinterpret_cast<const unsigned char *>(hay);
     const int64_t last = length - m.needle_.size(); // the last start that fits
     for (int64_t i = from; i <= last; ++i) {
         if ((h[i + m.offset1_] | m.mask1_) == m.byte1_ &&
-            (h[i + m.offset2_] | m.mask2_) == m.byte2_ && m.matchesAt(hay + i))
-            return i;
+            (h[i + m.offset2_] | m.mask2_) == m.byte2_) {
+            const int64_t matched = m.matchLength(hay + i);
+            if (matched == m.needle_.size())
+                return i;
+            if (!m.charge(budget, i, matched))
+                return -1;
+        }
     }
     return -1;
 }
 
 #ifdef NIBBLER_X86
-int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from) {
+int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+                              Budget &budget) {
     const int64_t last = length - m.needle_.size();
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(m.byte1_));
     const __m128i v2 = _mm_set1_epi8(static_cast<char>(m.byte2_));
@@ -171,10 +394,12 @@ int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t len
         const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(eq));
         if (bits == 0)
             continue;
-        if (const int64_t hit = m.verifyCandidates(hay, i, bits); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates(hay, i, bits, budget); hit >= 0)
             return hit;
+        if (budget.resume >= 0)
+            return -1;
     }
-    return findScalar(m, hay, length, i);
+    return findScalar(m, hay, length, i, budget);
 }
 
 namespace {
@@ -189,18 +414,23 @@ avx2Candidates(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k
 }
 } // namespace
 
-int64_t ByteMatcher::verifyCandidates(const char *hay, int64_t at, uint32_t bits) const {
+int64_t ByteMatcher::verifyCandidates(const char *hay, int64_t at, uint32_t bits,
+                                      Budget &budget) const {
     while (bits) {
         const int64_t start = at + __builtin_ctz(bits);
-        if (matchesAt(hay + start))
+        const int64_t matched = matchLength(hay + start);
+        if (matched == needle_.size())
             return start;
+        if (!charge(budget, start, matched))
+            return -1;
         bits &= bits - 1;
     }
     return -1;
 }
 
 __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay,
-                                                              int64_t length, int64_t from) {
+                                                              int64_t length, int64_t from,
+                                                              Budget &budget) {
     const int64_t last = length - m.needle_.size();
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));
     const __m256i v2 = _mm256_set1_epi8(static_cast<char>(m.byte2_));
@@ -215,24 +445,32 @@ __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2(const ByteMatcher 
         const uint32_t high = avx2Candidates(p1 + i + 32, p2 + i + 32, v1, v2, k1, k2);
         if ((low | high) == 0)
             continue;
-        if (const int64_t hit = m.verifyCandidates(hay, i, low); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates(hay, i, low, budget); hit >= 0)
             return hit;
-        if (const int64_t hit = m.verifyCandidates(hay, i + 32, high); hit >= 0)
+        if (budget.resume >= 0)
+            return -1;
+        if (const int64_t hit = m.verifyCandidates(hay, i + 32, high, budget); hit >= 0)
             return hit;
+        if (budget.resume >= 0)
+            return -1;
     }
-    for (; i + 31 <= last; i += 32)
-        if (const int64_t hit =
-                m.verifyCandidates(hay, i, avx2Candidates(p1 + i, p2 + i, v1, v2, k1, k2));
-            hit >= 0)
+    for (; i + 31 <= last; i += 32) {
+        const uint32_t bits = avx2Candidates(p1 + i, p2 + i, v1, v2, k1, k2);
+        if (const int64_t hit = m.verifyCandidates(hay, i, bits, budget); hit >= 0)
             return hit;
-    return findScalar(m, hay, length, i);
+        if (budget.resume >= 0)
+            return -1;
+    }
+    return findScalar(m, hay, length, i, budget);
 }
 #else
-int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from) {
-    return findScalar(m, hay, length, from);
+int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+                              Budget &budget) {
+    return findScalar(m, hay, length, from, budget);
 }
 
-int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from) {
-    return findScalar(m, hay, length, from);
+int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+                              Budget &budget) {
+    return findScalar(m, hay, length, from, budget);
 }
 #endif

@@ -66,8 +66,10 @@ bool SearchEngine::searchBlocks() {
     if (n == 0 || !st_.fileOpen())
         return false;
     const int64_t fileLength = st_.fileLength();
-    // Blocks overlap by n - 1 bytes; a block of at least 2n bytes always moves on.
-    const int64_t blockBytes = std::max<int64_t>(SearchBlockBytes, 2 * n);
+    // Blocks overlap by n - 1 bytes, a small share of 16n; a block of at least
+    // 2n bytes always moves on.
+    const int64_t blockBytes =
+        std::max(2 * n, std::clamp<int64_t>(16 * n, SearchBlockBytes, MaxSearchBlockBytes));
     const ByteMatcher matcher(st_.SearchText, st_.SearchCompareMode == 1
                                                   ? ByteMatcher::CaseMode::IgnoreCase
                                                   : ByteMatcher::CaseMode::Exact);

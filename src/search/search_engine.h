@@ -24,9 +24,13 @@ class ViewerUi;
 /// file order, overlapping occurrences included.
 class SearchEngine {
 public:
-    /// Bytes read from the file at a time (more only for a search text longer
-    /// than half of it: then twice the text's length).
+    /// Bytes read from the file at a time for a search text of up to 2 KiB.
+    /// A longer text gets a block of 16 times its length, so that the overlap
+    /// stays a small share and each byte is read about once, up to
+    /// MaxSearchBlockBytes; that bounds the kept block unless the text is
+    /// longer than half of it: then the block is twice the text's length.
     static constexpr int SearchBlockBytes = 32768;
+    static constexpr int MaxSearchBlockBytes = 8 << 20;
 
     SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui);
 
