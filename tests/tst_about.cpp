@@ -2,10 +2,10 @@
 #include "dialogs/system_info.h"
 
 #include "app/form_metrics.h"
+#include "support/ui/window_checks.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -176,9 +176,7 @@ void TestAbout::layout() {
     QVERIFY(!form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
 
     form.show();
-    const QRect screen = form.screen()->geometry();
-    QVERIFY(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 1);
+    QVERIFY(centredOnScreen(form));
 }
 
 void TestAbout::captionsFitTheirLabels() {

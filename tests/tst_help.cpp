@@ -1,25 +1,18 @@
 #include "dialogs/form_help.h"
 
 #include "app/form_metrics.h"
+#include "support/ui/window_checks.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTest>
 
 namespace {
 
 void processDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-bool centred(const QWidget &window) {
-    const QRect screen = window.screen()->geometry();
-    const QPoint centre = window.frameGeometry().center();
-    return qAbs(centre.x() - screen.center().x()) <= 1 &&
-           qAbs(centre.y() - screen.center().y()) <= 1;
 }
 
 } // namespace
@@ -171,15 +164,15 @@ void TestHelp::closedWindowLoadsAfresh() {
 
 void TestHelp::staysCentredWhenResized() {
     FormHelp *help = FormHelp::showHelp(&parent_);
-    QVERIFY(centred(*help));
+    QVERIFY(centredOnScreen(*help));
     const QRect label = help->findChildren<QLabel *>().front()->geometry();
     help->resize(help->width() + 200, help->height() + 100);
-    QVERIFY(centred(*help));
+    QVERIFY(centredOnScreen(*help));
     QCOMPARE(help->findChildren<QLabel *>().front()->geometry(), label);
     help->move(3, 3);
     help->showMinimized();
     help->showNormal();
-    QVERIFY(centred(*help));
+    QVERIFY(centredOnScreen(*help));
 }
 
 void TestHelp::notMovedWhileMaximized() {
@@ -189,7 +182,7 @@ void TestHelp::notMovedWhileMaximized() {
     help.setWindowState(Qt::WindowMaximized);
     QVERIFY(help.isMaximized());
     const QPoint maximizedAt = help.pos();
-    QVERIFY(!centred(help));
+    QVERIFY(!centredOnScreen(help));
     // The window system resizes the maximized window (e.g. a new screen size).
     QResizeEvent resize(QSize(300, 200), help.size());
     QCoreApplication::sendEvent(&help, &resize);
