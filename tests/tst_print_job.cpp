@@ -4,6 +4,7 @@
 #include "print/print_job.h"
 #include "print/print_sink.h"
 #include "support/display_rig.h"
+#include "support/message_checks.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
 #include "view/renderer.h"
@@ -262,12 +263,8 @@ void TestPrintJob::cancel() {
     QCOMPARE(rig.panel.eventPasses, atPass);
     QCOMPARE(rig.shape(), shape);
     QCOMPARE(rig.sink.events.mid(rig.sink.events.size() - 2), QStringList({"abort", "end"}));
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nCancelled by User"));
-    QCOMPARE(rig.messages.boxes[0].style, 48);
-    QCOMPARE(rig.messages.boxes[0].title, QStringLiteral("Error!"));
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
     QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
     QVERIFY(!rig.st.IgnoreScrollChange);
     QVERIFY(!rig.panel.timerOn);
@@ -307,9 +304,7 @@ void TestPrintJob::failures() {
                  });
     rig.range = {1024, QStringLiteral("000000"), QStringLiteral("0003FF"), 1, 1024};
     job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text, message);
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, message, 48, QStringLiteral("Error!"));
     QCOMPARE(rig.sink.events, events);
     QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
     QVERIFY(!rig.st.IgnoreScrollChange);
@@ -334,9 +329,8 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
     // The first line is read and printed; the next read fails.
     rig.sink.onLineEnd = [&] { (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO; };
     rig.job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
+                    QStringLiteral("Error!"));
     if (!lengthFails) { // the length is asked once a millisecond: the job may end first
         QVERIFY(rig.sink.events.contains(QStringLiteral("abort")));
         QVERIFY(!rig.sink.events.contains(QStringLiteral("end")));
@@ -350,9 +344,9 @@ void TestPrintJob::attributesUnreadable() {
     Rig rig(countingBytes(64));
     QVERIFY(QFile::remove(QString::fromLocal8Bit(rig.path)));
     rig.print(0, 0x3F);
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nNo such file or directory"));
+    QVERIFY_ONE_BOX(rig.messages,
+                    QStringLiteral("Error while printing...\r\nNo such file or directory"), 48,
+                    QStringLiteral("Error!"));
 }
 
 void TestPrintJob::percentage_data() {
