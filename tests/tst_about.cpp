@@ -2,17 +2,37 @@
 #include "dialogs/system_info.h"
 
 #include "app/form_metrics.h"
+#include "support/ui/window_checks.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
 QString labelText(const QWidget &form, const char *name) {
     const auto *label = form.findChild<QLabel *>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+/// Whether the kernel lists a floating-point unit among the CPU's flags in
+/// /proc/cpuinfo ("fpu" on x86, "fp" or "vfp" on Arm); nullopt where it lists none.
+std::optional<bool> kernelListsFpu() {
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (!cpuinfo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray key = line.left(colon).trimmed();
+        if (colon < 0 || (key != "flags" && key != "Features"))
+            continue;
+        const QList<QByteArray> flags = line.mid(colon + 1).simplified().split(' ');
+        return flags.contains("fpu") || flags.contains("fp") || flags.contains("vfp");
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -110,7 +130,10 @@ void TestAbout::thisSystemsFacts() {
     const SystemFacts facts = currentSystemFacts();
     QVERIFY(facts.versionMajor >= 2);
     QVERIFY(facts.freeBytes > 0);
-    QVERIFY(facts.coprocessor); // every machine this builds on has an FPU
+    const std::optional<bool> fpu = kernelListsFpu();
+    if (!fpu)
+        QSKIP("/proc/cpuinfo lists no CPU flags here");
+    QCOMPARE(facts.coprocessor, *fpu);
 }
 
 void TestAbout::showsNameAndFacts_data() {
@@ -176,9 +199,7 @@ void TestAbout::layout() {
     QVERIFY(!form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
 
     form.show();
-    const QRect screen = form.screen()->geometry();
-    QVERIFY(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 1);
+    QVERIFY(centredOnScreen(form));
 }
 
 void TestAbout::captionsFitTheirLabels() {

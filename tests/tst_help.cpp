@@ -1,25 +1,18 @@
 #include "dialogs/form_help.h"
 
 #include "app/form_metrics.h"
+#include "support/ui/window_checks.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTest>
 
 namespace {
 
 void processDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-bool centred(const QWidget &window) {
-    const QRect screen = window.screen()->geometry();
-    const QPoint centre = window.frameGeometry().center();
-    return qAbs(centre.x() - screen.center().x()) <= 1 &&
-           qAbs(centre.y() - screen.center().y()) <= 1;
 }
 
 } // namespace
@@ -30,8 +23,9 @@ class TestHelp : public QObject {
 private slots:
     void cleanup();
 
-    void everyTextCharacterForCharacter();
-    void headingsAndItemsUnderlined();
+    void labels_data();
+    void labels();
+    void firstAndLastLabelInPlace();
     void textsAreNotCutOff();
     void windowAndCloseButton();
     void showingTwiceKeepsOneWindowInFront();
@@ -50,64 +44,78 @@ void TestHelp::cleanup() {
         delete help;
 }
 
-void TestHelp::everyTextCharacterForCharacter() {
-    FormHelp help;
-    QStringList texts;
-    for (const QLabel *label : help.findChildren<QLabel *>()) {
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-        texts << label->text();
-    }
-    const QStringList expected = {
-        "File Menu",
-        "Open",
-        "Displays standard Windows file open dialog box.  This is the file that will be "
-        "viewed.  Any type of file may be viewed.",
-        "Close",
-        "Closes the open file.  It is not necessary to close a file before  opening another.",
-        "Print",
-        "Displays a print dialog box that allows you to print any portion of the file currently "
-        "being viewed.  Duplicate lines are omitted from the printed output.",
-        "Exit",
-        "Ends the current Nibbler session.",
-        "Search Menu",
-        "Allows you  to search for any characters in the current file in either character or "
-        "hexadecimal mode.  After the initial search is successful, you  may press the F3 "
-        "function key to find the next occurence.",
-        "Scroll Menu",
-        "Click on \"Automatic\"  to cause the display to be automatically scrolled forward or "
-        "backward.  You can adjust scrolling direction and speed with additional controls that "
-        "appear when automatic scrolling is selected. To stop automatic scrolling just click "
-        "anywhere on the Nibbler display.",
-        "Options Menu",
-        "Set program startup options to automatically display a \"File Open\" dialog box and "
-        "to start minimized.",
-        "Scroll Bars",
-        "There are two scroll buttons with large arrows at the right of the display. Next to "
-        "these two buttons is a vertical scrollbar.  The Up and Down buttons allow you to "
-        "quickly move up and down through the open file one line at a time.  The vertical "
-        "scrollbar moves the display in increments of 256 (100 hex) bytes when the arrow is "
-        "clicked or 1024 bytes (400 hex) when the scollbar area is clicked.  Dragging the "
-        "scrollbar box up and down quickly positions the file wherever you want it.",
-    };
-    QCOMPARE(texts, expected);
+void TestHelp::labels_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("heading"); // headings are underlined; every label is bold
+    QTest::addColumn<QString>("text");
+    QTest::newRow("File Menu") << 0 << true << QString("File Menu");
+    QTest::newRow("Open") << 1 << true << QString("Open");
+    QTest::newRow("Open: text")
+        << 2 << false
+        << QString("Displays standard Windows file open dialog box.  This is the file that will be "
+                   "viewed.  Any type of file may be viewed.");
+    QTest::newRow("Close") << 3 << true << QString("Close");
+    QTest::newRow("Close: text") << 4 << false
+                                 << QString("Closes the open file.  It is not necessary to close a "
+                                            "file before  opening another.");
+    QTest::newRow("Print") << 5 << true << QString("Print");
+    QTest::newRow("Print: text")
+        << 6 << false
+        << QString("Displays a print dialog box that allows you to print any portion of the file "
+                   "currently being viewed.  Duplicate lines are omitted from the printed output.");
+    QTest::newRow("Exit") << 7 << true << QString("Exit");
+    QTest::newRow("Exit: text") << 8 << false << QString("Ends the current Nibbler session.");
+    QTest::newRow("Search Menu") << 9 << true << QString("Search Menu");
+    QTest::newRow("Search Menu: text")
+        << 10 << false
+        << QString("Allows you  to search for any characters in the current file in either "
+                   "character or hexadecimal mode.  After the initial search is successful, you  "
+                   "may press the F3 function key to find the next occurence.");
+    QTest::newRow("Scroll Menu") << 11 << true << QString("Scroll Menu");
+    QTest::newRow("Scroll Menu: text")
+        << 12 << false
+        << QString("Click on \"Automatic\"  to cause the display to be automatically scrolled "
+                   "forward or backward.  You can adjust scrolling direction and speed with "
+                   "additional controls that appear when automatic scrolling is selected. To stop "
+                   "automatic scrolling just click anywhere on the Nibbler display.");
+    QTest::newRow("Options Menu") << 13 << true << QString("Options Menu");
+    QTest::newRow("Options Menu: text")
+        << 14 << false
+        << QString("Set program startup options to automatically display a \"File Open\" dialog "
+                   "box and to start minimized.");
+    QTest::newRow("Scroll Bars") << 15 << true << QString("Scroll Bars");
+    QTest::newRow("Scroll Bars: text")
+        << 16 << false
+        << QString("There are two scroll buttons with large arrows at the right of the display. "
+                   "Next to these two buttons is a vertical scrollbar.  The Up and Down buttons "
+                   "allow you to quickly move up and down through the open file one line at a "
+                   "time.  The vertical scrollbar moves the display in increments of 256 (100 "
+                   "hex) bytes when the arrow is clicked or 1024 bytes (400 hex) when the scollbar "
+                   "area is clicked.  Dragging the scrollbar box up and down quickly positions the "
+                   "file wherever you want it.");
+}
 
+/// The labels in their order, each one's text character for character.
+void TestHelp::labels() {
+    QFETCH(int, index);
+    QFETCH(bool, heading);
+    QFETCH(QString, text);
+    FormHelp help;
+    const QList<QLabel *> labels = help.findChildren<QLabel *>();
+    QCOMPARE(labels.size(), qsizetype(17));
+    const QLabel *label = labels[index];
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->font().underline(), heading);
+    QVERIFY(label->font().bold());
+}
+
+void TestHelp::firstAndLastLabelInPlace() {
+    FormHelp help;
     const QLabel *scrollBars = help.findChildren<QLabel *>().back();
     QCOMPARE(scrollBars->geometry(), twRect(885, 4980, 8070, 1215));
     QVERIFY(scrollBars->wordWrap());
     QCOMPARE(help.findChildren<QLabel *>().front()->geometry(), twRect(105, 255, 990, 210));
-}
-
-void TestHelp::headingsAndItemsUnderlined() {
-    FormHelp help;
-    const QList<QLabel *> labels = help.findChildren<QLabel *>();
-    for (const int i : {0, 1, 3, 5, 7, 9, 11, 13, 15}) {
-        QVERIFY2(labels[i]->font().underline(), qPrintable(labels[i]->text()));
-        QVERIFY(labels[i]->font().bold());
-    }
-    for (const int i : {2, 4, 6, 8, 10, 12, 14, 16}) {
-        QVERIFY2(!labels[i]->font().underline(), qPrintable(labels[i]->text()));
-        QVERIFY(labels[i]->font().bold());
-    }
 }
 
 void TestHelp::textsAreNotCutOff() {
@@ -171,15 +179,15 @@ void TestHelp::closedWindowLoadsAfresh() {
 
 void TestHelp::staysCentredWhenResized() {
     FormHelp *help = FormHelp::showHelp(&parent_);
-    QVERIFY(centred(*help));
+    QVERIFY(centredOnScreen(*help));
     const QRect label = help->findChildren<QLabel *>().front()->geometry();
     help->resize(help->width() + 200, help->height() + 100);
-    QVERIFY(centred(*help));
+    QVERIFY(centredOnScreen(*help));
     QCOMPARE(help->findChildren<QLabel *>().front()->geometry(), label);
     help->move(3, 3);
     help->showMinimized();
     help->showNormal();
-    QVERIFY(centred(*help));
+    QVERIFY(centredOnScreen(*help));
 }
 
 void TestHelp::notMovedWhileMaximized() {
@@ -189,7 +197,7 @@ void TestHelp::notMovedWhileMaximized() {
     help.setWindowState(Qt::WindowMaximized);
     QVERIFY(help.isMaximized());
     const QPoint maximizedAt = help.pos();
-    QVERIFY(!centred(help));
+    QVERIFY(!centredOnScreen(help));
     // The window system resizes the maximized window (e.g. a new screen size).
     QResizeEvent resize(QSize(300, 200), help.size());
     QCoreApplication::sendEvent(&help, &resize);

@@ -7,6 +7,7 @@
 #include "print/print_job.h"
 #include "print/printer_sink.h"
 #include "support/display_rig.h"
+#include "support/message_checks.h"
 #include "support/print_fixture.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
@@ -72,9 +73,9 @@ void TestPrintCups::noPrinter() {
         QSKIP("only while no printer is installed");
     Job job;
     job.job.PrintRange();
-    QCOMPARE(job.messages.boxes.size(), size_t(1));
-    QCOMPARE(job.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nNo default printer is installed"));
+    QVERIFY_ONE_BOX(job.messages,
+                    QStringLiteral("Error while printing...\r\nNo default printer is installed"),
+                    48, QStringLiteral("Error!"));
     QCOMPARE(job.st.ReadOffset, int64_t(1));
 }
 
@@ -117,9 +118,8 @@ void TestPrintCups::cancel() {
             job.job.cancel();
     };
     job.job.PrintRange();
-    QCOMPARE(job.messages.boxes.size(), size_t(1));
-    QCOMPARE(job.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nCancelled by User"));
+    QVERIFY_ONE_BOX(job.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
 }
 
 QTEST_MAIN(TestPrintCups)

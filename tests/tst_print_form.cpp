@@ -3,6 +3,7 @@
 #include "app/viewed_file.h"
 #include "print/form_print.h"
 #include "support/display_rig.h"
+#include "support/message_checks.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
 #include "view/renderer.h"
@@ -222,9 +223,7 @@ void TestPrintForm::invalidTextsKeepTheDialogOpen() {
     rig.start()->setText(start);
     rig.end()->setText(end);
     rig.click("Button_OK");
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text, message);
-    QCOMPARE(rig.messages.boxes[0].title, QStringLiteral("Error!"));
+    QVERIFY_ONE_BOX(rig.messages, message, 48, QStringLiteral("Error!"));
     QCOMPARE(rig.sinksOpened, 0);
     QVERIFY(rig.form->isVisible());
     QVERIFY(rig.child<QRadioButton>("Opt_Range")->isChecked());
@@ -240,9 +239,8 @@ void TestPrintForm::checkOnLosingFocus() {
     rig.end()->setFocus(Qt::OtherFocusReason);
     rig.end()->setText(QStringLiteral("xyz"));
     rig.start()->setFocus(Qt::TabFocusReason);
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text, QStringLiteral("Ending offset hex value invalid"));
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Ending offset hex value invalid"), 48,
+                    QStringLiteral("Error!"));
     QCOMPARE(rig.form->focusWidget(), rig.end());
     // A valid text is taken without a word.
     rig.end()->setText(QStringLiteral("3ff"));
@@ -329,9 +327,8 @@ void TestPrintForm::cancelFromThePanel() {
         }
     };
     rig.click("Button_OK");
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nCancelled by User"));
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
     QCOMPARE(rig.sink.events.mid(rig.sink.events.size() - 2), QStringList({"abort", "end"}));
     QCOMPARE(rig.labels(), QStringList({"000000"}));
     QCOMPARE(rig.form->result(), int(QDialog::Accepted));

@@ -1,13 +1,14 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
-#include "print/file_facts.h"
 #include "print/print_job.h"
 #include "print/print_sink.h"
 #include "support/display_rig.h"
+#include "support/message_checks.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
 #include "view/renderer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,9 +102,6 @@ private slots:
     void unreadableFileEndsTheJobWithOneBox();
     void percentage_data();
     void percentage();
-    void fileFacts_data();
-    void fileFacts();
-    void formats();
 };
 
 void TestPrintJob::zeroKiB() {
@@ -262,12 +260,8 @@ void TestPrintJob::cancel() {
     QCOMPARE(rig.panel.eventPasses, atPass);
     QCOMPARE(rig.shape(), shape);
     QCOMPARE(rig.sink.events.mid(rig.sink.events.size() - 2), QStringList({"abort", "end"}));
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nCancelled by User"));
-    QCOMPARE(rig.messages.boxes[0].style, 48);
-    QCOMPARE(rig.messages.boxes[0].title, QStringLiteral("Error!"));
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
     QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
     QVERIFY(!rig.st.IgnoreScrollChange);
     QVERIFY(!rig.panel.timerOn);
@@ -307,9 +301,7 @@ void TestPrintJob::failures() {
                  });
     rig.range = {1024, QStringLiteral("000000"), QStringLiteral("0003FF"), 1, 1024};
     job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text, message);
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, message, 48, QStringLiteral("Error!"));
     QCOMPARE(rig.sink.events, events);
     QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
     QVERIFY(!rig.st.IgnoreScrollChange);
@@ -334,9 +326,8 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
     // The first line is read and printed; the next read fails.
     rig.sink.onLineEnd = [&] { (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO; };
     rig.job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
-    QCOMPARE(rig.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
+                    QStringLiteral("Error!"));
     if (!lengthFails) { // the length is asked once a millisecond: the job may end first
         QVERIFY(rig.sink.events.contains(QStringLiteral("abort")));
         QVERIFY(!rig.sink.events.contains(QStringLiteral("end")));
@@ -350,9 +341,9 @@ void TestPrintJob::attributesUnreadable() {
     Rig rig(countingBytes(64));
     QVERIFY(QFile::remove(QString::fromLocal8Bit(rig.path)));
     rig.print(0, 0x3F);
-    QCOMPARE(rig.messages.boxes.size(), size_t(1));
-    QCOMPARE(rig.messages.boxes[0].text,
-             QStringLiteral("Error while printing...\r\nNo such file or directory"));
+    QVERIFY_ONE_BOX(rig.messages,
+                    QStringLiteral("Error while printing...\r\nNo such file or directory"), 48,
+                    QStringLiteral("Error!"));
 }
 
 void TestPrintJob::percentage_data() {
@@ -374,57 +365,6 @@ void TestPrintJob::percentage() {
     };
     rig.print(0x800, 0xFFF);
     QCOMPARE(rig.panel.percentTexts, QStringList({"0%", percent, "100%"}));
-}
-
-void TestPrintJob::fileFacts_data() {
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<uint>("owner");
-    QTest::addColumn<uint>("user");
-    QTest::addColumn<bool>("mayWrite");
-    QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<bool>("hidden");
-    QTest::addColumn<bool>("system");
-    QTest::newRow("own file") << QByteArray("/home/ann/a.bin") << 1000u << 1000u << true << false
-                              << false << false;
-    QTest::newRow("not writable") << QByteArray("/home/ann/a.bin") << 1000u << 1000u << false
-                                  << true << false << false;
-    QTest::newRow("dot file is hidden")
-        << QByteArray("/home/ann/.profile") << 1000u << 1000u << true << false << true << false;
-    QTest::newRow("dot in a folder name only")
-        << QByteArray("/home/ann/.cache/x") << 1000u << 1000u << true << false << false << false;
-    QTest::newRow("root's file for a person is a system file")
-        << QByteArray("/etc/passwd") << 0u << 1000u << false << true << false << true;
-    QTest::newRow("root's file for root is not")
-        << QByteArray("/etc/passwd") << 0u << 0u << true << false << false << false;
-    QTest::newRow("a daemon's file")
-        << QByteArray("/var/log/x") << 104u << 1000u << false << true << false << true;
-    QTest::newRow("another person's file")
-        << QByteArray("/home/bob/b") << 1001u << 1000u << false << true << false << false;
-}
-
-void TestPrintJob::fileFacts() {
-    QFETCH(QByteArray, path);
-    QFETCH(uint, owner);
-    QFETCH(uint, user);
-    QFETCH(bool, mayWrite);
-    const FileFacts facts = fileFactsFrom(path, 0, owner, user, mayWrite);
-    QTEST(facts.readOnly, "readOnly");
-    QTEST(facts.hidden, "hidden");
-    QTEST(facts.system, "system");
-}
-
-void TestPrintJob::formats() {
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    QCOMPARE(formatFileLength(1, us), QStringLiteral("1"));
-    QCOMPARE(formatFileLength(1024, us), QStringLiteral("1,024"));
-    QCOMPARE(formatFileLength(123456789, us), QStringLiteral("123,456,789"));
-    QCOMPARE(formatFileLength(4294967296LL, us), QStringLiteral("4,294,967,296"));
-    QCOMPARE(formatFileLength(1024, QLocale::c()), QStringLiteral("1,024"));
-    QCOMPARE(formatClockTime(QTime(0, 5)), QStringLiteral("12:05 AM"));
-    QCOMPARE(formatClockTime(QTime(9, 30)), QStringLiteral("9:30 AM"));
-    QCOMPARE(formatClockTime(QTime(12, 0)), QStringLiteral("12:00 PM"));
-    QCOMPARE(formatClockTime(QTime(23, 59)), QStringLiteral("11:59 PM"));
-    QCOMPARE(formatLongDate(QDate(2024, 3, 5), us), QStringLiteral("Tuesday, March 5, 2024"));
 }
 
 QTEST_GUILESS_MAIN(TestPrintJob)

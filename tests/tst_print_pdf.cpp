@@ -9,6 +9,8 @@
 #include "view/renderer.h"
 
 #include <QFontInfo>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,8 +41,22 @@ void TestPrintPdf::font() {
     QVERIFY(QFontInfo(sink->resolvedFont()).fixedPitch());
     QVERIFY(sink->resolvedFont().styleStrategy() & QFont::PreferNoShaping);
     QCOMPARE(sink->textWidth(QStringLiteral("ff")), sink->textWidth(QStringLiteral("MW")));
-    // 60 lines fit the printable height.
-    QVERIFY(sink->linePitchPoints() > 0);
+    // 60 lines fit the printable height of the page a PDF file gets: at the job's 12 points
+    // and at 24, whose own line spacing would take more than a page for them.
+    QPrinter page(QPrinter::HighResolution);
+    page.setOutputFormat(QPrinter::PdfFormat);
+    const double printableHeight = page.pageLayout().paintRect(QPageLayout::Point).height();
+    QVERIFY(printableHeight > 0);
+    for (const double points : {12.0, 24.0}) {
+        sink->setFontSize(points);
+        const double pitch = sink->linePitchPoints();
+        QVERIFY(pitch > 0);
+        QVERIFY2(60 * pitch <= printableHeight + 1e-6,
+                 qPrintable(QStringLiteral("%1 pt: 60 lines of %2 pt need more than %3 pt")
+                                .arg(points)
+                                .arg(pitch)
+                                .arg(printableHeight)));
+    }
 }
 
 void TestPrintPdf::pages() {

@@ -1,6 +1,7 @@
 #include "app/view_state.h"
 #include "print/print_range.h"
 #include "print/print_range_check.h"
+#include "support/message_checks.h"
 #include "support/recorders.h"
 
 #include <QTest>
@@ -90,11 +91,7 @@ void TestPrintRange::checkText() {
         QCOMPARE(messages.boxes.size(), size_t(0));
         return;
     }
-    QCOMPARE(messages.boxes.size(), size_t(1));
-    QCOMPARE(messages.boxes[0].text, message);
-    QCOMPARE(messages.boxes[0].style, 48);
-    QCOMPARE(messages.boxes[0].title, QStringLiteral("Error!"));
-    QCOMPARE(messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(messages, message, 48, QStringLiteral("Error!"));
 }
 
 void TestPrintRange::prepare_data() {

@@ -1,6 +1,7 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "support/display_rig.h"
+#include "support/message_checks.h"
 #include "view/renderer.h"
 
 #include <QTemporaryDir>
@@ -346,13 +347,9 @@ void TestRenderer::readErrorIsReportedAndTheNextRenderWorks() {
     file->failReadsWith = EIO;
     rig_->st.ReadOffset = 257;
     render(256);
-    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-    const auto &box = rig_->messages.boxes.front();
-    QCOMPARE(box.text,
-             QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)));
-    QCOMPARE(box.style, 48);
-    QCOMPARE(box.title, QStringLiteral("Error!"));
-    QCOMPARE(box.beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
     QCOMPARE(rig_->st.ReadOffset, 257);
     QVERIFY(!rig_->renderer.renderBusy());
     QVERIFY(rig_->surface.textOps().empty());

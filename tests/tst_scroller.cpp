@@ -1,4 +1,5 @@
 #include "app/view_state.h"
+#include "support/message_checks.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
@@ -248,10 +249,9 @@ void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {
     rig_->ui.setScrollValue(3);
     rig_->files.lastOpened->failReadsWith = EIO;
     rig_->ui.setScrollValue(4);
-    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-    QCOMPARE(rig_->messages.boxes[0].text,
-             QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)));
-    QCOMPARE(rig_->messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
     QCOMPARE(rig_->st.ReadOffset, 4 * 256 + 1);
     QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1);
     QVERIFY(!rig_->renderer.renderBusy());
@@ -275,9 +275,9 @@ void TestScroller::realReadFailure() {
     rig_->st.ReadOffset = 1;
     int count = 256;
     rig_->renderer.ReadAndShow(count);
-    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-    QCOMPARE(rig_->messages.boxes[0].text,
-             QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EISDIR)));
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EISDIR)),
+                    48, QStringLiteral("Error!"));
     QVERIFY(!rig_->renderer.renderBusy());
 }
 
@@ -314,10 +314,9 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
         rig_->scroller.startAutoScroll();
     else
         tick();
-    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-    QCOMPARE(rig_->messages.boxes[0].text,
-             QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)));
-    QCOMPARE(rig_->messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
     QVERIFY(!rig_->ui.timerOn);
     QVERIFY(!rig_->st.AutoScrollOn);
     QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1); // the picture stays as it was

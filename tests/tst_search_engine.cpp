@@ -1,6 +1,7 @@
 #include "support/search_fixture.h"
 
 #include "app/message_service.h"
+#include "support/message_checks.h"
 #include "view/display_surface.h"
 
 #include <QTest>
@@ -101,8 +102,8 @@ void TestSearchEngine::findNextContinuesAfterPreviousHit() {
     SearchFixture f;
     f.open(fileWith(1000, "xxx", {100}));
     QCOMPARE(f.allHits("xx", 0), (std::vector<int64_t>{100, 101}));
-    QCOMPARE(f.messages.boxes.size(), size_t(1));
-    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+    QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
+                    QStringLiteral("Warning!"));
 }
 
 void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {
@@ -290,11 +291,8 @@ void TestSearchEngine::findNextAfterLastHit() {
     QCOMPARE(f.st.SearchPos, qint64(0));
     QVERIFY(!f.ui.findNextEnabled);
     QVERIFY(closed);
-    QCOMPARE(f.messages.boxes.size(), size_t(1));
-    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
-    QCOMPARE(f.messages.boxes[0].style, 48);
-    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Warning!"));
-    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
+                    QStringLiteral("Warning!"));
     // The view went back to the last hit's page.
     QCOMPARE(f.st.ReadOffset, qint64(66001));
 
@@ -324,11 +322,8 @@ void TestSearchEngine::readErrorDuringNewSearch() {
     f.messages.onShow = [&] { busyAtReport = f.ui.searchLabelVisible; };
     f.newSearch("xyz", 0);
 
-    QCOMPARE(f.messages.boxes.size(), size_t(1));
-    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
-    QCOMPARE(f.messages.boxes[0].style, 48);
-    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Error!"));
-    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
+                    QStringLiteral("Error!"));
     QVERIFY(busyAtReport);
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
@@ -419,8 +414,8 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     QCOMPARE(blockReads > 0, blockRead);
     if (nextHit < 0) {
         QVERIFY(!f.st.SearchFound);
-        QCOMPARE(f.messages.boxes.size(), size_t(1));
-        QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+        QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
+                        QStringLiteral("Warning!"));
         QVERIFY(f.redRows().empty());
     } else {
         QVERIFY(f.st.SearchFound);
@@ -434,8 +429,8 @@ void TestSearchEngine::lengthFailureEndsTheSearch() {
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 90000}));
     file->failLengthWith = EIO;
     f.newSearch("xyz", 0);
-    QCOMPARE(f.messages.boxes.size(), size_t(1));
-    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
+                    QStringLiteral("Error!"));
     QVERIFY(!f.st.SearchFound);
     QVERIFY(!f.ui.searchLabelVisible);
 }

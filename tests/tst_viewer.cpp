@@ -1,6 +1,7 @@
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "support/eio_mount.h"
+#include "support/message_checks.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/viewer.h"
@@ -197,11 +198,7 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
     if (message.isEmpty()) {
         QVERIFY(rig_->messages.boxes.empty());
     } else {
-        QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-        QCOMPARE(rig_->messages.boxes[0].text, message);
-        QCOMPARE(rig_->messages.boxes[0].style, style);
-        QCOMPARE(rig_->messages.boxes[0].title, QStringLiteral("Error!"));
-        QCOMPARE(rig_->messages.boxes[0].beepsBefore, 1);
+        QVERIFY_ONE_BOX(rig_->messages, message, style, QStringLiteral("Error!"));
     }
     QCOMPARE(rig_->st.OpenFileName, previous);
     QVERIFY(rig_->st.FileNumber);
@@ -223,10 +220,10 @@ void TestViewer::unreadableFileWithRealPermissions() {
     const QByteArray path = file(QStringLiteral("secret.bin"), 10);
     QVERIFY(::chmod(path.constData(), 0) == 0);
     openPath(path);
-    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-    QCOMPARE(rig_->messages.boxes[0].text,
-             QStringLiteral("Cannot open ") + QString::fromUtf8(path) + QStringLiteral("\r\n\r\n") +
-                 QString::fromLocal8Bit(strerror(EACCES)));
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("Cannot open ") + QString::fromUtf8(path) +
+                        QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(strerror(EACCES)),
+                    48, QStringLiteral("Error!"));
     QVERIFY(!rig_->st.fileOpen());
 }
 
@@ -357,8 +354,8 @@ void TestViewer::failingDiskIsToldOncePerAction() {
     rig_->messages.onShow = [this] { rig_->renderer.repaintPage(); };
     rig_->ui.setScrollValue(16);
     rig_->renderer.repaintPage();
-    QCOMPARE(rig_->messages.boxes.size(), size_t(1));
-    QCOMPARE(rig_->messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
+                    QStringLiteral("Error!"));
     QCOMPARE(rig_->surface.picture(), firstPage);
 
     rig_->ui.setScrollValue(40); // past the bad stretch: read as ever
