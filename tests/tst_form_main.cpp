@@ -121,24 +121,31 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(splash->isVisible());
     QVERIFY(app.state().DeferMainInit);
     QVERIFY(!app.mainWindow()->isVisible());
-    QCOMPARE(splash->versionLabel()->text(), QStringLiteral("1.3"));
-    QCOMPARE(splash->yearLabel()->text(), QString::number(QDate::currentDate().year()));
-    QVERIFY(splash->timer()->isActive());
-    QCOMPARE(splash->timer()->interval(), 1500);
+    auto *version = splash->findChild<QLabel *>(QStringLiteral("labVersion"));
+    auto *year = splash->findChild<QLabel *>(QStringLiteral("labYear"));
+    auto *timer1 = splash->findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *imgLogo = splash->findChild<QWidget *>(QStringLiteral("imgLogo"));
+    auto *frame1 = splash->findChild<QWidget *>(QStringLiteral("Frame1"));
+    auto *image2 = splash->findChild<QWidget *>(QStringLiteral("Image2"));
+    QVERIFY(version && year && timer1 && imgLogo && frame1 && image2);
+    QCOMPARE(version->text(), QStringLiteral("1.3"));
+    QCOMPARE(year->text(), QString::number(QDate::currentDate().year()));
+    QVERIFY(timer1->isActive());
+    QCOMPARE(timer1->interval(), 1500);
 
     // The logo is centred at 0.8 x 0.4 of the splash; the frame sits below it.
-    const QRect logo = splash->logoRect();
+    const QRect logo = imgLogo->geometry();
     QCOMPARE(logo.width(), int(0.8 * splash->width()));
     QCOMPARE(logo.height(), int(0.4 * splash->height()));
     QCOMPARE(logo.left(), (splash->width() - logo.width()) / 2);
-    QCOMPARE(splash->frame()->geometry().right(), logo.right());
-    QVERIFY(splash->frame()->y() > logo.bottom());
-    const QRect small = splash->smallImageRect();
+    QCOMPARE(frame1->geometry().right(), logo.right());
+    QVERIFY(frame1->y() > logo.bottom());
+    const QRect small = image2->geometry();
     QCOMPARE(small.left(), logo.left());
     QCOMPARE(small.top(), (logo.top() - small.height()) / 2);
 
     splash->timerTick();
-    QVERIFY(!splash->timer()->isActive());
+    QVERIFY(!timer1->isActive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!app.splash());
     auto *timer2 = app.mainWindow()->findChild<QTimer *>(QStringLiteral("Timer2"));
