@@ -4,6 +4,7 @@
 #include "app/form_metrics.h"
 #include "dialogs/draw3d_painter.h"
 #include "dialogs/icons.h"
+#include "dialogs/system_info.h"
 
 #include <QApplication>
 #include <QLabel>
