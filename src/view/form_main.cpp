@@ -101,9 +101,11 @@ constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
 constexpr int DisplayColumns = 65;
 constexpr int DisplayRows = 16;
 
-/// White text, on background when that is valid; a border when boxed. Text
-/// from outside is shown as plain text.
-void styleLabel(QLabel *label, const QColor &background, bool boxed, Qt::Alignment alignment) {
+enum class LabelEdge { None, Box };
+
+/// White text, on background when that is valid. Text from outside is shown
+/// as plain text.
+void styleLabel(QLabel *label, const QColor &background, LabelEdge edge, Qt::Alignment alignment) {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     QPalette palette = label->palette();
@@ -113,7 +115,7 @@ void styleLabel(QLabel *label, const QColor &background, bool boxed, Qt::Alignme
         label->setAutoFillBackground(true);
     }
     label->setPalette(palette);
-    if (boxed)
+    if (edge == LabelEdge::Box)
         label->setFrameShape(QFrame::Box);
     label->setAccessibleName(label->text().isEmpty() ? label->objectName() : label->text());
 }
@@ -224,18 +226,18 @@ void FormMain::createControls() {
 
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment centre = Qt::AlignHCenter;
-    styleLabel(Label4, {}, true, left);
+    styleLabel(Label4, {}, LabelEdge::Box, left);
     Label4->setFont(uiFont(7.8, true));
-    styleLabel(Label5, {}, true, centre);
-    styleLabel(Label7, QColor::fromRgb(0x008000), true, centre);
-    styleLabel(Label3, {}, true, centre);
+    styleLabel(Label5, {}, LabelEdge::Box, centre);
+    styleLabel(Label7, QColor::fromRgb(0x008000), LabelEdge::Box, centre);
+    styleLabel(Label3, {}, LabelEdge::Box, centre);
     QFont label3Font = uiFont(9.6, true);
     label3Font.setItalic(true);
     Label3->setFont(label3Font);
-    styleLabel(Label6, QColor::fromRgb(Colour::Red), true, centre);
-    styleLabel(Label1, DarkGrey, false, left);
-    styleLabel(Label2, DarkGrey, false, left);
-    styleLabel(SpeedLabel, DarkGrey, false, centre);
+    styleLabel(Label6, QColor::fromRgb(Colour::Red), LabelEdge::Box, centre);
+    styleLabel(Label1, DarkGrey, LabelEdge::None, left);
+    styleLabel(Label2, DarkGrey, LabelEdge::None, left);
+    styleLabel(SpeedLabel, DarkGrey, LabelEdge::None, centre);
     // A click on any label stops automatic scrolling.
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, SpeedLabel})
         label->installEventFilter(this);

@@ -116,8 +116,8 @@ private:
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
 
-    // The controls, with their object names set to these member names; the
-    // display is named Tbox, after its class.
+    // The controls, with their object names set to these member names; only
+    // the display, whose class is named Tbox, is tbox_ here.
     QWidget *background_ = nullptr;
     Tbox *tbox_ = nullptr;
     QLabel *Label1 = nullptr;
