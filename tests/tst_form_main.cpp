@@ -8,7 +8,6 @@
 #include "view/form_main.h"
 #include "view/image_surface.h"
 #include "view/tbox.h"
-#include "view/viewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,8 +21,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
-using Arrow = ViewerUi::Arrow;
 
 class TestFormMain : public QObject {
     Q_OBJECT
@@ -53,27 +50,47 @@ private slots:
     void closeRequestEndsTheProgram();
 
 private:
+    /// The program on recorded messages, its main window not yet initialised.
+    void build(const QByteArray &commandLine = {}, const QString &iniName = {});
+    /// A control of the main window by its name.
+    template <typename Control> Control *control(const char *name) const;
     QByteArray file(const QString &name, int64_t length);
     void openFile(const QByteArray &path);
     void startAuto();
 
     QTemporaryDir dir_;
-    std::unique_ptr<ViewState> st_;
-    std::unique_ptr<RecordingMessages> messages_;
-    std::unique_ptr<FaultyFileSystem> files_;
-    std::unique_ptr<FormMain> form_;
+    std::unique_ptr<NibblerApp> app_;
+    ViewState *st_ = nullptr;
+    RecordingMessages *messages_ = nullptr;
+    FormMain *form_ = nullptr;
 };
 
 void TestFormMain::init() {
-    st_ = std::make_unique<ViewState>();
-    messages_ = std::make_unique<RecordingMessages>();
-    files_ = std::make_unique<FaultyFileSystem>();
-    form_ = std::make_unique<FormMain>(*st_, *messages_, *files_);
+    build();
     form_->handOverTick();
 }
 
 void TestFormMain::cleanup() {
-    form_.reset();
+    app_.reset();
+}
+
+void TestFormMain::build(const QByteArray &commandLine, const QString &iniName) {
+    app_.reset();
+    auto messages = std::make_unique<RecordingMessages>();
+    messages_ = messages.get();
+    app_ = std::make_unique<NibblerApp>(std::move(messages), std::make_unique<FaultyFileSystem>(),
+                                        commandLine);
+    st_ = &app_->state();
+    form_ = app_->mainWindow();
+    if (!iniName.isEmpty())
+        st_->IniFilePath = dir_.filePath(iniName);
+}
+
+template <typename Control> Control *TestFormMain::control(const char *name) const {
+    auto *found = form_->findChild<Control *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the main window has no control %s", name);
+    return found;
 }
 
 QByteArray TestFormMain::file(const QString &name, int64_t length) {
@@ -83,19 +100,19 @@ QByteArray TestFormMain::file(const QString &name, int64_t length) {
 void TestFormMain::openFile(const QByteArray &path) {
     st_->OpenFromCommand = true;
     st_->PendingOpenPath = path;
-    form_->viewer().OpenFileCommand();
+    control<QAction>("Menu_Open")->trigger();
     QVERIFY(st_->fileOpen());
 }
 
 void TestFormMain::startAuto() {
-    form_->action("Menu_Scroll_Auto")->trigger();
+    control<QAction>("Menu_Scroll_Auto")->trigger();
     QVERIFY(st_->AutoScrollOn);
-    QVERIFY(form_->lineTimer()->isActive());
-    QVERIFY(form_->label(7)->isVisible());
+    QVERIFY(control<QTimer>("Timer1")->isActive());
+    QVERIFY(control<QLabel>("Label7")->isVisible());
 }
 
 void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
-    form_.reset();
+    app_.reset();
     const QByteArray path = file(QStringLiteral("start.bin"), 2000);
     NibblerApp app(path + "  ", dir_.filePath(QStringLiteral("nibbler.INI")));
     app.start();
@@ -104,24 +121,31 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(splash->isVisible());
     QVERIFY(app.state().DeferMainInit);
     QVERIFY(!app.mainWindow()->isVisible());
-    QCOMPARE(splash->versionLabel()->text(), QStringLiteral("1.3"));
-    QCOMPARE(splash->yearLabel()->text(), QString::number(QDate::currentDate().year()));
-    QVERIFY(splash->timer()->isActive());
-    QCOMPARE(splash->timer()->interval(), 1500);
+    auto *version = splash->findChild<QLabel *>(QStringLiteral("labVersion"));
+    auto *year = splash->findChild<QLabel *>(QStringLiteral("labYear"));
+    auto *timer1 = splash->findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *imgLogo = splash->findChild<QWidget *>(QStringLiteral("imgLogo"));
+    auto *frame1 = splash->findChild<QWidget *>(QStringLiteral("Frame1"));
+    auto *image2 = splash->findChild<QWidget *>(QStringLiteral("Image2"));
+    QVERIFY(version && year && timer1 && imgLogo && frame1 && image2);
+    QCOMPARE(version->text(), QStringLiteral("1.3"));
+    QCOMPARE(year->text(), QString::number(QDate::currentDate().year()));
+    QVERIFY(timer1->isActive());
+    QCOMPARE(timer1->interval(), 1500);
 
     // The logo is centred at 0.8 x 0.4 of the splash; the frame sits below it.
-    const QRect logo = splash->logoRect();
+    const QRect logo = imgLogo->geometry();
     QCOMPARE(logo.width(), int(0.8 * splash->width()));
     QCOMPARE(logo.height(), int(0.4 * splash->height()));
     QCOMPARE(logo.left(), (splash->width() - logo.width()) / 2);
-    QCOMPARE(splash->frame()->geometry().right(), logo.right());
-    QVERIFY(splash->frame()->y() > logo.bottom());
-    const QRect small = splash->smallImageRect();
+    QCOMPARE(frame1->geometry().right(), logo.right());
+    QVERIFY(frame1->y() > logo.bottom());
+    const QRect small = image2->geometry();
     QCOMPARE(small.left(), logo.left());
     QCOMPARE(small.top(), (logo.top() - small.height()) / 2);
 
     splash->timerTick();
-    QVERIFY(!splash->timer()->isActive());
+    QVERIFY(!timer1->isActive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!app.splash());
     auto *timer2 = app.mainWindow()->findChild<QTimer *>(QStringLiteral("Timer2"));
@@ -135,8 +159,9 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(!app.state().DeferMainInit);
     QVERIFY(app.mainWindow()->isVisible());
     QCOMPARE(app.state().OpenFileName, path); // trailing blanks removed
-    QCOMPARE(app.mainWindow()->label(5)->text(), QStringLiteral("2,000 bytes"));
-    QCOMPARE(app.state().LineHeight, app.mainWindow()->surface().textHeight());
+    QCOMPARE(app.mainWindow()->findChild<QLabel *>(QStringLiteral("Label5"))->text(),
+             QStringLiteral("2,000 bytes"));
+    QCOMPARE(app.state().LineHeight, app.surface().textHeight());
     QVERIFY(app.state().LineHeight * 16 <= app.state().ScrollRect.bottom);
 }
 
@@ -146,14 +171,14 @@ void TestFormMain::designedWindow() {
     QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
     form_->show();
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
-    QCOMPARE(form_->display()->geometry(), twRect(90, 420, 8175, 3645));
-    QCOMPARE(form_->scrollBar()->geometry(), twRect(8610, 420, 315, 3645));
-    QCOMPARE(form_->label(6)->text(), QStringLiteral("Searching"));
-    QVERIFY(!form_->label(6)->isVisible());
-    QVERIFY(!form_->label(7)->isVisible());
-    QCOMPARE(form_->speedBar()->minimum(), 10);
-    QCOMPARE(form_->speedBar()->maximum(), 2000);
-    QCOMPARE(form_->speedBar()->value(), 1500);
+    QCOMPARE(control<Tbox>("Tbox")->geometry(), twRect(90, 420, 8175, 3645));
+    QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), twRect(8610, 420, 315, 3645));
+    QCOMPARE(control<QLabel>("Label6")->text(), QStringLiteral("Searching"));
+    QVERIFY(!control<QLabel>("Label6")->isVisible());
+    QVERIFY(!control<QLabel>("Label7")->isVisible());
+    QCOMPARE(control<QScrollBar>("SpeedBar")->minimum(), 10);
+    QCOMPARE(control<QScrollBar>("SpeedBar")->maximum(), 2000);
+    QCOMPARE(control<QScrollBar>("SpeedBar")->value(), 1500);
     QVERIFY(!form_->directionUpSelected());
 }
 
@@ -172,38 +197,30 @@ void TestFormMain::optionsAreReadAtStart() {
     QFETCH(QByteArray, ini);
     QFETCH(bool, fileOpen);
     QFETCH(bool, minimized);
-    form_.reset();
-    st_ = std::make_unique<ViewState>();
-    st_->IniFilePath = dir_.filePath(QStringLiteral("options.INI"));
-    QFile::remove(st_->IniFilePath);
+    QFile::remove(dir_.filePath(QStringLiteral("options.INI")));
     if (!ini.isEmpty())
         writeFile(dir_, QStringLiteral("options.INI"), ini);
-    form_ = std::make_unique<FormMain>(*st_, *messages_, *files_);
     // A command-line path: with the dialog option on, it opens without the dialog.
     const QByteArray path = file(QStringLiteral("o.bin"), 300);
-    form_->setCommandLine(path);
+    build(path, QStringLiteral("options.INI"));
     form_->handOverTick();
-    QCOMPARE(form_->action("Menu_FileOpen")->isChecked(), fileOpen);
-    QCOMPARE(form_->action("Menu_Minimized")->isChecked(), minimized);
+    QCOMPARE(control<QAction>("Menu_FileOpen")->isChecked(), fileOpen);
+    QCOMPARE(control<QAction>("Menu_Minimized")->isChecked(), minimized);
     QCOMPARE(st_->StartMinimized, minimized);
     QCOMPARE(form_->isMinimized(), minimized);
     QCOMPARE(st_->fileOpen(), !minimized);
 }
 
 void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
-    form_.reset();
-    st_ = std::make_unique<ViewState>();
-    st_->IniFilePath = dir_.filePath(QStringLiteral("min.INI"));
     writeFile(dir_, QStringLiteral("min.INI"), "[Nibbler]\nMinimized=YES\nFileOpen=YES\n");
-    form_ = std::make_unique<FormMain>(*st_, *messages_, *files_);
     const QByteArray path = file(QStringLiteral("pending.bin"), 300);
-    form_->setCommandLine(path);
+    build(path, QStringLiteral("min.INI"));
     form_->handOverTick();
     QVERIFY(form_->isMinimized());
     QVERIFY(!st_->fileOpen());
     form_->setWindowState(Qt::WindowNoState); // restoring opens nothing without a drop
     QVERIFY(!st_->fileOpen());
-    form_->action("Menu_Open")->trigger(); // the pending path, without the dialog
+    control<QAction>("Menu_Open")->trigger(); // the pending path, without the dialog
     QCOMPARE(st_->OpenFileName, path);
 }
 
@@ -211,7 +228,7 @@ void TestFormMain::optionToggleWritesTheSettingsFile() {
     st_->IniFilePath = dir_.filePath(QStringLiteral("toggle.INI"));
     QFile::remove(st_->IniFilePath);
     writeFile(dir_, QStringLiteral("toggle.INI"), "; kept\n[Other]\nKey=1\n");
-    QAction *minimized = form_->action("Menu_Minimized");
+    QAction *minimized = control<QAction>("Menu_Minimized");
     minimized->trigger();
     QVERIFY(minimized->isChecked());
     QVERIFY(!st_->StartMinimized); // only the next start changes
@@ -230,40 +247,40 @@ void TestFormMain::optionToggleWritesTheSettingsFile() {
 }
 
 void TestFormMain::menusWithoutAFile() {
-    QMetaObject::invokeMethod(form_->menu("Menu_File"), "aboutToShow");
-    QVERIFY(!form_->action("Menu_Close")->isEnabled());
-    QVERIFY(!form_->action("Menu_Print")->isEnabled());
-    QVERIFY(form_->action("Menu_Open")->isEnabled());
-    QVERIFY(!form_->menu("Menu_Find")->menuAction()->isEnabled());
-    QVERIFY(!form_->menu("Menu_Scroll")->menuAction()->isEnabled());
-    QVERIFY(!form_->action("Menu_Find_Next")->isEnabled());
-    QVERIFY(!form_->arrow(Arrow::Up)->isEnabled());
-    QVERIFY(form_->action("Menu_Scroll_Manual")->isChecked());
-    QVERIFY(!form_->action("Menu_Scroll_Auto")->isChecked());
+    QMetaObject::invokeMethod(control<QMenu>("Menu_File"), "aboutToShow");
+    QVERIFY(!control<QAction>("Menu_Close")->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Print")->isEnabled());
+    QVERIFY(control<QAction>("Menu_Open")->isEnabled());
+    QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
+    QVERIFY(!control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(!control<ArrowButton>("ArrowUp")->isEnabled());
+    QVERIFY(control<QAction>("Menu_Scroll_Manual")->isChecked());
+    QVERIFY(!control<QAction>("Menu_Scroll_Auto")->isChecked());
 }
 
 void TestFormMain::menusWithAFile() {
     openFile(file(QStringLiteral("m.bin"), 1000));
-    QMetaObject::invokeMethod(form_->menu("Menu_File"), "aboutToShow");
-    QVERIFY(form_->action("Menu_Close")->isEnabled());
-    QVERIFY(form_->action("Menu_Print")->isEnabled());
-    QVERIFY(form_->menu("Menu_Find")->menuAction()->isEnabled());
-    QVERIFY(form_->menu("Menu_Scroll")->menuAction()->isEnabled());
-    QVERIFY(!form_->action("Menu_Find_Next")->isEnabled());
-    QVERIFY(form_->arrow(Arrow::Down)->isEnabled());
+    QMetaObject::invokeMethod(control<QMenu>("Menu_File"), "aboutToShow");
+    QVERIFY(control<QAction>("Menu_Close")->isEnabled());
+    QVERIFY(control<QAction>("Menu_Print")->isEnabled());
+    QVERIFY(control<QMenu>("Menu_Find")->menuAction()->isEnabled());
+    QVERIFY(control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(control<ArrowButton>("ArrowDn")->isEnabled());
 
-    form_->action("Menu_Close")->trigger();
+    control<QAction>("Menu_Close")->trigger();
     QVERIFY(!st_->fileOpen());
-    QVERIFY(!form_->menu("Menu_Find")->menuAction()->isEnabled());
-    QCOMPARE(form_->label(4)->text(), QString());
+    QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
+    QCOMPARE(control<QLabel>("Label4")->text(), QString());
 }
 
 void TestFormMain::findNextKeysDoNothingBeforeAHit() {
     openFile(file(QStringLiteral("k.bin"), 1000));
     form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QTest::keyClick(form_.get(), Qt::Key_F4);
-    QTest::keyClick(form_.get(), Qt::Key_F3);
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QTest::keyClick(form_, Qt::Key_F4);
+    QTest::keyClick(form_, Qt::Key_F3);
     QCOMPARE(messages_->beeps, 0);
     QVERIFY(messages_->boxes.empty());
 }
@@ -274,30 +291,30 @@ void TestFormMain::findNextKeysAfterASearch() {
     bytes.replace(3000, 3, "ABC");
     openFile(writeFile(dir_, QStringLiteral("s.bin"), bytes));
     form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
     st_->SearchText = "abc";
     st_->SearchCompareMode = 1;
     st_->SearchPos = 0;
-    form_->searchEngine().SearchFile();
+    app_->searchEngine().SearchFile();
     QVERIFY(st_->SearchFound);
-    form_->searchEngine().ShowHit();
-    QVERIFY(form_->action("Menu_Find_Next")->isEnabled());
+    app_->searchEngine().ShowHit();
+    QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
     QCOMPARE(st_->PageTopOffset, 97);
 
-    QTest::keyClick(form_.get(), Qt::Key_F3);
+    QTest::keyClick(form_, Qt::Key_F3);
     QCOMPARE(st_->PageTopOffset, 2993); // the hit in upper case, on the line of 0x0BB0
-    QCOMPARE(form_->scrollBar()->value(), 2993 / 256);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), 2993 / 256);
     QVERIFY(messages_->boxes.empty());
 
-    QTest::keyClick(form_.get(), Qt::Key_F4);
+    QTest::keyClick(form_, Qt::Key_F4);
     QCOMPARE(messages_->boxes.size(), size_t(1));
     QCOMPARE(messages_->boxes[0].text, QStringLiteral("Search Unsuccessful"));
     QCOMPARE(messages_->boxes[0].title, QStringLiteral("Warning!"));
     QCOMPARE(messages_->boxes[0].beepsBefore, 1);
-    QVERIFY(!form_->action("Menu_Find_Next")->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
     const int beeps = messages_->beeps;
-    QTest::keyClick(form_.get(), Qt::Key_F3);
-    QTest::keyClick(form_.get(), Qt::Key_F4);
+    QTest::keyClick(form_, Qt::Key_F3);
+    QTest::keyClick(form_, Qt::Key_F4);
     QCOMPARE(messages_->beeps, beeps);
     QCOMPARE(messages_->boxes.size(), size_t(1));
 }
@@ -317,10 +334,10 @@ void TestFormMain::menusStopAutomaticScrolling() {
     QFETCH(bool, stops);
     openFile(file(QStringLiteral("a.bin"), 8192));
     startAuto();
-    QMetaObject::invokeMethod(form_->menu(menu.toLatin1().constData()), "aboutToShow");
+    QMetaObject::invokeMethod(control<QMenu>(menu.toLatin1().constData()), "aboutToShow");
     QCOMPARE(st_->AutoScrollOn, !stops);
-    QCOMPARE(form_->lineTimer()->isActive(), !stops);
-    QCOMPARE(form_->action("Menu_Scroll_Manual")->isChecked(), stops);
+    QCOMPARE(control<QTimer>("Timer1")->isActive(), !stops);
+    QCOMPARE(control<QAction>("Menu_Scroll_Manual")->isChecked(), stops);
 }
 
 void TestFormMain::clicksStopAutomaticScrolling_data() {
@@ -342,26 +359,26 @@ void TestFormMain::clicksStopAutomaticScrolling() {
     widget->show(); // Label6 is hidden outside a search
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!st_->AutoScrollOn);
-    QVERIFY(!form_->lineTimer()->isActive());
-    QVERIFY(!form_->label(7)->isVisible());
-    QVERIFY(form_->action("Menu_Scroll_Manual")->isChecked());
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
+    QVERIFY(!control<QLabel>("Label7")->isVisible());
+    QVERIFY(control<QAction>("Menu_Scroll_Manual")->isChecked());
 }
 
 void TestFormMain::fileNameIsShownAsPlainText() {
     openFile(file(QStringLiteral("<b>bold<i>"), 10));
-    QCOMPARE(form_->label(4)->textFormat(), Qt::PlainText);
-    QVERIFY(form_->label(4)->text().contains(QStringLiteral("<b>")));
+    QCOMPARE(control<QLabel>("Label4")->textFormat(), Qt::PlainText);
+    QVERIFY(control<QLabel>("Label4")->text().contains(QStringLiteral("<b>")));
 }
 
 void TestFormMain::uncoveredDisplayRedrawsTheTopLine() {
     openFile(file(QStringLiteral("r.bin"), 8192));
     form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->scrollBar()->setValue(2);
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    control<QScrollBar>("VScroll2")->setValue(2);
     QCOMPARE(st_->PageTopOffset, 513);
-    form_->display()->repaint(); // the paint the new page asked for
+    control<Tbox>("Tbox")->repaint(); // the paint the new page asked for
     st_->ReadOffset = 4000;
-    form_->display()->repaint(); // as when the window is uncovered
+    control<Tbox>("Tbox")->repaint(); // as when the window is uncovered
     QCOMPARE(st_->ReadOffset, 513);
     QCOMPARE(st_->PageTopOffset, 513);
 }
@@ -370,7 +387,8 @@ void TestFormMain::wheelOverTheDisplayActsAsOverTheScrollBar() {
     openFile(file(QStringLiteral("w.bin"), 64 * 1024));
     form_->show();
     QScrollBar twin(Qt::Vertical);
-    twin.setRange(form_->scrollBar()->minimum(), form_->scrollBar()->maximum());
+    twin.setRange(control<QScrollBar>("VScroll2")->minimum(),
+                  control<QScrollBar>("VScroll2")->maximum());
     twin.setSingleStep(1);
     twin.setPageStep(4);
     const auto wheel = [](QWidget *target) {
@@ -378,26 +396,26 @@ void TestFormMain::wheelOverTheDisplayActsAsOverTheScrollBar() {
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &event);
     };
-    wheel(form_->display());
+    wheel(control<Tbox>("Tbox"));
     wheel(&twin);
     QVERIFY(twin.value() > 0);
-    QCOMPARE(form_->scrollBar()->value(), twin.value());
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), twin.value());
     QCOMPARE(st_->PageTopOffset, int64_t(twin.value()) * 256 + 1);
 }
 
 void TestFormMain::arrowPressedLook() {
     openFile(file(QStringLiteral("p.bin"), 8192));
     form_->show();
-    ArrowButton *down = form_->arrow(Arrow::Down);
+    ArrowButton *down = control<ArrowButton>("ArrowDn");
     QTest::mousePress(down, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(down->pressedLook());
     QCOMPARE(down->pos(), QPoint(tw(8280 + 25), tw(2250 + 25)));
-    QVERIFY(form_->lineTimer()->isActive());
-    QCOMPARE(form_->lineTimer()->interval(), 50);
+    QVERIFY(control<QTimer>("Timer1")->isActive());
+    QCOMPARE(control<QTimer>("Timer1")->interval(), 50);
     QTest::mouseRelease(down, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!down->pressedLook());
     QCOMPARE(down->pos(), QPoint(tw(8280), tw(2250)));
-    QVERIFY(!form_->lineTimer()->isActive());
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
 }
 
 void TestFormMain::dropWhileMinimizedOpensOnRestore() {
@@ -408,10 +426,10 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(path))});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_.get(), &enter);
+        QCoreApplication::sendEvent(form_, &enter);
         const bool accepted = enter.isAccepted();
         QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_.get(), &dropEvent);
+        QCoreApplication::sendEvent(form_, &dropEvent);
         return accepted;
     };
     QVERIFY(!drop(dropped)); // not minimized: refused
@@ -424,14 +442,14 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
     form_->setWindowState(Qt::WindowNoState);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
     QCOMPARE(st_->OpenFileName, dropped);
-    QCOMPARE(form_->label(5)->text(), QStringLiteral("1,234 bytes"));
+    QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("1,234 bytes"));
 }
 
 void TestFormMain::closeRequestEndsTheProgram() {
     openFile(file(QStringLiteral("x.bin"), 8192));
     form_->show();
     startAuto();
-    QSignalSpy exits(form_.get(), &FormMain::exitRequested);
+    QSignalSpy exits(form_, &FormMain::exitRequested);
     form_->close();
     QCOMPARE(exits.count(), 1);
     QVERIFY(!st_->AutoScrollOn);

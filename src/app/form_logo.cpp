@@ -122,6 +122,7 @@ FormLogo::FormLogo(ViewState &state, QWidget *parent)
     smallImage_->resize(tw(1800), tw(420));
 
     timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(timer1_, &QTimer::timeout, this, &FormLogo::timerTick);
 }
 
@@ -151,14 +152,6 @@ void FormLogo::HandOverToMain() {
     if (handOver_)
         handOver_();
     deleteLater();
-}
-
-QRect FormLogo::logoRect() const {
-    return imgLogo_->geometry();
-}
-
-QRect FormLogo::smallImageRect() const {
-    return smallImage_->geometry();
 }
 
 void FormLogo::LayoutSplash() {

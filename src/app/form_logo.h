@@ -21,13 +21,6 @@ public:
     void timerTick();
     void setHandOver(std::function<void()> handOver) { handOver_ = std::move(handOver); }
 
-    QLabel *versionLabel() const { return labVersion_; }
-    QLabel *yearLabel() const { return labYear_; }
-    QTimer *timer() const { return timer1_; }
-    QRect logoRect() const;
-    QRect smallImageRect() const;
-    QFrame *frame() const { return frame1_; }
-
     /// The year of the current date, as the splash shows it.
     static QString currentYear();
 

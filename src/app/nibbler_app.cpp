@@ -5,7 +5,12 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "dialogs/mbox3d_message_service.h"
+#include "search/search_engine.h"
 #include "view/form_main.h"
+#include "view/image_surface.h"
+#include "view/renderer.h"
+#include "view/scroller.h"
+#include "view/viewer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,12 +31,27 @@ void keepQtSettingsOffDisk() {
 } // namespace
 
 NibblerApp::NibblerApp(const QByteArray &commandLine, const QString &iniPath)
+    : NibblerApp(std::make_unique<MBox3DMessageService>(), std::make_unique<PosixFileSystem>(),
+                 commandLine, iniPath) {
+    static_cast<MBox3DMessageService &>(*messages_).setParentWindow(main_.get());
+}
+
+NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr<FileSystem> files,
+                       const QByteArray &commandLine, const QString &iniPath)
     : state_(std::make_unique<ViewState>())
-    , messages_(std::make_unique<MBox3DMessageService>())
-    , files_(std::make_unique<PosixFileSystem>())
-    , commandLine_(commandLine)
+    , messages_(std::move(messages))
+    , files_(std::move(files))
+    , surface_(FormMain::makeDisplaySurface())
+    , renderer_(std::make_unique<Renderer>(*state_, *surface_, *messages_))
+    // The main window is created hidden; its initialisation waits for the hand-over.
+    , main_(std::make_unique<FormMain>(*state_, *messages_, *surface_, *renderer_))
+    , viewer_(std::make_unique<Viewer>(*state_, *renderer_, *files_, *messages_, *main_))
+    , scroller_(std::make_unique<Scroller>(*state_, *renderer_, *messages_, *main_))
+    , search_(std::make_unique<SearchEngine>(*state_, *renderer_, *messages_, *main_))
     , iniPath_(iniPath) {
     keepQtSettingsOffDisk();
+    main_->attach(*viewer_, *scroller_, *search_);
+    main_->setCommandLine(commandLine);
 }
 
 NibblerApp::~NibblerApp() {
@@ -45,10 +65,6 @@ FormLogo *NibblerApp::splash() const {
 void NibblerApp::start() {
     splash_ = new FormLogo(*state_);
     state_->DeferMainInit = true;
-    // The main window is created hidden; its initialisation waits for the hand-over.
-    main_ = std::make_unique<FormMain>(*state_, *messages_, *files_);
-    main_->setCommandLine(commandLine_);
-    static_cast<MBox3DMessageService &>(*messages_).setParentWindow(main_.get());
     connect(main_.get(), &FormMain::exitRequested, this, [] { QCoreApplication::quit(); });
     state_->IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
     splash_->setHandOver([this] { main_->startHandOver(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/app_identity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,8 +15,8 @@ class ViewedFile;
 /// Paths are kept as the file system's own bytes, so that a name that is not
 /// valid UTF-8 still opens.
 struct ViewState {
-    static constexpr const char *AppName = "Nibbler";
-    static constexpr const char *AppVersion = "1.3";
+    static constexpr const char *AppName = ::AppName;
+    static constexpr const char *AppVersion = ::AppVersion;
     static constexpr int PageBytes = 256;
     static constexpr int LineBytes = 16;
 

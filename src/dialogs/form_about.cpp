@@ -1,9 +1,10 @@
 #include "dialogs/form_about.h"
 
+#include "app/app_identity.h"
 #include "app/form_metrics.h"
-#include "app/view_state.h"
 #include "dialogs/draw3d_painter.h"
 #include "dialogs/icons.h"
+#include "dialogs/system_info.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -120,11 +121,10 @@ void FormAbout::createControls() {
 }
 
 void FormAbout::fillTexts(const SystemFacts &facts) {
-    const QString appName = QString::fromLatin1(ViewState::AppName);
+    const QString appName = QString::fromLatin1(AppName);
     setWindowTitle(QStringLiteral("About ") + appName + QStringLiteral("..."));
     setAccessibleName(windowTitle());
-    name_->setText(appName + QStringLiteral(" -- Version ") +
-                   QString::fromLatin1(ViewState::AppVersion));
+    name_->setText(appName + QStringLiteral(" -- Version ") + QString::fromLatin1(AppVersion));
     version_->setText(formatSystemVersion(facts.versionMajor, facts.versionMinor));
     mode_->setText(formatSystemMode(facts.enhancedMode));
     coprocessor_->setText(formatCoprocessor(facts.coprocessor));

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "dialogs/system_info.h"
-
 #include <QDialog>
 
+struct SystemFacts;
 class QLabel;
 class QPushButton;
 

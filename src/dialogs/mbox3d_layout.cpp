@@ -1,7 +1,7 @@
 #include "dialogs/mbox3d_layout.h"
 
+#include "app/app_identity.h"
 #include "app/twips.h"
-#include "app/view_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ MBox3DGeometry MBox3DLayout(const QString &text, int style, const QString &title
     const int n = static_cast<int>(g.buttons.size());
     const int minimum = n * buttonWidth + (n - 1) * (buttonWidth / 2);
 
-    g.title = title.isEmpty() ? QString::fromLatin1(ViewState::AppName) : title;
+    g.title = title.isEmpty() ? QString::fromLatin1(AppName) : title;
     g.text = shownText(text);
 
     const int widest = metrics.widestLineWidth(g.text);

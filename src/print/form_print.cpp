@@ -1,7 +1,6 @@
 #include "print/form_print.h"
 
 #include "app/form_metrics.h"
-#include "app/view_state.h"
 #include "dialogs/draw3d_painter.h"
 #include "print/printer_sink.h"
 

@@ -1,12 +1,9 @@
 #include "search/form_search.h"
 
 #include "app/form_metrics.h"
-#include "app/message_service.h"
 #include "app/view_state.h"
 #include "dialogs/draw3d.h"
 #include "dialogs/draw3d_painter.h"
-#include "search/hex_codec.h"
-#include "search/search_engine.h"
 #include "view/viewer_ui.h"
 
 #include <QApplication>
@@ -38,9 +35,8 @@ FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &m
                        ViewerUi &ui, QWidget *parent)
     : QDialog(parent)
     , st_(state)
-    , engine_(engine)
-    , messages_(messages)
-    , ui_(ui) {
+    , ui_(ui)
+    , request_(state, engine, messages, ui) {
     setObjectName(QStringLiteral("FormSearch"));
     setWindowTitle(QStringLiteral("Nibbler Find"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -171,40 +167,19 @@ void FormSearch::hexSelected(bool selected) {
 }
 
 void FormSearch::beginClicked() {
-    st_.SearchPos = 0;
-    ui_.setFindNextEnabled(false);
-
-    QString typed = Inp_Search_Text->text();
-    while (typed.endsWith(QLatin1Char(' ')))
-        typed.chop(1);
-    if (typed.isEmpty()) {
-        messages_.beep();
+    const auto mode =
+        Option_Hex->isChecked() ? FindRequest::Mode::Hex : FindRequest::Mode::Character;
+    // On a hit the dialog closes while repaints are ignored, before the thumb moves.
+    switch (request_.begin(Inp_Search_Text->text(), mode, [this] { accept(); })) {
+    case FindRequest::Outcome::KeepOpen:
         Inp_Search_Text->setFocus();
         return;
-    }
-    // The search looks for the text's UTF-8 bytes, the encoding of text files here.
-    st_.SearchText = typed.toUtf8();
-    ui_.setSearchLabelText(QStringLiteral("Searching for: \"") + typed + QLatin1Char('"'));
-
-    if (Option_Hex->isChecked()) {
-        HexTextToBytes(st_, st_.SearchText);
-        if (!st_.HexValid) {
-            showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
-                        QStringLiteral("Error!"));
-            Inp_Search_Text->setFocus();
-            return;
-        }
-    }
-
-    engine_.SearchFile();
-    if (!st_.SearchFound) {
-        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
-                    QStringLiteral("Warning!"));
+    case FindRequest::Outcome::NotFound:
         reject();
         return;
+    case FindRequest::Outcome::Found:
+        return;
     }
-    // The dialog closes while repaints are ignored, before the thumb moves.
-    engine_.ShowHit([this] { accept(); });
 }
 
 void FormSearch::cancelClicked() {

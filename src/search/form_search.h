@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/find_request.h"
+
 #include <QDialog>
 
 struct ViewState;
@@ -45,9 +47,8 @@ private:
     void focusTextIfEmpty();
 
     ViewState &st_;
-    SearchEngine &engine_;
-    MessageService &messages_;
     ViewerUi &ui_;
+    FindRequest request_;
     // The controls, with their object names set to these member names.
     QLabel *Label_Enter_Search = nullptr;
     QLineEdit *Inp_Search_Text = nullptr;

@@ -1,8 +1,8 @@
 #include "view/form_main.h"
 
 #include "app/form_metrics.h"
-#include "app/message_service.h"
 #include "app/options.h"
+#include "app/start_up.h"
 #include "app/view_state.h"
 #include "dialogs/form_about.h"
 #include "dialogs/form_help.h"
@@ -33,6 +33,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+
+#include <cassert>
 
 namespace {
 const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
@@ -84,12 +86,27 @@ protected:
     }
 };
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
-                  const QColor &background, bool border, Qt::Alignment alignment) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
+/// A designed place: left, top, width and height in twips.
+struct Place {
+    int left, top, width, height;
+    QRect rect() const { return twRect(left, top, width, height); }
+};
+
+// The places the code needs besides the table in createControls.
+constexpr Place DisplayPlace = {90, 420, 8175, 3645};
+constexpr Place ArrowUpPlace = {8280, 420, 315, 1815};
+constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
+
+/// The display shows 16 rows of 65 characters.
+constexpr int DisplayColumns = 65;
+constexpr int DisplayRows = 16;
+
+enum class LabelEdge { None, Box };
+
+/// White text, on background when that is valid. Text from outside is shown
+/// as plain text.
+void styleLabel(QLabel *label, const QColor &background, LabelEdge edge, Qt::Alignment alignment) {
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
     label->setAlignment(alignment | Qt::AlignVCenter);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
@@ -98,10 +115,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
         label->setAutoFillBackground(true);
     }
     label->setPalette(palette);
-    if (border)
+    if (edge == LabelEdge::Box)
         label->setFrameShape(QFrame::Box);
-    label->setAccessibleName(text.isEmpty() ? QString::fromLatin1(name) : text);
-    return label;
+    label->setAccessibleName(label->text().isEmpty() ? label->objectName() : label->text());
 }
 
 /// The designed sans-serif fonts map onto the platform's UI font at their sizes.
@@ -113,11 +129,19 @@ QFont uiFont(double points, bool bold = false) {
 }
 } // namespace
 
-FormMain::FormMain(ViewState &state, MessageService &messages, FileSystem &files, QWidget *parent)
+std::unique_ptr<ImageSurface> FormMain::makeDisplaySurface() {
+    const QSize size = DisplayPlace.rect().size();
+    return std::make_unique<ImageSurface>(
+        size, ImageSurface::fittingFixedFont(size, DisplayColumns, DisplayRows));
+}
+
+FormMain::FormMain(ViewState &state, MessageService &messages, ImageSurface &surface,
+                   Renderer &renderer, QWidget *parent)
     : QMainWindow(parent)
     , st_(state)
     , messages_(messages)
-    , files_(files) {
+    , surface_(surface)
+    , renderer_(renderer) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(ViewState::AppName));
     // A fixed single border with a minimize button and no maximize button.
@@ -129,16 +153,22 @@ FormMain::FormMain(ViewState &state, MessageService &messages, FileSystem &files
     createActions();
     createMenus();
     setAutoScrollShown(false);
-    labels_[6]->hide();
+    Label6->hide();
     setAcceptDrops(true);
     // Fires once, at the end of the start-up hand-over.
-    timer2_ = new QTimer(this);
-    timer2_->setObjectName(QStringLiteral("Timer2"));
-    timer2_->setSingleShot(true);
-    connect(timer2_, &QTimer::timeout, this, &FormMain::handOverTick);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setSingleShot(true);
+    connect(Timer2, &QTimer::timeout, this, &FormMain::handOverTick);
 }
 
 FormMain::~FormMain() = default;
+
+void FormMain::attach(Viewer &viewer, Scroller &scroller, SearchEngine &search) {
+    viewer_ = &viewer;
+    scroller_ = &scroller;
+    search_ = &search;
+}
 
 void FormMain::createControls() {
     auto *background = new Background(this);
@@ -150,165 +180,173 @@ void FormMain::createControls() {
     // A fixed border: the window never changes its size but by minimizing.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    // Created in this order, which is also the order in which they overlap.
+    Label4 = new QLabel(background_);
+    Label5 = new QLabel(background_);
+    Label7 = new QLabel(QStringLiteral("Auto"), background_);
+    Label3 = new QLabel(QStringLiteral("Nibbler Version 1.3"), background_);
+    Label6 = new QLabel(QStringLiteral("Searching"), background_);
+    Label1 = new QLabel(QStringLiteral("Line"), background_);
+    Label2 = new QLabel(QStringLiteral("Block"), background_);
+    tbox_ = new Tbox(background_);
+    ArrowUp = new ArrowButton(ArrowButton::Direction::Up, background_);
+    ArrowDn = new ArrowButton(ArrowButton::Direction::Down, background_);
+    VScroll2 = new QScrollBar(Qt::Vertical, background_);
+    ScrollOptUP = new QRadioButton(QStringLiteral("Up"), background_);
+    ScrollOptDown = new QRadioButton(QStringLiteral("Down"), background_);
+    SpeedBar = new QScrollBar(Qt::Horizontal, background_);
+    SpeedLabel = new QLabel(QStringLiteral("<--S        Scroll Speed         F-->"), background_);
+
+    struct Placement {
+        QWidget *widget;
+        const char *name;
+        Place place;
+    };
+    const Placement placements[] = {
+        {Label4, "Label4", {120, 30, 5685, 315}},
+        {Label5, "Label5", {5850, 30, 2385, 315}},
+        {Label7, "Label7", {8280, 30, 615, 315}},
+        {Label3, "Label3", {120, 4215, 2730, 345}},
+        {Label6, "Label6", {3450, 4290, 3645, 255}},
+        {Label1, "Label1", {7770, 4140, 405, 225}},
+        {Label2, "Label2", {7680, 4350, 525, 255}},
+        {tbox_, "Tbox", DisplayPlace},
+        {ArrowUp, "ArrowUp", ArrowUpPlace},
+        {ArrowDn, "ArrowDn", ArrowDnPlace},
+        {VScroll2, "VScroll2", {8610, 420, 315, 3645}},
+        {ScrollOptUP, "ScrollOptUP", {3300, 4170, 645, 225}},
+        {ScrollOptDown, "ScrollOptDown", {3300, 4410, 855, 225}},
+        {SpeedBar, "SpeedBar", {4320, 4170, 2805, 255}},
+        {SpeedLabel, "SpeedLabel", {4320, 4440, 2835, 225}},
+    };
+    for (const Placement &p : placements) {
+        p.widget->setObjectName(QString::fromLatin1(p.name));
+        p.widget->setGeometry(p.place.rect());
+    }
+
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment centre = Qt::AlignHCenter;
-    labels_[4] = makeLabel(background_, "Label4", {}, twRect(120, 30, 5685, 315), {}, true, left);
-    labels_[4]->setFont(uiFont(7.8, true));
-    labels_[5] =
-        makeLabel(background_, "Label5", {}, twRect(5850, 30, 2385, 315), {}, true, centre);
-    labels_[7] = makeLabel(background_, "Label7", QStringLiteral("Auto"),
-                           twRect(8280, 30, 615, 315), QColor::fromRgb(0x008000), true, centre);
-    labels_[3] = makeLabel(background_, "Label3", QStringLiteral("Nibbler Version 1.3"),
-                           twRect(120, 4215, 2730, 345), {}, true, centre);
+    styleLabel(Label4, {}, LabelEdge::Box, left);
+    Label4->setFont(uiFont(7.8, true));
+    styleLabel(Label5, {}, LabelEdge::Box, centre);
+    styleLabel(Label7, QColor::fromRgb(0x008000), LabelEdge::Box, centre);
+    styleLabel(Label3, {}, LabelEdge::Box, centre);
     QFont label3Font = uiFont(9.6, true);
     label3Font.setItalic(true);
-    labels_[3]->setFont(label3Font);
-    labels_[6] =
-        makeLabel(background_, "Label6", QStringLiteral("Searching"), twRect(3450, 4290, 3645, 255),
-                  QColor::fromRgb(Colour::Red), true, centre);
-    labels_[1] = makeLabel(background_, "Label1", QStringLiteral("Line"),
-                           twRect(7770, 4140, 405, 225), DarkGrey, false, left);
-    labels_[2] = makeLabel(background_, "Label2", QStringLiteral("Block"),
-                           twRect(7680, 4350, 525, 255), DarkGrey, false, left);
-    for (QLabel *label : labels_)
-        if (label)
-            label->installEventFilter(this);
+    Label3->setFont(label3Font);
+    styleLabel(Label6, QColor::fromRgb(Colour::Red), LabelEdge::Box, centre);
+    styleLabel(Label1, DarkGrey, LabelEdge::None, left);
+    styleLabel(Label2, DarkGrey, LabelEdge::None, left);
+    styleLabel(SpeedLabel, DarkGrey, LabelEdge::None, centre);
+    // A click on any label stops automatic scrolling.
+    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, SpeedLabel})
+        label->installEventFilter(this);
 
-    // The display: 16 rows of 65 characters.
-    tbox_ = new Tbox(background_);
-    tbox_->setObjectName(QStringLiteral("Tbox"));
     tbox_->setAccessibleName(QStringLiteral("Hex display"));
-    tbox_->setGeometry(twRect(90, 420, 8175, 3645));
-    surface_ = std::make_unique<ImageSurface>(
-        tbox_->size(), ImageSurface::fittingFixedFont(tbox_->size(), 65, 16));
-    tbox_->setSurface(surface_.get());
-    renderer_ = std::make_unique<Renderer>(st_, *surface_, messages_);
-    viewer_ = std::make_unique<Viewer>(st_, *renderer_, files_, messages_, *this);
-    scroller_ = std::make_unique<Scroller>(st_, *renderer_, messages_, *this);
-    search_ = std::make_unique<SearchEngine>(st_, *renderer_, messages_, *this);
-
+    assert(tbox_->size() == QSize(surface_.width(), surface_.height()) &&
+           "the picture has the display's size");
+    tbox_->setSurface(&surface_);
     // The separator between the hex and the character columns lies between
     // the last hex digit and the first character, wherever the font puts them.
-    const int advance = QFontMetrics(surface_->font()).horizontalAdvance(QLatin1Char('0'));
+    const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
     int separatorX = tw(5730);
     if (separatorX < advance * 45 || separatorX > advance * 49)
         separatorX = advance * 47;
     tbox_->setSeparator(separatorX, tw(30), tw(4320));
-    renderer_->setSeparator(separatorX, tw(4320));
+    renderer_.setSeparator(separatorX, tw(4320));
     tbox_->setRepaintHandler([this] {
         if (!st_.Redrawing)
-            renderer_->repaintPage();
+            renderer_.repaintPage();
     });
     tbox_->setClickHandler([this] { displayClicked(); });
-
-    arrowUp_ = new ArrowButton(ArrowButton::Direction::Up, background_);
-    arrowUp_->setObjectName(QStringLiteral("ArrowUp"));
-    arrowUp_->setAccessibleName(QStringLiteral("Scroll up line by line"));
-    arrowDn_ = new ArrowButton(ArrowButton::Direction::Down, background_);
-    arrowDn_->setObjectName(QStringLiteral("ArrowDn"));
-    arrowDn_->setAccessibleName(QStringLiteral("Scroll down line by line"));
-    placeArrow(Arrow::Up, false);
-    placeArrow(Arrow::Down, false);
-    arrowUp_->setPressHandler(
-        [this](bool leftButton) { scroller_->arrowPressed(Arrow::Up, leftButton); });
-    arrowUp_->setReleaseHandler([this] { scroller_->arrowReleased(Arrow::Up); });
-    arrowDn_->setPressHandler(
-        [this](bool leftButton) { scroller_->arrowPressed(Arrow::Down, leftButton); });
-    arrowDn_->setReleaseHandler([this] { scroller_->arrowReleased(Arrow::Down); });
-
-    vscroll_ = new QScrollBar(Qt::Vertical, background_);
-    vscroll_->setObjectName(QStringLiteral("VScroll2"));
-    vscroll_->setAccessibleName(QStringLiteral("Page scroll bar"));
-    vscroll_->setGeometry(twRect(8610, 420, 315, 3645));
-    connect(vscroll_, &QScrollBar::valueChanged, this,
-            [this](int value) { scroller_->scrollBarChanged(value); });
     // The wheel over the display moves the view as the same wheel over the scroll bar.
     tbox_->setWheelHandler([this](QWheelEvent *event) {
-        if (vscroll_->isEnabled())
-            QCoreApplication::sendEvent(vscroll_, event);
+        if (VScroll2->isEnabled())
+            QCoreApplication::sendEvent(VScroll2, event);
     });
 
-    const auto optionPalette = [](QWidget *widget) {
-        QPalette palette = widget->palette();
+    ArrowUp->setAccessibleName(QStringLiteral("Scroll up line by line"));
+    ArrowDn->setAccessibleName(QStringLiteral("Scroll down line by line"));
+    ArrowUp->setPressHandler(
+        [this](bool leftButton) { scroller_->arrowPressed(Arrow::Up, leftButton); });
+    ArrowUp->setReleaseHandler([this] { scroller_->arrowReleased(Arrow::Up); });
+    ArrowDn->setPressHandler(
+        [this](bool leftButton) { scroller_->arrowPressed(Arrow::Down, leftButton); });
+    ArrowDn->setReleaseHandler([this] { scroller_->arrowReleased(Arrow::Down); });
+
+    VScroll2->setAccessibleName(QStringLiteral("Page scroll bar"));
+    connect(VScroll2, &QScrollBar::valueChanged, this,
+            [this](int value) { scroller_->scrollBarChanged(value); });
+
+    for (QRadioButton *option : {ScrollOptUP, ScrollOptDown}) {
+        QPalette palette = option->palette();
         palette.setColor(QPalette::WindowText, Qt::white);
         palette.setColor(QPalette::Window, DarkGrey);
-        widget->setPalette(palette);
-    };
-    scrollOptUp_ = new QRadioButton(QStringLiteral("Up"), background_);
-    scrollOptUp_->setObjectName(QStringLiteral("ScrollOptUP"));
-    scrollOptUp_->setGeometry(twRect(3300, 4170, 645, 225));
-    optionPalette(scrollOptUp_);
-    scrollOptDown_ = new QRadioButton(QStringLiteral("Down"), background_);
-    scrollOptDown_->setObjectName(QStringLiteral("ScrollOptDown"));
-    scrollOptDown_->setGeometry(twRect(3300, 4410, 855, 225));
-    optionPalette(scrollOptDown_);
-    connect(scrollOptUp_, &QRadioButton::clicked, this, [this] { scroller_->scrollUpClicked(); });
-    connect(scrollOptDown_, &QRadioButton::clicked, this,
+        option->setPalette(palette);
+    }
+    connect(ScrollOptUP, &QRadioButton::clicked, this, [this] { scroller_->scrollUpClicked(); });
+    connect(ScrollOptDown, &QRadioButton::clicked, this,
             [this] { scroller_->scrollDownClicked(); });
 
-    speedBar_ = new QScrollBar(Qt::Horizontal, background_);
-    speedBar_->setObjectName(QStringLiteral("SpeedBar"));
-    speedBar_->setAccessibleName(QStringLiteral("Scroll speed"));
-    speedBar_->setGeometry(twRect(4320, 4170, 2805, 255));
-    connect(speedBar_, &QScrollBar::valueChanged, this, [this] { scroller_->speedChanged(); });
-    speedLabel_ = makeLabel(background_, "SpeedLabel",
-                            QStringLiteral("<--S        Scroll Speed         F-->"),
-                            twRect(4320, 4440, 2835, 225), DarkGrey, false, centre);
-    speedLabel_->installEventFilter(this);
+    SpeedBar->setAccessibleName(QStringLiteral("Scroll speed"));
+    connect(SpeedBar, &QScrollBar::valueChanged, this, [this] { scroller_->speedChanged(); });
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    connect(timer1_, &QTimer::timeout, this, [this] { scroller_->lineStep(); });
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, [this] { scroller_->lineStep(); });
 }
 
 void FormMain::createActions() {
-    const auto add = [this](const char *name, const QString &caption) {
+    const auto make = [this](const char *name, const QString &caption) {
         auto *action = new QAction(caption, this);
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    connect(add("Menu_Open", QStringLiteral("&Open...")), &QAction::triggered, this,
-            [this] { viewer_->OpenFileCommand(); });
-    connect(add("Menu_Close", QStringLiteral("&Close")), &QAction::triggered, this,
-            [this] { viewer_->CloseFileCommand(); });
-    connect(add("Menu_Print", QStringLiteral("&Print...")), &QAction::triggered, this, [this] {
-        FormPrint dialog(st_, *renderer_, messages_, this);
+    Menu_Open = make("Menu_Open", QStringLiteral("&Open..."));
+    Menu_Close = make("Menu_Close", QStringLiteral("&Close"));
+    Menu_Print = make("Menu_Print", QStringLiteral("&Print..."));
+    Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
+    Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
+    Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
+    Menu_Scroll_Manual = make("Menu_Scroll_Manual", QStringLiteral("&Manual"));
+    Menu_Scroll_Auto = make("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
+    Menu_Minimized = make("Menu_Minimized", QStringLiteral("Start up &minimized"));
+    Menu_FileOpen = make("Menu_FileOpen", QStringLiteral("Start up with &File Open dialog"));
+    Menu_Nibbler = make("Menu_Nibbler", QStringLiteral("&Controls"));
+    Menu_About = make("Menu_About", QStringLiteral("&About Nibbler"));
+
+    connect(Menu_Open, &QAction::triggered, this, [this] { viewer_->OpenFileCommand(); });
+    connect(Menu_Close, &QAction::triggered, this, [this] { viewer_->CloseFileCommand(); });
+    connect(Menu_Print, &QAction::triggered, this, [this] {
+        FormPrint dialog(st_, renderer_, messages_, this);
         dialog.exec();
     });
-    connect(add("Menu_Exit", QStringLiteral("E&xit")), &QAction::triggered, this,
-            &FormMain::ExitProgram);
-    connect(add("Menu_Find_First", QStringLiteral("&Find...")), &QAction::triggered, this,
-            &FormMain::findFirst);
-    QAction *findNextAction = add("Menu_Find_Next", QStringLiteral("Find &next"));
-    findNextAction->setShortcut(Qt::Key_F3);
-    findNextAction->setShortcutContext(Qt::WindowShortcut);
-    connect(findNextAction, &QAction::triggered, this, &FormMain::findNext);
+    connect(Menu_Exit, &QAction::triggered, this, &FormMain::ExitProgram);
+    connect(Menu_Find_First, &QAction::triggered, this, &FormMain::findFirst);
+    Menu_Find_Next->setShortcut(Qt::Key_F3);
+    Menu_Find_Next->setShortcutContext(Qt::WindowShortcut);
+    connect(Menu_Find_Next, &QAction::triggered, this, &FormMain::findNext);
     // F4 also runs Find next, but only while it is available.
     auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
-    connect(f4, &QShortcut::activated, this, [this, findNextAction] {
-        if (findNextAction->isEnabled())
+    connect(f4, &QShortcut::activated, this, [this] {
+        if (Menu_Find_Next->isEnabled())
             findNext();
     });
-    QAction *manual = add("Menu_Scroll_Manual", QStringLiteral("&Manual"));
-    manual->setCheckable(true);
-    connect(manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
-    QAction *automatic = add("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
-    automatic->setCheckable(true);
-    connect(automatic, &QAction::triggered, this, [this] { scroller_->startAutoScroll(); });
+    Menu_Scroll_Manual->setCheckable(true);
+    connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
+    Menu_Scroll_Auto->setCheckable(true);
+    connect(Menu_Scroll_Auto, &QAction::triggered, this, [this] { scroller_->startAutoScroll(); });
     // The start-up options: the check mark flips, the file follows at once, and
     // the running program is otherwise unchanged.
-    const auto option = [this, &add](const char *name, const QString &caption, const char *key) {
-        QAction *toggle = add(name, caption);
+    const auto option = [this](QAction *toggle, const char *key) {
         toggle->setCheckable(true);
         connect(toggle, &QAction::triggered, this,
                 [this, key](bool checked) { WriteOption(st_, QString::fromLatin1(key), checked); });
     };
-    option("Menu_Minimized", QStringLiteral("Start up &minimized"), OptionMinimized);
-    option("Menu_FileOpen", QStringLiteral("Start up with &File Open dialog"), OptionFileOpen);
-    connect(add("Menu_Nibbler", QStringLiteral("&Controls")), &QAction::triggered, this,
-            [this] { FormHelp::showHelp(this); });
-    connect(add("Menu_About", QStringLiteral("&About Nibbler")), &QAction::triggered, this,
-            [this] { FormAbout::showAbout(this); });
+    option(Menu_Minimized, OptionMinimized);
+    option(Menu_FileOpen, OptionFileOpen);
+    connect(Menu_Nibbler, &QAction::triggered, this, [this] { FormHelp::showHelp(this); });
+    connect(Menu_About, &QAction::triggered, this, [this] { FormAbout::showAbout(this); });
 }
 
 void FormMain::createMenus() {
@@ -317,68 +355,51 @@ void FormMain::createMenus() {
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
-    menuFile_ = makeMenu("Menu_File", QStringLiteral("&File"));
-    menuFile_->addAction(action("Menu_Open"));
-    menuFile_->addSeparator();
-    menuFile_->addAction(action("Menu_Close"));
-    menuFile_->addSeparator();
-    menuFile_->addAction(action("Menu_Print"));
-    menuFile_->addSeparator();
-    menuFile_->addAction(action("Menu_Exit"));
-    connect(menuFile_, &QMenu::aboutToShow, this, &FormMain::fileMenuOpening);
+    Menu_File = makeMenu("Menu_File", QStringLiteral("&File"));
+    Menu_File->addAction(Menu_Open);
+    Menu_File->addSeparator();
+    Menu_File->addAction(Menu_Close);
+    Menu_File->addSeparator();
+    Menu_File->addAction(Menu_Print);
+    Menu_File->addSeparator();
+    Menu_File->addAction(Menu_Exit);
+    connect(Menu_File, &QMenu::aboutToShow, this, &FormMain::fileMenuOpening);
 
-    menuFind_ = makeMenu("Menu_Find", QStringLiteral("&Search"));
-    menuFind_->addAction(action("Menu_Find_First"));
-    menuFind_->addAction(action("Menu_Find_Next"));
+    Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
+    Menu_Find->addAction(Menu_Find_First);
+    Menu_Find->addAction(Menu_Find_Next);
 
-    menuScroll_ = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
-    menuScroll_->addAction(action("Menu_Scroll_Manual"));
-    menuScroll_->addAction(action("Menu_Scroll_Auto"));
+    Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
+    Menu_Scroll->addAction(Menu_Scroll_Manual);
+    Menu_Scroll->addAction(Menu_Scroll_Auto);
 
     // Opening the Options menu leaves automatic scrolling alone.
-    menuOptions_ = makeMenu("Menu_Options", QStringLiteral("&Options"));
-    menuOptions_->addAction(action("Menu_Minimized"));
-    menuOptions_->addAction(action("Menu_FileOpen"));
+    Menu_Options = makeMenu("Menu_Options", QStringLiteral("&Options"));
+    Menu_Options->addAction(Menu_Minimized);
+    Menu_Options->addAction(Menu_FileOpen);
 
-    menuHelp_ = makeMenu("Menu_Help", QStringLiteral("&Help"));
-    menuHelp_->addAction(action("Menu_Nibbler"));
-    menuHelp_->addAction(action("Menu_About"));
+    Menu_Help = makeMenu("Menu_Help", QStringLiteral("&Help"));
+    Menu_Help->addAction(Menu_Nibbler);
+    Menu_Help->addAction(Menu_About);
 
-    for (QMenu *menu : {menuFind_, menuScroll_, menuHelp_})
+    for (QMenu *menu : {Menu_Find, Menu_Scroll, Menu_Help})
         connect(menu, &QMenu::aboutToShow, this, [this] { scroller_->StopAutoScrollIfActive(); });
-}
-
-QAction *FormMain::action(const char *name) const {
-    return findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-}
-
-QMenu *FormMain::menu(const char *name) const {
-    return findChild<QMenu *>(QString::fromLatin1(name));
-}
-
-ArrowButton *FormMain::arrow(Arrow which) const {
-    return which == Arrow::Up ? arrowUp_ : arrowDn_;
-}
-
-QLabel *FormMain::label(int number) const {
-    return number >= 1 && number <= 7 ? labels_[number] : nullptr;
 }
 
 void FormMain::placeArrow(Arrow which, bool pressed) {
     // Pressed, the button sits 25 twips right of and below its designed place.
     const int shift = pressed ? 25 : 0;
-    if (which == Arrow::Up)
-        arrowUp_->setGeometry(twRect(8280 + shift, 420 + shift, 315, 1815));
-    else
-        arrowDn_->setGeometry(twRect(8280 + shift, 2250 + shift, 315, 1815));
+    const Place &place = which == Arrow::Up ? ArrowUpPlace : ArrowDnPlace;
+    (which == Arrow::Up ? ArrowUp : ArrowDn)
+        ->setGeometry(twRect(place.left + shift, place.top + shift, place.width, place.height));
 }
 
 void FormMain::startHandOver() {
-    timer2_->start(100);
+    Timer2->start(100);
 }
 
 void FormMain::handOverTick() {
-    timer2_->stop();
+    Timer2->stop();
     st_.DeferMainInit = false;
     initialise();
 }
@@ -388,51 +409,55 @@ void FormMain::initialise() {
     if (!isMinimized())
         centreOnScreen(this);
 
-    action("Menu_FileOpen")->setChecked(false);
-    action("Menu_Minimized")->setChecked(false);
-    if (readYesOption(st_, QString::fromLatin1(OptionFileOpen)))
-        action("Menu_FileOpen")->setChecked(true);
-    if (readYesOption(st_, QString::fromLatin1(OptionMinimized))) {
-        action("Menu_Minimized")->setChecked(true);
-        st_.StartMinimized = true;
-    }
+    const StartUpOptions options = ReadStartUpOptions(st_);
+    Menu_FileOpen->setChecked(options.fileOpen);
+    Menu_Minimized->setChecked(options.minimized);
 
-    renderer_->clearDisplay();
+    renderer_.clearDisplay();
     setFileLabels({}, {});
     st_.DroppedFileName.clear();
     st_.OpenFileName.clear();
     st_.OpenFromCommand = false;
     viewer_->setCommandLine(commandLine_);
 
-    renderer_->measureDisplay();
+    renderer_.measureDisplay();
     st_.BackColour = Colour::White;
     st_.PrintableLow = 32;
     st_.PrintableHigh = 127;
 
-    speedBar_->blockSignals(true);
-    speedBar_->setRange(10, 2000);
-    speedBar_->setValue(1500);
-    speedBar_->setSingleStep(10);
-    speedBar_->setPageStep(100);
-    speedBar_->blockSignals(false);
-    timer1_->stop();
+    SpeedBar->blockSignals(true);
+    SpeedBar->setRange(10, 2000);
+    SpeedBar->setValue(1500);
+    SpeedBar->setSingleStep(10);
+    SpeedBar->setPageStep(100);
+    SpeedBar->blockSignals(false);
+    Timer1->stop();
     selectDirection(false);
 
-    if (st_.StartMinimized) {
+    switch (startUpEnd(st_, options)) {
+    case StartUpEnd::ShowMinimized:
         showMinimized();
         return;
+    case StartUpEnd::Show:
+        showNormally();
+        return;
+    case StartUpEnd::ShowThenOpenPending:
+    case StartUpEnd::ShowThenOpenWithDialog:
+        showNormally();
+        viewer_->OpenFileCommand();
+        return;
     }
+}
+
+void FormMain::showNormally() {
     st_.IgnoreScrollChange = true;
     show();
     st_.IgnoreScrollChange = false;
-
-    if (st_.OpenFromCommand || action("Menu_FileOpen")->isChecked())
-        viewer_->OpenFileCommand();
 }
 
 void FormMain::ExitProgram() {
     viewer_->closeFile();
-    timer1_->stop();
+    Timer1->stop();
     hide();
     emit exitRequested();
 }
@@ -485,14 +510,14 @@ bool FormMain::eventFilter(QObject *watched, QEvent *event) {
 
 void FormMain::fileMenuOpening() {
     scroller_->StopAutoScrollIfActive();
-    action("Menu_Close")->setEnabled(st_.fileOpen());
-    action("Menu_Print")->setEnabled(st_.fileOpen());
+    Menu_Close->setEnabled(st_.fileOpen());
+    Menu_Print->setEnabled(st_.fileOpen());
 }
 
 void FormMain::displayClicked() {
     if (!st_.AutoScrollOn)
         return;
-    timer1_->stop();
+    Timer1->stop();
     scroller_->StopAutoScroll();
 }
 
@@ -509,44 +534,44 @@ void FormMain::findFirst() {
 // ViewerUi
 
 void FormMain::EnableViewControls() {
-    arrowUp_->setEnabled(true);
-    arrowDn_->setEnabled(true);
-    menuFind_->menuAction()->setEnabled(true);
-    action("Menu_Find_First")->setEnabled(true);
-    menuScroll_->menuAction()->setEnabled(true);
-    action("Menu_Scroll_Manual")->setChecked(true);
-    action("Menu_Scroll_Auto")->setChecked(false);
+    ArrowUp->setEnabled(true);
+    ArrowDn->setEnabled(true);
+    Menu_Find->menuAction()->setEnabled(true);
+    Menu_Find_First->setEnabled(true);
+    Menu_Scroll->menuAction()->setEnabled(true);
+    Menu_Scroll_Manual->setChecked(true);
+    Menu_Scroll_Auto->setChecked(false);
 }
 
 void FormMain::DisableViewControls() {
-    arrowUp_->setEnabled(false);
-    arrowDn_->setEnabled(false);
-    menuFind_->menuAction()->setEnabled(false);
-    action("Menu_Find_First")->setEnabled(false);
-    action("Menu_Find_Next")->setEnabled(false);
-    menuScroll_->menuAction()->setEnabled(false);
-    action("Menu_Scroll_Manual")->setChecked(true);
-    action("Menu_Scroll_Auto")->setChecked(false);
+    ArrowUp->setEnabled(false);
+    ArrowDn->setEnabled(false);
+    Menu_Find->menuAction()->setEnabled(false);
+    Menu_Find_First->setEnabled(false);
+    Menu_Find_Next->setEnabled(false);
+    Menu_Scroll->menuAction()->setEnabled(false);
+    Menu_Scroll_Manual->setChecked(true);
+    Menu_Scroll_Auto->setChecked(false);
 }
 
 void FormMain::setFindNextEnabled(bool enabled) {
-    action("Menu_Find_Next")->setEnabled(enabled);
+    Menu_Find_Next->setEnabled(enabled);
 }
 
 void FormMain::setFileLabels(const QString &name, const QString &size) {
-    labels_[4]->setText(name);
-    labels_[5]->setText(size);
-    labels_[4]->repaint();
-    labels_[5]->repaint();
+    Label4->setText(name);
+    Label5->setText(size);
+    Label4->repaint();
+    Label5->repaint();
 }
 
 void FormMain::setSearchLabelVisible(bool visible) {
-    labels_[6]->setVisible(visible);
-    labels_[6]->repaint();
+    Label6->setVisible(visible);
+    Label6->repaint();
 }
 
 void FormMain::setSearchLabelText(const QString &text) {
-    labels_[6]->setText(text);
+    Label6->setText(text);
 }
 
 void FormMain::setBusyCursor(bool busy) {
@@ -564,25 +589,25 @@ void FormMain::setCaption(const QString &caption) {
 }
 
 void FormMain::setScrollRange(int minimum, int maximum, int smallChange, int largeChange) {
-    vscroll_->setRange(minimum, maximum);
-    vscroll_->setSingleStep(smallChange);
-    vscroll_->setPageStep(largeChange);
+    VScroll2->setRange(minimum, maximum);
+    VScroll2->setSingleStep(smallChange);
+    VScroll2->setPageStep(largeChange);
 }
 
 void FormMain::setScrollValue(int value) {
-    vscroll_->setValue(value);
+    VScroll2->setValue(value);
 }
 
 int FormMain::scrollValue() const {
-    return vscroll_->value();
+    return VScroll2->value();
 }
 
 int FormMain::scrollMinimum() const {
-    return vscroll_->minimum();
+    return VScroll2->minimum();
 }
 
 int FormMain::scrollMaximum() const {
-    return vscroll_->maximum();
+    return VScroll2->maximum();
 }
 
 bool FormMain::chooseOpenFile(QByteArray &path, QString &title) {
@@ -603,48 +628,48 @@ void FormMain::processPendingEvents() {
 }
 
 void FormMain::startLineTimer(int intervalMs) {
-    timer1_->start(intervalMs);
+    Timer1->start(intervalMs);
 }
 
 void FormMain::stopLineTimer() {
-    timer1_->stop();
+    Timer1->stop();
 }
 
 void FormMain::setLineTimerInterval(int intervalMs) {
-    timer1_->setInterval(intervalMs);
+    Timer1->setInterval(intervalMs);
 }
 
 void FormMain::setArrowPressed(Arrow which, bool pressed) {
-    arrow(which)->setPressedLook(pressed);
+    (which == Arrow::Up ? ArrowUp : ArrowDn)->setPressedLook(pressed);
     placeArrow(which, pressed);
 }
 
 void FormMain::setAutoScrollShown(bool on) {
-    action("Menu_Scroll_Auto")->setChecked(on);
-    action("Menu_Scroll_Manual")->setChecked(!on);
-    for (QWidget *widget : std::initializer_list<QWidget *>{labels_[7], scrollOptUp_,
-                                                            scrollOptDown_, speedBar_, speedLabel_})
+    Menu_Scroll_Auto->setChecked(on);
+    Menu_Scroll_Manual->setChecked(!on);
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{Label7, ScrollOptUP, ScrollOptDown, SpeedBar, SpeedLabel})
         widget->setVisible(on);
     static_cast<Background *>(background_)->autoShown = on;
     background_->update();
 }
 
 bool FormMain::directionUpSelected() const {
-    return scrollOptUp_->isChecked();
+    return ScrollOptUP->isChecked();
 }
 
 void FormMain::selectDirection(bool up) {
-    (up ? scrollOptUp_ : scrollOptDown_)->setChecked(true);
+    (up ? ScrollOptUP : ScrollOptDown)->setChecked(true);
 }
 
 int FormMain::speedValue() const {
-    return speedBar_->value();
+    return SpeedBar->value();
 }
 
 int FormMain::speedMaximum() const {
-    return speedBar_->maximum();
+    return SpeedBar->maximum();
 }
 
 void FormMain::setSpeedValue(int value) {
-    speedBar_->setValue(value);
+    SpeedBar->setValue(value);
 }

@@ -8,7 +8,6 @@
 
 struct ViewState;
 class ArrowButton;
-class FileSystem;
 class ImageSurface;
 class MessageService;
 class QAction;
@@ -25,12 +24,26 @@ class Viewer;
 
 /// The main window: the display, the scroll bar, the arrow buttons and the menus.
 /// Its handlers forward to the viewer's logic; it draws what that logic says.
+/// The application object builds that logic and hands it over before the
+/// window's initialisation:
+///
+///     FormMain window(state, messages, surface, renderer);
+///     Viewer viewer(state, renderer, files, messages, window);  // and the others
+///     window.attach(viewer, scroller, search);
 class FormMain final : public QMainWindow, public ViewerUi {
     Q_OBJECT
 public:
-    FormMain(ViewState &state, MessageService &messages, FileSystem &files,
+    /// The picture the display shows: the display's designed size, drawn in
+    /// the largest fixed-pitch font in which 16 rows of 65 characters fit.
+    static std::unique_ptr<ImageSurface> makeDisplaySurface();
+
+    /// surface is the display's picture (makeDisplaySurface), renderer draws into it.
+    FormMain(ViewState &state, MessageService &messages, ImageSurface &surface, Renderer &renderer,
              QWidget *parent = nullptr);
     ~FormMain() override;
+
+    /// The logic the window's commands drive; it talks back through ViewerUi.
+    void attach(Viewer &viewer, Scroller &scroller, SearchEngine &search);
 
     /// The command line: opened at start unless the window starts minimized.
     void setCommandLine(const QByteArray &commandLine) { commandLine_ = commandLine; }
@@ -38,20 +51,6 @@ public:
     void startHandOver();
     /// Timer2's handler: the main window's real initialisation.
     void handOverTick();
-
-    Renderer &renderer() { return *renderer_; }
-    Viewer &viewer() { return *viewer_; }
-    Scroller &scroller() { return *scroller_; }
-    SearchEngine &searchEngine() { return *search_; }
-    ImageSurface &surface() { return *surface_; }
-    Tbox *display() const { return tbox_; }
-    QScrollBar *scrollBar() const { return vscroll_; }
-    QScrollBar *speedBar() const { return speedBar_; }
-    ArrowButton *arrow(Arrow which) const;
-    QLabel *label(int number) const;
-    QTimer *lineTimer() const { return timer1_; }
-    QAction *action(const char *name) const;
-    QMenu *menu(const char *name) const;
 
     /// File > Exit and the end of every way of closing the window.
     void ExitProgram();
@@ -98,6 +97,7 @@ private:
     void createActions();
     void createMenus();
     void initialise();
+    void showNormally();
     void placeArrow(Arrow which, bool pressed);
 
     void fileMenuOpening();
@@ -107,33 +107,51 @@ private:
 
     ViewState &st_;
     MessageService &messages_;
-    FileSystem &files_;
+    ImageSurface &surface_;
+    Renderer &renderer_;
+    Viewer *viewer_ = nullptr;
+    Scroller *scroller_ = nullptr;
+    SearchEngine *search_ = nullptr;
     QByteArray commandLine_;
-
-    QWidget *background_ = nullptr;
-    Tbox *tbox_ = nullptr;
-    std::unique_ptr<ImageSurface> surface_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<Viewer> viewer_;
-    std::unique_ptr<Scroller> scroller_;
-    std::unique_ptr<SearchEngine> search_;
-
-    QLabel *labels_[8] = {};
-    ArrowButton *arrowUp_ = nullptr;
-    ArrowButton *arrowDn_ = nullptr;
-    QScrollBar *vscroll_ = nullptr;
-    QScrollBar *speedBar_ = nullptr;
-    QLabel *speedLabel_ = nullptr;
-    QRadioButton *scrollOptUp_ = nullptr;
-    QRadioButton *scrollOptDown_ = nullptr;
-    QTimer *timer1_ = nullptr;
-    QTimer *timer2_ = nullptr;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
 
-    QMenu *menuFile_ = nullptr;
-    QMenu *menuFind_ = nullptr;
-    QMenu *menuScroll_ = nullptr;
-    QMenu *menuOptions_ = nullptr;
-    QMenu *menuHelp_ = nullptr;
+    // The controls, with their object names set to these member names; only
+    // the display, whose class is named Tbox, is tbox_ here.
+    QWidget *background_ = nullptr;
+    Tbox *tbox_ = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *SpeedLabel = nullptr;
+    ArrowButton *ArrowUp = nullptr;
+    ArrowButton *ArrowDn = nullptr;
+    QScrollBar *VScroll2 = nullptr;
+    QScrollBar *SpeedBar = nullptr;
+    QRadioButton *ScrollOptUP = nullptr;
+    QRadioButton *ScrollOptDown = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    QMenu *Menu_File = nullptr;
+    QAction *Menu_Open = nullptr;
+    QAction *Menu_Close = nullptr;
+    QAction *Menu_Print = nullptr;
+    QAction *Menu_Exit = nullptr;
+    QMenu *Menu_Find = nullptr;
+    QAction *Menu_Find_First = nullptr;
+    QAction *Menu_Find_Next = nullptr;
+    QMenu *Menu_Scroll = nullptr;
+    QAction *Menu_Scroll_Manual = nullptr;
+    QAction *Menu_Scroll_Auto = nullptr;
+    QMenu *Menu_Options = nullptr;
+    QAction *Menu_Minimized = nullptr;
+    QAction *Menu_FileOpen = nullptr;
+    QMenu *Menu_Help = nullptr;
+    QAction *Menu_Nibbler = nullptr;
+    QAction *Menu_About = nullptr;
 };

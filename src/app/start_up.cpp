@@ -1,0 +1,21 @@
+#include "app/start_up.h"
+
+#include "app/options.h"
+#include "app/view_state.h"
+
+StartUpOptions ReadStartUpOptions(ViewState &state) {
+    StartUpOptions options;
+    options.fileOpen = readYesOption(state, QString::fromLatin1(OptionFileOpen));
+    options.minimized = readYesOption(state, QString::fromLatin1(OptionMinimized));
+    if (options.minimized)
+        state.StartMinimized = true;
+    return options;
+}
+
+StartUpEnd startUpEnd(const ViewState &state, const StartUpOptions &options) {
+    if (state.StartMinimized)
+        return StartUpEnd::ShowMinimized;
+    if (state.OpenFromCommand)
+        return StartUpEnd::ShowThenOpenPending;
+    return options.fileOpen ? StartUpEnd::ShowThenOpenWithDialog : StartUpEnd::Show;
+}

@@ -1,0 +1,49 @@
+#include "search/find_request.h"
+
+#include "app/message_service.h"
+#include "app/view_state.h"
+#include "search/hex_codec.h"
+#include "search/search_engine.h"
+#include "view/viewer_ui.h"
+
+FindRequest::FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages,
+                         ViewerUi &ui)
+    : st_(state)
+    , engine_(engine)
+    , messages_(messages)
+    , ui_(ui) {}
+
+FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
+                                        const std::function<void()> &closeDialog) {
+    st_.SearchPos = 0;
+    ui_.setFindNextEnabled(false);
+
+    QString text = typed;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    if (text.isEmpty()) {
+        messages_.beep();
+        return Outcome::KeepOpen;
+    }
+    // The search looks for the text's UTF-8 bytes, the encoding of text files here.
+    st_.SearchText = text.toUtf8();
+    ui_.setSearchLabelText(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
+
+    if (mode == Mode::Hex) {
+        HexTextToBytes(st_, st_.SearchText);
+        if (!st_.HexValid) {
+            showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
+                        QStringLiteral("Error!"));
+            return Outcome::KeepOpen;
+        }
+    }
+
+    engine_.SearchFile();
+    if (!st_.SearchFound) {
+        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
+                    QStringLiteral("Warning!"));
+        return Outcome::NotFound;
+    }
+    engine_.ShowHit(closeDialog);
+    return Outcome::Found;
+}

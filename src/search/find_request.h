@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct ViewState;
+class MessageService;
+class SearchEngine;
+class ViewerUi;
+
+/// The find dialog's Begin: a new search from the file's first byte for the
+/// typed text, with every message it gives. The dialog only reads its
+/// controls, calls begin and closes or stays as the outcome says.
+class FindRequest {
+public:
+    enum class Mode { Character, Hex };
+    enum class Outcome {
+        KeepOpen, ///< blanks only (a beep) or invalid hex (a box): the text is to be corrected
+        NotFound, ///< "Search Unsuccessful" was shown
+        Found,    ///< the hit is shown; closeDialog ran first
+    };
+
+    FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages, ViewerUi &ui);
+
+    /// Trailing blanks of typed are ignored; SearchText becomes the UTF-8 bytes
+    /// of the rest, or in hex mode the bytes its digits stand for. On a hit,
+    /// closeDialog runs while repaints are ignored, before the thumb moves.
+    Outcome begin(const QString &typed, Mode mode, const std::function<void()> &closeDialog);
+
+private:
+    ViewState &st_;
+    SearchEngine &engine_;
+    MessageService &messages_;
+    ViewerUi &ui_;
+};
