@@ -182,7 +182,7 @@ void TestDraw3D::painterDrawsBevelsAndStylesControls() {
     QImage image(window.size(), QImage::Format_RGB32);
     image.fill(Qt::green);
     QPainter painter(&image);
-    paintDraw3D(&window, painter, 0, 2);
+    paintDraw3D(&window, painter, Bevel::Inset, 2);
     painter.end();
 
     // The label's inset bevel: dark above, light below, a black outline outside.
@@ -208,7 +208,7 @@ void TestDraw3D::painterDrawsBevelsAndStylesControls() {
     edit->setPalette(white);
     QImage again(window.size(), QImage::Format_RGB32);
     QPainter second(&again);
-    paintDraw3D(&window, second, 0, 2);
+    paintDraw3D(&window, second, Bevel::Inset, 2);
     second.end();
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
 }
@@ -229,7 +229,7 @@ void TestDraw3D::painterLeavesOptOutsAndTimersAlone() {
     QImage image(window.size(), QImage::Format_RGB32);
     image.fill(Qt::green);
     QPainter painter(&image);
-    paintDraw3D(&window, painter, 1, 1);
+    paintDraw3D(&window, painter, Bevel::Raised, 1);
     painter.end();
 
     QImage untouched(window.size(), QImage::Format_RGB32);
@@ -250,7 +250,7 @@ void TestDraw3D::painterRestoresPenAndUnit() {
     painter.setPen(QPen(Qt::blue, 5));
     painter.scale(2, 2);
     const QTransform transform = painter.transform();
-    paintDraw3D(&window, painter, 0, 3);
+    paintDraw3D(&window, painter, Bevel::Inset, 3);
     QCOMPARE(painter.pen().widthF(), 5.0);
     QCOMPARE(painter.pen().color(), QColor(Qt::blue));
     QCOMPARE(painter.transform(), transform);
@@ -269,7 +269,7 @@ void TestDraw3D::hiddenControlTakesPartOnceShown() {
         image.fill(Qt::green);
         window.setProperty("tag", QStringLiteral("NO3D"));
         QPainter painter(&image);
-        paintDraw3D(&window, painter, 0, 1);
+        paintDraw3D(&window, painter, Bevel::Inset, 1);
         return image;
     };
     QCOMPARE(rgbAt(paint(), 40, 19), 0x00FF00u);

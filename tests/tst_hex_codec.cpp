@@ -11,8 +11,8 @@ private slots:
     void textToBytes();
     void invalidLeavesTextAlone();
     void validityIsSetOnEveryCall();
-    void hexToLong_data();
-    void hexToLong();
+    void parseHexOffset_data();
+    void parseHexOffset();
 };
 
 void TestHexCodec::textToBytes_data() {
@@ -71,7 +71,7 @@ void TestHexCodec::validityIsSetOnEveryCall() {
     QCOMPARE(good, QByteArray("\x7F"));
 }
 
-void TestHexCodec::hexToLong_data() {
+void TestHexCodec::parseHexOffset_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<qint64>("value");
 
@@ -85,7 +85,7 @@ void TestHexCodec::hexToLong_data() {
         << QByteArray("7FFFFFFFFFFFFFFF") << qint64(9223372036854775807);
 }
 
-void TestHexCodec::hexToLong() {
+void TestHexCodec::parseHexOffset() {
     QFETCH(QByteArray, text);
     QFETCH(qint64, value);
 

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
 const QColor LogoBlue(0x1E, 0x3A, 0x5F);
 
 /// A picture of the splash: a control of its own, so that it gets its bevel.
@@ -83,10 +82,7 @@ FormLogo::FormLogo(ViewState &state, QWidget *parent)
     setObjectName(QStringLiteral("FormLogo"));
     setWindowTitle(QStringLiteral("Nibbler"));
     resize(tw(7512), tw(5148));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, LightGrey);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    useDialogBackground(this);
 
     frame1_ = new QFrame(this);
     frame1_->setObjectName(QStringLiteral("Frame1"));
@@ -175,5 +171,5 @@ void FormLogo::resizeEvent(QResizeEvent *event) {
 
 void FormLogo::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    paintDraw3D(this, painter, 1, 2); // raised, 2 pixels: the two pictures get bevels
+    paintDraw3D(this, painter, Bevel::Raised, 2); // the two pictures get bevels
 }

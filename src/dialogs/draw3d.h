@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/colours.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,11 +12,11 @@
 /// inner edge. A bevel is inset (dark above and to the left, light below and to
 /// the right) or raised (the reverse), with a thin black outline.
 namespace Bevel3D {
-constexpr uint32_t Light = 0xFFFFFF; ///< 0xRRGGBB
-constexpr uint32_t Dark = 0x808080;
-constexpr uint32_t Outline = 0x000000;
-constexpr uint32_t ControlBack = 0xC0C0C0; ///< background of a control that takes part
-constexpr int StyleInset = 0;              ///< any other style is raised
+constexpr uint32_t Light = Colour::White; ///< 0xRRGGBB
+constexpr uint32_t Dark = Colour::Grey;
+constexpr uint32_t Outline = Colour::Black;
+constexpr uint32_t ControlBack = Colour::LightGrey; ///< background of a control that takes part
+constexpr int StyleInset = 0;                       ///< any other style is raised
 } // namespace Bevel3D
 
 /// One control of the window, in pixels of the window's inner area.

@@ -74,7 +74,15 @@ void applyLook(QWidget *control) {
 }
 } // namespace
 
-void paintDraw3D(QWidget *window, QPainter &painter, int style, int width) {
+void useDialogBackground(QWidget *window) {
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, toColor(Colour::LightGrey));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+void paintDraw3D(QWidget *window, QPainter &painter, Bevel bevel, int width) {
+    const int style = bevel == Bevel::Inset ? Bevel3D::StyleInset : 1;
     if (!window)
         return;
     Draw3DWindow model;

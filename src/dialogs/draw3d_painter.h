@@ -3,6 +3,9 @@
 class QPainter;
 class QWidget;
 
+/// Which way a dialog's bevels face.
+enum class Bevel { Inset, Raised };
+
 /// Draws the 3D look onto a window's background. Call it from the window's
 /// paintEvent with a painter on the window, so that the bevels come back on
 /// every repaint:
@@ -10,11 +13,10 @@ class QWidget;
 ///     void FormX::paintEvent(QPaintEvent *)
 ///     {
 ///         QPainter painter(this);
-///         paintDraw3D(this, painter, 0, 1); // inset, 1 pixel
+///         paintDraw3D(this, painter, Bevel::Inset, 1); // 1 pixel wide
 ///     }
 ///
-/// style 0 draws inset bevels, any other value raised ones; width is the bevel
-/// width in pixels, clamped to 1..3. Every direct child widget takes part
+/// width is the bevel width in pixels, clamped to 1..3. Every direct child widget takes part
 /// unless it is hidden, is a menu, is a window of its own, or its dynamic
 /// property "tag" (a QString) is "NO3D" in any letter case; timers and other
 /// objects without a rectangle are left alone. The window's own "tag" property
@@ -25,7 +27,10 @@ class QWidget;
 /// light grey background. That happens once per control, so a window may give a
 /// control a different background afterwards and keep it. The painter's pen,
 /// brush and transformation are as before when the call returns.
-void paintDraw3D(QWidget *window, QPainter &painter, int style, int width);
+void paintDraw3D(QWidget *window, QPainter &painter, Bevel bevel, int width);
+
+/// Gives a dialog window the light grey background of the 3D dialogs.
+void useDialogBackground(QWidget *window);
 
 /// Gives a control's caption the engraved look of disabled text on the grey 3D
 /// background while the control is disabled: the text in Bevel3D::Dark with a

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
 const QString No3D = QStringLiteral("NO3D");
 
 constexpr double FormWidth = 6852;
@@ -49,10 +48,7 @@ FormAbout::FormAbout(const SystemFacts &facts, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FormAbout"));
     setModal(true);
-    QPalette back = palette();
-    back.setColor(QPalette::Window, LightGrey);
-    setPalette(back);
-    setAutoFillBackground(true);
+    useDialogBackground(this);
     // The design's size: the captions fit their labels in it.
     QFont font = QApplication::font();
     font.setPointSizeF(8.25);
@@ -133,7 +129,7 @@ void FormAbout::fillTexts(const SystemFacts &facts) {
 
 void FormAbout::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    paintDraw3D(this, painter, 1, 2);
+    paintDraw3D(this, painter, Bevel::Raised, 2);
     // The frames are outlines only: filled, they would hide the picture's bevel
     // drawn on the window inside them.
     for (QWidget *shape : shapes_) {

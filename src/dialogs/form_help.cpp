@@ -1,6 +1,7 @@
 #include "dialogs/form_help.h"
 
 #include "app/form_metrics.h"
+#include "dialogs/draw3d_painter.h"
 #include "dialogs/icons.h"
 
 #include <QApplication>
@@ -9,8 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
 
 enum class Kind { Heading, Item, Text };
 
@@ -80,10 +79,7 @@ FormHelp::FormHelp(QWidget *parent)
     setModal(false);
     setWindowTitle(QStringLiteral("Nibbler Help"));
     setWindowIcon(nibblerIcon());
-    QPalette back = palette();
-    back.setColor(QPalette::Window, LightGrey);
-    setPalette(back);
-    setAutoFillBackground(true);
+    useDialogBackground(this);
     setFont(helpFont(false));
     resize(tw(9348), tw(6324));
 

@@ -1,6 +1,8 @@
 #include "dialogs/mbox3d.h"
 
+#include "app/colours.h"
 #include "app/form_metrics.h"
+#include "dialogs/draw3d_painter.h"
 #include "dialogs/mbox3d_icons.h"
 
 #include <QGuiApplication>
@@ -15,7 +17,7 @@
 
 namespace {
 
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
+const QColor LightGrey = QColor::fromRgb(Colour::LightGrey);
 const QColor DarkGrey(0x80, 0x80, 0x80);
 
 /// The message text: a label (so that assistive technology reads it) that
@@ -88,10 +90,7 @@ MBox3D::MBox3D(const QString &text, int style, const QString &title, int previou
     setAccessibleName(plan_.title);
     setAccessibleDescription(plan_.text);
     setFont(metrics_.font());
-    QPalette back = palette();
-    back.setColor(QPalette::Window, LightGrey);
-    setPalette(back);
-    setAutoFillBackground(true);
+    useDialogBackground(this);
     setFixedSize(plan_.window);
     createControls();
     centreOnScreen(this);

@@ -1,5 +1,7 @@
 #include "dialogs/mbox3d_icons.h"
 
+#include "app/colours.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
@@ -8,7 +10,7 @@
 
 namespace {
 
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
+const QColor LightGrey = QColor::fromRgb(Colour::LightGrey);
 
 QImage blank(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

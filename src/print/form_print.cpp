@@ -67,10 +67,7 @@ void FormPrint::createControls() {
     setWindowTitle(QStringLiteral("Nibbler Print"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(tw(DialogWidth), tw(DialogHeight));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(grey);
-    setAutoFillBackground(true);
+    useDialogBackground(this);
 
     Frame1 = new QGroupBox(QStringLiteral("Print Options"), this);
     Opt_Page = new QRadioButton(QStringLiteral("Current page"), this);
@@ -293,7 +290,7 @@ void FormPrint::showEvent(QShowEvent *event) {
 void FormPrint::paintEvent(QPaintEvent *event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    paintDraw3D(this, painter, 0, 1); // inset, 1 pixel
+    paintDraw3D(this, painter, Bevel::Inset, 1);
     // The bevel gives the controls a grey background; the text boxes stay white.
     for (QLineEdit *box : {StartOffset, EndOffset})
         if (box->palette().color(QPalette::Base) != QColor(Qt::white))

@@ -1,6 +1,7 @@
 #include "print/print_job.h"
 
 #include "app/message_service.h"
+#include "app/text_trim.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "print/file_facts.h"
@@ -226,10 +227,7 @@ void PrintJob::printHeader() {
     sink_->setFontBold(true);
     sink_->print(QString::fromLatin1(ViewState::AppName) + QStringLiteral(": "), LineEnd::No);
     sink_->setFontBold(false);
-    QString path = QString::fromLocal8Bit(st_.OpenFileName);
-    while (path.endsWith(QLatin1Char(' ')))
-        path.chop(1);
-    sink_->print(path, LineEnd::No);
+    sink_->print(withoutTrailingBlanks(QString::fromLocal8Bit(st_.OpenFileName)), LineEnd::No);
     const QString pageText = clock_.currentDate().toString(QStringLiteral("MM-dd-yyyy")) +
                              QStringLiteral("   Page ") + QString::number(PageNo);
     sink_->setCurrentX(sink_->printableWidth() - sink_->textWidth(pageText) - HalfInch);

@@ -1,6 +1,7 @@
 #include "print/print_range_check.h"
 
 #include "app/message_service.h"
+#include "app/text_trim.h"
 #include "app/view_state.h"
 #include "search/hex_codec.h"
 
@@ -67,9 +68,7 @@ bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
                     StyleExclamation, QStringLiteral("Error!"));
         return false;
     }
-    QString value = text.toUpper();
-    while (value.endsWith(QLatin1Char(' ')))
-        value.chop(1);
+    const QString value = withoutTrailingBlanks(text.toUpper());
     (box == OffsetBox::Start ? range_.StartHex : range_.EndHex) = value;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "search/find_request.h"
 
 #include "app/message_service.h"
+#include "app/text_trim.h"
 #include "app/view_state.h"
 #include "search/hex_codec.h"
 #include "search/search_engine.h"
@@ -18,9 +19,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     st_.SearchPos = 0;
     ui_.setFindNextEnabled(false);
 
-    QString text = typed;
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
+    const QString text = withoutTrailingBlanks(typed);
     if (text.isEmpty()) {
         messages_.beep();
         return Outcome::KeepOpen;

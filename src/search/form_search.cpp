@@ -16,7 +16,6 @@
 #include <QRadioButton>
 
 namespace {
-const QColor LightGrey(192, 192, 192);
 
 /// Gives a control its designed name, place (twips), opt-out tag and accessible name.
 template <typename Control>
@@ -49,10 +48,7 @@ FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &m
     QFont font = QApplication::font();
     font.setPointSizeF(8.25);
     setFont(font);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, LightGrey);
-    setPalette(background);
-    setAutoFillBackground(true);
+    useDialogBackground(this);
 
     createControls();
 
@@ -86,7 +82,7 @@ void FormSearch::createControls() {
     bold.setBold(true);
     Inp_Search_Text->setFont(bold);
     QPalette grey = Inp_Search_Text->palette();
-    grey.setColor(QPalette::Base, LightGrey);
+    grey.setColor(QPalette::Base, QColor::fromRgb(Colour::LightGrey));
     grey.setColor(QPalette::Text, Qt::black);
     Inp_Search_Text->setPalette(grey);
     // A line edit never takes the Enter character: it leaves Return and Enter
@@ -117,7 +113,7 @@ void FormSearch::createControls() {
 
 void FormSearch::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    paintDraw3D(this, painter, Bevel3D::StyleInset, 1);
+    paintDraw3D(this, painter, Bevel::Inset, 1);
 }
 
 void FormSearch::showEvent(QShowEvent *event) {

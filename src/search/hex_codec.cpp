@@ -12,7 +12,7 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-std::optional<QByteArray> hexTextToBytes(const QByteArray &text) {
+std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
     if (text.isEmpty())
         return std::nullopt;
     // An odd count: the missing digit is a leading zero of the first byte.
@@ -33,13 +33,13 @@ std::optional<QByteArray> hexTextToBytes(const QByteArray &text) {
 }
 
 void HexTextToBytes(ViewState &state, QByteArray &text) {
-    std::optional<QByteArray> bytes = hexTextToBytes(text);
+    std::optional<QByteArray> bytes = parseHexBytes(text);
     state.HexValid = bytes.has_value();
     if (bytes)
         text = std::move(*bytes);
 }
 
-int64_t hexToLong(const QByteArray &text) {
+int64_t parseHexOffset(const QByteArray &text) {
     uint64_t value = 0;
     for (const char c : text) {
         const int digit = hexDigitValue(c);
@@ -49,5 +49,5 @@ int64_t hexToLong(const QByteArray &text) {
 }
 
 void HexToLong(ViewState &state, const QByteArray &text) {
-    state.HexValue = hexToLong(text);
+    state.HexValue = parseHexOffset(text);
 }

@@ -1,17 +1,10 @@
 #pragma once
 
+#include "app/colours.h"
+
 #include <QByteArrayView>
 
 #include <cstdint>
-
-/// Colours as 0xRRGGBB.
-namespace Colour {
-constexpr uint32_t Black = 0x000000;
-constexpr uint32_t White = 0xFFFFFF;
-constexpr uint32_t Red = 0xFF0000;
-constexpr uint32_t Grey = 0x808080;
-constexpr uint32_t LightGrey = 0xC0C0C0;
-} // namespace Colour
 
 /// What the renderer draws on: the display's picture, in pixels, origin top left.
 class DisplaySurface {

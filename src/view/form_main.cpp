@@ -184,7 +184,8 @@ void FormMain::createControls() {
     Label4 = new QLabel(background_);
     Label5 = new QLabel(background_);
     Label7 = new QLabel(QStringLiteral("Auto"), background_);
-    Label3 = new QLabel(QStringLiteral("Nibbler Version 1.3"), background_);
+    Label3 =
+        new QLabel(QStringLiteral("Nibbler Version ") + QLatin1String(AppVersion), background_);
     Label6 = new QLabel(QStringLiteral("Searching"), background_);
     Label1 = new QLabel(QStringLiteral("Line"), background_);
     Label2 = new QLabel(QStringLiteral("Block"), background_);
@@ -229,7 +230,7 @@ void FormMain::createControls() {
     styleLabel(Label4, {}, LabelEdge::Box, left);
     Label4->setFont(uiFont(7.8, true));
     styleLabel(Label5, {}, LabelEdge::Box, centre);
-    styleLabel(Label7, QColor::fromRgb(0x008000), LabelEdge::Box, centre);
+    styleLabel(Label7, QColor::fromRgb(Colour::Green), LabelEdge::Box, centre);
     styleLabel(Label3, {}, LabelEdge::Box, centre);
     QFont label3Font = uiFont(9.6, true);
     label3Font.setItalic(true);
@@ -325,12 +326,12 @@ void FormMain::createActions() {
     connect(Menu_Find_First, &QAction::triggered, this, &FormMain::findFirst);
     Menu_Find_Next->setShortcut(Qt::Key_F3);
     Menu_Find_Next->setShortcutContext(Qt::WindowShortcut);
-    connect(Menu_Find_Next, &QAction::triggered, this, &FormMain::findNext);
+    connect(Menu_Find_Next, &QAction::triggered, this, &FormMain::menuFindNext);
     // F4 also runs Find next, but only while it is available.
     auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, [this] {
         if (Menu_Find_Next->isEnabled())
-            findNext();
+            menuFindNext();
     });
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
@@ -450,9 +451,8 @@ void FormMain::initialise() {
 }
 
 void FormMain::showNormally() {
-    st_.IgnoreScrollChange = true;
+    const IgnoreScrollChanges showing(st_);
     show();
-    st_.IgnoreScrollChange = false;
 }
 
 void FormMain::ExitProgram() {
@@ -521,7 +521,7 @@ void FormMain::displayClicked() {
     scroller_->StopAutoScroll();
 }
 
-void FormMain::findNext() {
+void FormMain::menuFindNext() {
     // The find dialog is modal, so none is open when Find next runs.
     search_->FindNext();
 }

@@ -102,7 +102,7 @@ private:
 
     void fileMenuOpening();
     void displayClicked();
-    void findNext();
+    void menuFindNext();
     void findFirst();
 
     ViewState &st_;

@@ -42,10 +42,10 @@ void Renderer::setSeparator(int x, int bottom) {
 }
 
 void Renderer::ReadAndShow(int &count) {
-    readAndShow(count, Report::Always);
+    readAndRender(count, Report::Always);
 }
 
-void Renderer::readAndShow(int &count, Report report) {
+void Renderer::readAndRender(int &count, Report report) {
     if (!st_.fileOpen())
         return;
     // Whether this is a page or a line follows from what the caller asked
@@ -184,20 +184,20 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
 }
 
 void Renderer::RedrawPage() {
-    redrawPage(Report::Always);
+    redrawTopPage(Report::Always);
 }
 
 void Renderer::repaintPage() {
-    redrawPage(Report::UnlessRepeated);
+    redrawTopPage(Report::UnlessRepeated);
 }
 
-void Renderer::redrawPage(Report report) {
+void Renderer::redrawTopPage(Report report) {
     if (!st_.fileOpen() || st_.IgnoreScrollChange)
         return;
     st_.Redrawing = true;
     st_.ReadOffset = st_.PageTopOffset;
     int count = ViewState::PageBytes;
-    readAndShow(count, report);
+    readAndRender(count, report);
     st_.Redrawing = false;
 }
 

@@ -69,8 +69,8 @@ public:
 
 private:
     enum class Report { Always, UnlessRepeated };
-    void readAndShow(int &count, Report report);
-    void redrawPage(Report report);
+    void readAndRender(int &count, Report report);
+    void redrawTopPage(Report report);
     void readFailed(int code, Report report);
     /// length: the file's length, as the caller has just asked it; asked: the
     /// count the caller asked for (a page or a line).

@@ -159,16 +159,17 @@ void Scroller::startAutoScroll() {
 }
 
 void Scroller::scrollDownClicked() {
-    startAutoLines(true);
+    startAutoLines(LineDirection::TowardEnd);
 }
 
 void Scroller::scrollUpClicked() {
-    startAutoLines(false);
+    startAutoLines(LineDirection::TowardStart);
 }
 
-void Scroller::startAutoLines(bool forward) {
+void Scroller::startAutoLines(LineDirection direction) {
     if (!st_.AutoScrollOn)
         return;
+    const bool forward = direction == LineDirection::TowardEnd;
     st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
     st_.ScrollForward = forward;
     RepeatCount = 0;

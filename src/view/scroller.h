@@ -44,8 +44,10 @@ private:
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
     void AdvanceThumb();
-    /// Automatic scrolling from the bottom line down (forward) or the top line up.
-    void startAutoLines(bool forward);
+    enum class LineDirection { TowardStart, TowardEnd };
+    /// Automatic scrolling from the bottom line toward the end, or from the top
+    /// line toward the start.
+    void startAutoLines(LineDirection direction);
     void moveThumbTo(int value);
 
     ViewState &st_;

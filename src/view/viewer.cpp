@@ -1,6 +1,7 @@
 #include "view/viewer.h"
 
 #include "app/message_service.h"
+#include "app/text_trim.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "view/renderer.h"
@@ -59,11 +60,9 @@ QString Viewer::fileTitle(const QByteArray &path) {
 }
 
 void Viewer::setCommandLine(const QByteArray &commandLine) {
-    QByteArray path = commandLine;
     // A name that really ends in blanks keeps them; otherwise they are padding.
-    if (!files_.pathInfo(path).exists)
-        while (path.endsWith(' '))
-            path.chop(1);
+    const QByteArray path =
+        files_.pathInfo(commandLine).exists ? commandLine : withoutTrailingBlanks(commandLine);
     if (path.isEmpty())
         return;
     st_.OpenFromCommand = true;
@@ -203,9 +202,7 @@ void Viewer::windowRestored() {
     minimized_ = false;
     lastShownDrop_.clear();
     ui_.setCaption(QString::fromLatin1(ViewState::AppName));
-    QByteArray dropped = st_.DroppedFileName;
-    while (dropped.endsWith(' '))
-        dropped.chop(1);
+    const QByteArray dropped = withoutTrailingBlanks(st_.DroppedFileName);
     if (dropped.isEmpty())
         return;
     st_.OpenFromCommand = true;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+/// The program's designed colours, as 0xRRGGBB.
+namespace Colour {
+constexpr uint32_t Black = 0x000000;
+constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t Red = 0xFF0000;
+constexpr uint32_t Green = 0x008000;
+constexpr uint32_t Grey = 0x808080;      ///< the main window's background, the dark bevel
+constexpr uint32_t LightGrey = 0xC0C0C0; ///< the dialogs' background
+} // namespace Colour
