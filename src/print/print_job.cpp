@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -205,6 +206,7 @@ void PrintJob::PrintRange() {
 }
 
 void PrintJob::CountPrintLine() {
+    assert(sink_ && "lines are counted only while the job has its sink");
     ++LineCount;
     if (LineCount < LinesPerPage)
         return;

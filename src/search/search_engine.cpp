@@ -9,6 +9,7 @@
 #include "view/viewer_ui.h"
 
 #include <algorithm>
+#include <cassert>
 #include <system_error>
 
 namespace {
@@ -111,6 +112,7 @@ bool SearchEngine::searchBlocks() {
             fromInNext = 0;
             next = start + got - (n - 1);
         }
+        assert(from >= 0 && from <= SearchBlock.size() && "the search goes on inside the block");
         const int64_t m = matcher.find(SearchBlock.constData(), SearchBlock.size(), from);
         if (m < 0) {
             mustRead = true;

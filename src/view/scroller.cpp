@@ -4,6 +4,7 @@
 #include "app/view_state.h"
 #include "view/renderer.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <system_error>
 
@@ -83,6 +84,8 @@ void Scroller::arrowReleased(ViewerUi::Arrow arrow) {
 }
 
 void Scroller::moveThumbTo(int value) {
+    assert(value >= ui_.scrollMinimum() && value <= ui_.scrollMaximum() &&
+           "the thumb stays on the bar");
     const IgnoreScrollChanges quiet(st_);
     ui_.setScrollValue(value);
 }
