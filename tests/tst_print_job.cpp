@@ -324,7 +324,13 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
     rig.st.PageTopOffset = 0x101;
     rig.range = {4096, QStringLiteral("000000"), QStringLiteral("000FFF"), 1, 4096};
     // The first line is read and printed; the next read fails.
-    rig.sink.onLineEnd = [&] { (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO; };
+    // Two blanks, the header, a blank, the information block and a blank take
+    // 12 line ends; the first line is printed at the 13th.
+    int lineEnds = 0;
+    rig.sink.onLineEnd = [&] {
+        if (++lineEnds == 13)
+            (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO;
+    };
     rig.job.PrintRange();
     QVERIFY_ONE_BOX(rig.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
                     QStringLiteral("Error!"));

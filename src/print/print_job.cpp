@@ -181,7 +181,10 @@ void PrintJob::PrintRange() {
 
     // The view is given back in every outcome; a read failure that ended the
     // job, or one of these two reads, is told once.
-    const Renderer::QuietRepeats quiet(renderer_);
+    // A failure of the job is told below: the give-back adds no box of its own.
+    const Renderer::QuietRepeats quiet(renderer_, failed
+                                                      ? Renderer::QuietRepeats::Told::Later
+                                                      : Renderer::QuietRepeats::Told::AsItHappened);
     if (tookView) {
         st_.ReadOffset = savedOffset;
         int count = ViewState::PageBytes;

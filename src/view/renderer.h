@@ -44,12 +44,16 @@ public:
     void repaintPage();
 
     /// While it lives, every read of the renderer is quiet as repaintPage's:
-    /// for the steps that end an action whose failure was told already.
+    /// for the steps that end an action whose failure was told already, or
+    /// (Told::Later) is about to be told by the caller.
     class QuietRepeats {
     public:
-        explicit QuietRepeats(Renderer &renderer)
+        enum class Told { AsItHappened, Later };
+        explicit QuietRepeats(Renderer &renderer, Told told = Told::AsItHappened)
             : renderer_(renderer) {
             ++renderer_.quietRepeats_;
+            if (told == Told::Later)
+                renderer_.failureShown_ = true;
         }
         ~QuietRepeats() { --renderer_.quietRepeats_; }
         QuietRepeats(const QuietRepeats &) = delete;
