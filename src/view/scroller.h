@@ -47,6 +47,9 @@ private:
     /// Automatic scrolling from the bottom line down (forward) or the top line up.
     void startAutoLines(bool forward);
     void moveThumbTo(int value);
+    /// Puts the thumb at the position of the view at offset (0-based), which
+    /// the next move of the scroll bar then starts from.
+    void thumbToView(int64_t offset);
 
     ViewState &st_;
     Renderer &renderer_;

@@ -4,12 +4,12 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "view/renderer.h"
+#include "view/scroll_mapping.h"
 #include "view/viewer_ui.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <system_error>
 
@@ -31,6 +31,7 @@ void Viewer::lengthSeen(int64_t length) {
                       groupThousands(length) + QStringLiteral(" bytes"));
     const IgnoreScrollChanges quiet(st_);
     const int maximum = scrollMaximumFor(length);
+    st_.ScrollLength = length;
     ui_.setScrollRange(0, maximum, 1, 4);
     st_.LastScrollValue = std::min(st_.LastScrollValue, maximum);
 }
@@ -49,8 +50,7 @@ QString Viewer::groupThousands(int64_t value) {
 }
 
 int Viewer::scrollMaximumFor(int64_t fileLength) {
-    const int64_t pages = fileLength / ViewState::PageBytes;
-    return pages > INT_MAX ? INT_MAX : static_cast<int>(pages);
+    return ::scrollMaximumFor(fileLength);
 }
 
 QString Viewer::fileTitle(const QByteArray &path) {
@@ -150,6 +150,7 @@ void Viewer::OpenFileCommand() {
     st_.LastScrollValue = 0;
     {
         const IgnoreScrollChanges quiet(st_);
+        st_.ScrollLength = length;
         ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
         ui_.setScrollValue(0);
     }
