@@ -91,11 +91,11 @@ void Viewer::OpenFileCommand() {
     }
     ui_.processPendingEvents();
 
-    // Only regular files open: a directory, FIFO, device or socket counts as
-    // missing, and nothing is ever opened that could block.
+    // Only regular files and block devices open: a directory, FIFO, character
+    // device or socket counts as missing, and nothing is ever opened that could block.
     const PathInfo info = files_.pathInfo(st_.PendingOpenPath);
     choosing.reset();
-    if (!info.exists || !info.regular) {
+    if (!info.exists || !info.viewable()) {
         openFailed();
         return;
     }
