@@ -1,7 +1,9 @@
 #include "app/view_state.h"
 #include "support/message_checks.h"
+#include "search/search_engine.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
+#include "view/scroll_mapping.h"
 #include "view/scroller.h"
 #include "view/viewer.h"
 
@@ -26,6 +28,14 @@ private slots:
     void scrollBarMoves_data();
     void scrollBarMoves();
     void thumbReachesTheMiddleOfALargeFile();
+    void pageOffsetForValue_data();
+    void pageOffsetForValue();
+    void valueForOffset_data();
+    void valueForOffset();
+    void scrollBarReachesEveryPageOfAHugeFile_data();
+    void scrollBarReachesEveryPageOfAHugeFile();
+    void heldArrowInAHugeFileMovesTheThumbWithTheView();
+    void hitFarInAHugeFilePutsTheThumbThere();
     void heldArrowAdvancesTheThumbEverySixteenLines();
     void pressReleasedBeforeTheFirstTickScrollsNothing();
     void otherMouseButtonsDoNotScroll();
@@ -118,6 +128,167 @@ void TestScroller::thumbReachesTheMiddleOfALargeFile() {
     open(int64_t(100) * 1024 * 1024);
     rig_->ui.setScrollValue(rig_->ui.maximum / 2);
     QCOMPARE(rig_->st.PageTopOffset, int64_t(50) * 1024 * 1024 + 1);
+}
+
+namespace {
+constexpr qint64 TiB2 = qint64(1) << 41;
+constexpr int Max = 2147483647;
+constexpr int Middle = 1073741823;
+} // namespace
+
+void TestScroller::pageOffsetForValue_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<qint64>("offset");
+    QTest::newRow("1000 bytes: a page a position") << qint64(1000) << 3 << 2 << qint64(0x200);
+    QTest::newRow("1000 bytes: the maximum") << qint64(1000) << 3 << 3 << qint64(0x300);
+    QTest::newRow("2^31 - 1 pages: a page a position")
+        << qint64(0x7FFFFFFFFF) << Max << Max - 1 << qint64(0x7FFFFFFE00);
+    QTest::newRow("2^31 - 1 pages: the maximum")
+        << qint64(0x7FFFFFFFFF) << Max << Max << qint64(0x7FFFFFFF00);
+    QTest::newRow("2^31 pages: spread, still a page apart")
+        << qint64(0x8000000000) << Max << Max - 1 << qint64(0x7FFFFFFE00);
+    QTest::newRow("2 TiB: 0") << TiB2 << Max << 0 << qint64(0);
+    QTest::newRow("2 TiB: 1 is four pages on") << TiB2 << Max << 1 << qint64(0x400);
+    QTest::newRow("2 TiB: where a page a position ended, at 512 GiB")
+        << TiB2 << Max << 536870911 << qint64(0x7FFFFFFCB0);
+    QTest::newRow("2 TiB: past 512 GiB") << TiB2 << Max << 536870912 << qint64(0x80000000C0);
+    QTest::newRow("2 TiB: the middle") << TiB2 << Max << Middle << qint64(0xFFFFFFFD70);
+    QTest::newRow("2 TiB: the maximum - 1") << TiB2 << Max << Max - 1 << qint64(0x1FFFFFFFAF0);
+    QTest::newRow("2 TiB: the maximum is the last page")
+        << TiB2 << Max << Max << qint64(0x1FFFFFFFF00);
+    QTest::newRow("2 TiB + 0x1234: the last page, partly filled")
+        << TiB2 + 0x1234 << Max << Max << qint64(0x20000001200);
+    QTest::newRow("2 TiB + 0x1234: the maximum - 1")
+        << TiB2 + 0x1234 << Max << Max - 1 << qint64(0x20000000DF0);
+    QTest::newRow("2^63 - 1: 1") << qint64(INT64_MAX) << Max << 1 << qint64(0x100000000);
+    QTest::newRow("2^63 - 1: the middle, no overflow")
+        << qint64(INT64_MAX) << Max << Middle << qint64(0x3FFFFFFF7FFFFF70);
+    QTest::newRow("2^63 - 1: the maximum")
+        << qint64(INT64_MAX) << Max << Max << qint64(0x7FFFFFFFFFFFFF00);
+}
+
+void TestScroller::pageOffsetForValue() {
+    QFETCH(qint64, length);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(qint64, offset);
+    QCOMPARE(::pageOffsetForValue(value, maximum, length), offset);
+}
+
+void TestScroller::valueForOffset_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1000 bytes: the page of the offset") << qint64(1000) << 3 << qint64(0x2F0) << 2;
+    QTest::newRow("1024 bytes: the last page is below the maximum")
+        << qint64(1024) << 4 << qint64(0x300) << 3;
+    QTest::newRow("2 TiB: the first page") << TiB2 << Max << qint64(0xF0) << 0;
+    QTest::newRow("2 TiB: at a position") << TiB2 << Max << qint64(0x400) << 1;
+    QTest::newRow("2 TiB: 512 GiB lies between two positions")
+        << TiB2 << Max << qint64(0x8000000000) << 536870911;
+    QTest::newRow("2 TiB: a line before a position")
+        << TiB2 << Max << qint64(0x80000000B0) << 536870911;
+    QTest::newRow("2 TiB: a page before the last")
+        << TiB2 << Max << qint64(0x1FFFFFFFE00) << Max - 1;
+    QTest::newRow("2 TiB: the last page") << TiB2 << Max << qint64(0x1FFFFFFFF00) << Max;
+    QTest::newRow("2^63 - 1: the last page")
+        << qint64(INT64_MAX) << Max << qint64(0x7FFFFFFFFFFFFF00) << Max;
+}
+
+void TestScroller::valueForOffset() {
+    QFETCH(qint64, length);
+    QFETCH(int, maximum);
+    QFETCH(qint64, offset);
+    QFETCH(int, value);
+    QCOMPARE(::valueForOffset(offset, maximum, length), value);
+}
+
+void TestScroller::scrollBarReachesEveryPageOfAHugeFile_data() {
+    QTest::addColumn<int>("from"); // where the thumb was dragged first
+    QTest::addColumn<int>("to");
+    QTest::addColumn<qint64>("top"); // 0-based offset of the page shown
+    QTest::addColumn<int>("thumb");
+    QTest::newRow("dragged past 512 GiB") << 0 << 536870912 << qint64(0x80000000C0) << 536870912;
+    QTest::newRow("dragged to the middle") << 0 << Middle << qint64(0xFFFFFFFD70) << Middle;
+    QTest::newRow("middle, one page on") << Middle << Middle + 1 << qint64(0xFFFFFFFE70) << Middle;
+    QTest::newRow("middle, four pages on")
+        << Middle << Middle + 4 << qint64(0x10000000170) << Middle;
+    QTest::newRow("middle, one page back")
+        << Middle << Middle - 1 << qint64(0xFFFFFFFC70) << Middle - 1;
+    QTest::newRow("middle, four pages back")
+        << Middle << Middle - 4 << qint64(0xFFFFFFF970) << Middle - 1;
+    QTest::newRow("first page, one page on") << 0 << 1 << qint64(0x100) << 0;
+    QTest::newRow("first page, four pages on") << 0 << 4 << qint64(0x400) << 1;
+    QTest::newRow("the maximum is the last page") << 0 << Max << qint64(0x1FFFFFFFF00) << Max;
+    QTest::newRow("last page, one page back") << Max << Max - 1 << qint64(0x1FFFFFFFE00) << Max - 1;
+    QTest::newRow("last page, four pages back")
+        << Max << Max - 4 << qint64(0x1FFFFFFFB00) << Max - 1;
+    QTest::newRow("back to the first page") << Middle << 0 << qint64(0) << 0;
+}
+
+/// Past 2^31 - 1 pages the positions spread over the whole file, while the
+/// arrows and the trough still move by one and four pages, and the thumb
+/// follows the view so that the next click moves on from there.
+void TestScroller::scrollBarReachesEveryPageOfAHugeFile() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(qint64, top);
+    QFETCH(int, thumb);
+    open(TiB2);
+    QCOMPARE(rig_->ui.maximum, Max);
+    rig_->ui.setScrollValue(from);
+    rig_->surface.ops.clear();
+    rig_->ui.setScrollValue(to);
+    QCOMPARE(rig_->st.PageTopOffset, top + 1);
+    QCOMPARE(rig_->ui.value, thumb);
+    QCOMPARE(rig_->st.LastScrollValue, thumb);
+    QCOMPARE(rig_->surface.shownLines().front().left(11),
+             QByteArray::number(top, 16).toUpper().rightJustified(11, '0'));
+}
+
+void TestScroller::heldArrowInAHugeFileMovesTheThumbWithTheView() {
+    open(TiB2);
+    rig_->ui.setScrollValue(Middle); // the page at 0FFFFFFFD70; the next position is 10000000180
+    rig_->scroller.arrowPressed(Arrow::Down, true);
+    tick(64);
+    QCOMPARE(rig_->st.PageTopOffset, 0x10000000170 + 1);
+    QCOMPARE(rig_->ui.value, Middle);
+    tick(1);
+    QCOMPARE(rig_->st.PageTopOffset, 0x10000000180 + 1);
+    QCOMPARE(rig_->ui.value, Middle + 1);
+    QCOMPARE(rig_->st.LastScrollValue, Middle + 1);
+    rig_->scroller.arrowReleased(Arrow::Down);
+
+    // A click on the lower arrow moves one page on from the line added last.
+    rig_->ui.setScrollValue(Middle + 2);
+    QCOMPARE(rig_->st.PageTopOffset, 0x10000000180 + 0xF0 + 0x100 + 1);
+    QCOMPARE(rig_->ui.value, Middle + 1);
+}
+
+void TestScroller::hitFarInAHugeFilePutsTheThumbThere() {
+    open(TiB2);
+    const int fd = ::open(rig_->st.OpenFileName.constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, "needle", 6, 0x1A2B3C4D5E7), ssize_t(6));
+    ::close(fd);
+    SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui);
+    // Find next, as if the search had got as far as a few KiB before the hit.
+    rig_->st.SearchText = "needle";
+    rig_->st.SearchPos = 0x1A2B3C4C000 + 1;
+    rig_->st.SearchIndex = 0;
+    engine.FindNext();
+    QVERIFY(rig_->st.SearchFound);
+    QCOMPARE(rig_->st.PageTopOffset, 0x1A2B3C4D5E0 + 1);
+    QCOMPARE(rig_->surface.shownLines().front().left(11), QByteArray("1A2B3C4D5E0"));
+    QCOMPARE(rig_->ui.value, 1756164404); // the position at 1A2B3C4D270
+    QCOMPARE(rig_->st.LastScrollValue, 1756164404);
+
+    rig_->ui.setScrollValue(1756164405);
+    QCOMPARE(rig_->st.PageTopOffset, 0x1A2B3C4D6E0 + 1);
+    QCOMPARE(rig_->ui.value, 1756164405); // the position at 1A2B3C4D670
 }
 
 void TestScroller::heldArrowAdvancesTheThumbEverySixteenLines() {

@@ -1,5 +1,6 @@
 #include "app/viewed_file.h"
 #include "support/eio_mount.h"
+#include "support/loop_device.h"
 #include "support/recorders.h"
 
 #include <QFile>
@@ -8,6 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -25,7 +31,20 @@ private slots:
     void smallReads();
     void shrunkFileGivesShortRead();
     void rewrittenFileIsReadAfresh();
+    void onlyRegularFilesAndBlockDevicesOpen_data();
+    void onlyRegularFilesAndBlockDevicesOpen();
+    void blockDeviceReadsLikeAFile();
+    void blockDeviceShowsWhatTheDiskHoldsOnceTheLengthIsAsked();
 };
+
+namespace {
+/// 1 MiB + 512 bytes of i % 256, and a marker at 0x80010 that no other page holds.
+QByteArray diskBytes() {
+    QByteArray bytes = countingBytes(1024 * 1024 + 512);
+    bytes.replace(0x80010, 10, "at 0x80010");
+    return bytes;
+}
+} // namespace
 
 void TestViewedFile::recentLengthIsKeptForItsIntervalButReadsStayFresh() {
     QTemporaryDir dir;
@@ -136,6 +155,109 @@ void TestViewedFile::rewrittenFileIsReadAfresh() {
     file->length();
     QCOMPARE(file->readAt(16, buf, 16), int64_t(16));
     QCOMPARE(QByteArray(buf, 16), QByteArray(16, 'b'));
+}
+
+void TestViewedFile::onlyRegularFilesAndBlockDevicesOpen_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("viewable");
+    QTest::addColumn<int>("openError"); // 0: the open succeeds
+    QTest::newRow("regular file") << "file" << true << 0;
+    QTest::newRow("directory") << "directory" << false << EINVAL;
+    QTest::newRow("FIFO without a writer: no wait") << "fifo" << false << EINVAL;
+    QTest::newRow("/dev/null") << "/dev/null" << false << EINVAL;
+    QTest::newRow("/dev/zero") << "/dev/zero" << false << EINVAL;
+    QTest::newRow("socket") << "socket" << false << ENXIO;
+}
+
+/// The viewer checks the kind by path; the open checks it again on the handle,
+/// should the path have changed between the two.
+void TestViewedFile::onlyRegularFilesAndBlockDevicesOpen() {
+    QFETCH(QString, kind);
+    QFETCH(bool, viewable);
+    QFETCH(int, openError);
+    QTemporaryDir dir;
+    QByteArray path =
+        kind.startsWith(QLatin1Char('/')) ? kind.toLatin1() : QFile::encodeName(dir.filePath(kind));
+    int socketFd = -1;
+    if (kind == QLatin1String("file")) {
+        path = writeFile(dir, kind, "x");
+    } else if (kind == QLatin1String("directory")) {
+        path = QFile::encodeName(dir.path());
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("socket")) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    }
+    PosixFileSystem files;
+    const PathInfo info = files.pathInfo(path);
+    QVERIFY(info.exists);
+    QCOMPARE(info.viewable(), viewable);
+    QVERIFY(!info.blockDevice);
+    int error = 0;
+    try {
+        files.openReadOnly(path);
+    } catch (const std::system_error &e) {
+        error = e.code().value();
+    }
+    if (socketFd >= 0)
+        ::close(socketFd);
+    QCOMPARE(error, openError);
+}
+
+void TestViewedFile::blockDeviceReadsLikeAFile() {
+    QTemporaryDir dir;
+    const QByteArray bytes = diskBytes();
+    LoopDevice disk;
+    if (!disk.attach(writeFile(dir, QStringLiteral("disk.img"), bytes)))
+        QSKIP(qPrintable(disk.skipReason()));
+    PosixFileSystem files;
+    const PathInfo info = files.pathInfo(disk.path());
+    QVERIFY(info.exists);
+    QVERIFY(info.blockDevice);
+    QVERIFY(!info.regular);
+    QVERIFY(info.viewable());
+
+    auto file = files.openReadOnly(disk.path());
+    QCOMPARE(file->length(), 1049088);
+    char line[16];
+    QCOMPARE(file->readAt(0x80010, line, 16), 16);
+    QCOMPARE(QByteArray(line, 10), QByteArray("at 0x80010"));
+    QByteArray page(256, '\0');
+    QCOMPARE(file->readAt(0x80000, page.data(), 256), 256);
+    QCOMPARE(page, bytes.mid(0x80000, 256));
+    QCOMPARE(file->readAt(1049088 - 8, line, 16), 8); // short at the device's end
+    QCOMPARE(QByteArray(line, 8), bytes.right(8));
+    // Its times tell nothing of the disk's content: the search must read again.
+    QVERIFY(!file->identity());
+}
+
+/// A device node's times stay as they are when the disk is written, so the
+/// read-ahead window cannot tell that it is stale: it lasts until the length
+/// is asked again, as every page drawn does.
+void TestViewedFile::blockDeviceShowsWhatTheDiskHoldsOnceTheLengthIsAsked() {
+    QTemporaryDir dir;
+    LoopDevice disk;
+    if (!disk.attach(writeFile(dir, QStringLiteral("disk.img"), diskBytes())))
+        QSKIP(qPrintable(disk.skipReason()));
+    auto file = PosixFileSystem().openReadOnly(disk.path());
+    QCOMPARE(file->length(), 1049088);
+    char line[16];
+    QCOMPARE(file->readAt(0x80010, line, 16), 16); // fills the window
+    QCOMPARE(QByteArray(line, 10), QByteArray("at 0x80010"));
+
+    const int writer = ::open(disk.path().constData(), O_RDWR);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::pwrite(writer, "written now", 11, 0x80010), ssize_t(11));
+    ::close(writer);
+
+    QCOMPARE(file->length(), 1049088);
+    QCOMPARE(file->readAt(0x80010, line, 16), 16);
+    QCOMPARE(QByteArray(line, 11), QByteArray("written now"));
 }
 
 QTEST_APPLESS_MAIN(TestViewedFile)

@@ -2,6 +2,7 @@
 #include "app/view_state.h"
 #include "support/eio_mount.h"
 #include "support/message_checks.h"
+#include "support/loop_device.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/viewer.h"
@@ -12,7 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Op = RecordingSurface::Op;
@@ -31,6 +34,8 @@ private slots:
     void failedOpenKeepsThePreviousFile_data();
     void failedOpenKeepsThePreviousFile();
     void unreadableFileWithRealPermissions();
+    void blockDeviceOpensReadOnly();
+    void deviceTheUserMayNotReadIsTold();
     void openDialog();
     void commandLineKeepsCaseAndLeadingBlanks();
     void unusualFileNamesOpen_data();
@@ -155,6 +160,8 @@ void TestViewer::failedOpenKeepsThePreviousFile_data() {
     QTest::newRow("missing path") << "missing" << 1 << QString() << 0;
     QTest::newRow("directory") << "directory" << 1 << QString() << 0;
     QTest::newRow("fifo does not block") << "fifo" << 1 << QString() << 0;
+    QTest::newRow("character device /dev/null") << "/dev/null" << 1 << QString() << 0;
+    QTest::newRow("character device /dev/zero") << "/dev/zero" << 1 << QString() << 0;
     QTest::newRow("length zero") << "empty" << 1 << QStringLiteral("File Length is zero") << 16;
     QTest::newRow("open fails") << "denied" << 2
                                 << QStringLiteral("Cannot open %1\r\n\r\n") +
@@ -184,6 +191,8 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
         path = QFile::encodeName(dir_.filePath(QStringLiteral("pipe")));
         ::unlink(path.constData());
         QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    } else if (kind.startsWith(QLatin1Char('/'))) {
+        path = kind.toLatin1();
     } else if (kind == QLatin1String("empty")) {
         path = file(QStringLiteral("empty.bin"), 0);
     } else {
@@ -225,6 +234,75 @@ void TestViewer::unreadableFileWithRealPermissions() {
                         QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(strerror(EACCES)),
                     48, QStringLiteral("Error!"));
     QVERIFY(!rig_->st.fileOpen());
+}
+
+namespace {
+/// A disk of 1 MiB + 512 bytes of i % 256, with a marker at 0x80010.
+QByteArray diskBytes() {
+    QByteArray bytes = countingBytes(1024 * 1024 + 512);
+    bytes.replace(0x80010, 10, "at 0x80010");
+    return bytes;
+}
+} // namespace
+
+void TestViewer::blockDeviceOpensReadOnly() {
+    LoopDevice disk;
+    if (!disk.attach(writeFile(dir_, QStringLiteral("disk.img"), diskBytes())))
+        QSKIP(qPrintable(disk.skipReason()));
+    openPath(disk.path());
+    QCOMPARE(rig_->st.OpenFileName, disk.path());
+    QVERIFY(rig_->messages.boxes.empty());
+    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(disk.path()));
+    QCOMPARE(rig_->ui.label5, QStringLiteral("1,049,088 bytes"));
+    QCOMPARE(rig_->ui.maximum, 4098);
+    QCOMPARE(rig_->surface.shownLines().size(), 16);
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000000"));
+
+    rig_->ui.setScrollValue(0x800);
+    const QList<QByteArray> page = rig_->surface.shownLines();
+    QCOMPARE(page.at(1).left(6), QByteArray("080010"));
+    QVERIFY2(page.at(1).contains("at 0x80010"), page.at(1).constData());
+
+    rig_->ui.setScrollValue(rig_->ui.maximum);
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("100100"));
+    QCOMPARE(rig_->st.PageTopOffset, 0x100100 + 1);
+}
+
+/// Root reads every device, so the open is tried by a child process that has
+/// become user 65534 (nobody), which may not read the device node.
+void TestViewer::deviceTheUserMayNotReadIsTold() {
+    LoopDevice disk;
+    if (!disk.attach(writeFile(dir_, QStringLiteral("locked.img"), diskBytes())))
+        QSKIP(qPrintable(disk.skipReason()));
+    const QByteArray previous = file(QStringLiteral("previous.bin"), 4096);
+    QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(previous.constData(), 0644) == 0);
+    enum Outcome { Told, NotTold, NoUnprivilegedUser, DeviceReadable };
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(NoUnprivilegedUser);
+        if (::access(disk.path().constData(), R_OK) == 0)
+            ::_exit(DeviceReadable);
+        openPath(previous);
+        openPath(disk.path());
+        const QString expected = QStringLiteral("Cannot open ") + QString::fromUtf8(disk.path()) +
+                                 QStringLiteral("\r\n\r\n") + ErrorText(EACCES);
+        const bool told = rig_->messages.boxes.size() == 1 &&
+                          rig_->messages.boxes[0].text == expected &&
+                          rig_->messages.boxes[0].style == 48 &&
+                          rig_->messages.boxes[0].title == QStringLiteral("Error!") &&
+                          rig_->messages.beeps == 2 && rig_->st.OpenFileName == previous;
+        ::_exit(told ? Told : NotTold);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == DeviceReadable)
+        QSKIP("user 65534 may read the loop device here (its node's mode lets everyone read)");
+    QVERIFY2(WEXITSTATUS(status) != NoUnprivilegedUser, "cannot become user 65534");
+    QCOMPARE(WEXITSTATUS(status), int(Told));
 }
 
 void TestViewer::openDialog() {

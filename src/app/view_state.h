@@ -33,6 +33,7 @@ struct ViewState {
     // Scroll and redraw flags.
     bool IgnoreScrollChange = false;
     int LastScrollValue = 0;
+    int64_t ScrollLength = 0; ///< the file length the scroll bar's range was set up for
     bool AutoScrollOn = false;
     bool ArrowHeld = false;
     bool ScrollForward = false;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <time.h>
@@ -50,6 +52,13 @@ int64_t PosixFile::length() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throwErrno(errno);
+    if (S_ISBLK(st.st_mode)) {
+        windowLen_ = 0;
+        uint64_t size = 0;
+        if (::ioctl(fd_, BLKGETSIZE64, &size) != 0)
+            throwErrno(errno);
+        return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
+    }
     if (windowLen_ > 0) {
         if (stampFrom<Stamp>(st) != windowStamp_)
             windowLen_ = 0;
@@ -63,6 +72,8 @@ std::optional<FileIdentity> PosixFile::identity() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throwErrno(errno);
+    if (S_ISBLK(st.st_mode))
+        return std::nullopt;
     return identityFrom(st);
 }
 
@@ -133,7 +144,7 @@ PathInfo PosixFileSystem::pathInfo(const QByteArray &path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
         return {};
-    return {true, S_ISREG(st.st_mode)};
+    return {true, S_ISREG(st.st_mode), S_ISBLK(st.st_mode)};
 }
 
 std::unique_ptr<ViewedFile> PosixFileSystem::openReadOnly(const QByteArray &path) {
@@ -143,8 +154,9 @@ std::unique_ptr<ViewedFile> PosixFileSystem::openReadOnly(const QByteArray &path
     if (fd < 0)
         throwErrno(errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISREG(st.st_mode) ? errno : EINVAL;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        const int code = statted ? EINVAL : errno;
         ::close(fd);
         throwErrno(code);
     }

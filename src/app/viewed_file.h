@@ -40,6 +40,10 @@ public:
 struct PathInfo {
     bool exists = false;
     bool regular = false;
+    bool blockDevice = false; ///< a disk, a partition, a loop device
+    /// What the viewer opens: a regular file or a block device. Directories,
+    /// FIFOs, character devices and sockets are never opened (a FIFO would block).
+    bool viewable() const { return regular || blockDevice; }
 };
 
 /// Opening files and asking about paths. Tests replace it to make opens fail.
@@ -47,7 +51,7 @@ class FileSystem {
 public:
     virtual ~FileSystem();
     virtual PathInfo pathInfo(const QByteArray &path) = 0;
-    /// Opens a regular file read-only. Throws std::system_error.
+    /// Opens a regular file or a block device read-only. Throws std::system_error.
     virtual std::unique_ptr<ViewedFile> openReadOnly(const QByteArray &path) = 0;
 };
 
@@ -60,6 +64,13 @@ public:
 /// end are dropped, and a change of the file's modification or status-change
 /// time drops the whole window, so a read after the length was asked never
 /// returns bytes the file no longer holds.
+///
+/// A block device's length is its size (BLKGETSIZE64). Its node's times do not
+/// change when the disk is written, so every length() drops the whole window:
+/// each page the display draws after asking the length is read afresh, and
+/// only a run of reads between two length() calls (a print job's lines) is
+/// served from one window. Nor can the identity tell one state of a disk from
+/// another: a device has none, so that the search reads its blocks again.
 class PosixFile final : public ViewedFile {
 public:
     static constexpr int64_t WindowBytes = 64 * 1024;

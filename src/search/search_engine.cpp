@@ -6,6 +6,7 @@
 #include "search/byte_matcher.h"
 #include "view/display_line.h"
 #include "view/renderer.h"
+#include "view/scroll_mapping.h"
 #include "view/viewer_ui.h"
 
 #include <algorithm>
@@ -165,8 +166,11 @@ void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
         const IgnoreScrollChanges quiet(st_);
         if (closeCaller)
             closeCaller();
-        const int64_t page = st_.ReadOffset / ViewState::PageBytes;
-        ui_.setScrollValue(static_cast<int>(std::min<int64_t>(page, ui_.scrollMaximum())));
+        const int value = valueForOffset(st_.ReadOffset - 1, ui_.scrollMaximum(), st_.ScrollLength);
+        ui_.setScrollValue(value);
+        // Where a position spans more than a page, the next move starts from the hit.
+        if (!scrollPositionsArePages(st_.ScrollLength))
+            st_.LastScrollValue = value;
     }
 
     st_.ShowSearchHit = true;

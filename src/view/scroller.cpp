@@ -3,6 +3,7 @@
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "view/renderer.h"
+#include "view/scroll_mapping.h"
 
 #include <cassert>
 #include <cstdlib>
@@ -48,7 +49,7 @@ void Scroller::scrollBarChanged(int value) {
         if (std::llabs(d) <= 4)
             st_.ReadOffset += d * ViewState::PageBytes;
         else
-            st_.ReadOffset = static_cast<int64_t>(value) * ViewState::PageBytes + 1;
+            st_.ReadOffset = pageOffsetForValue(value, ui_.scrollMaximum(), st_.ScrollLength) + 1;
     }
     if (st_.ReadOffset >= length) {
         st_.ReadOffset = ((length - 1) / ViewState::PageBytes) * ViewState::PageBytes + 1;
@@ -56,6 +57,10 @@ void Scroller::scrollBarChanged(int value) {
     }
     if (st_.ReadOffset < 1)
         st_.ReadOffset = 1;
+    // A position of a long file's scroll bar spans more than a page, so a
+    // move by pages need not reach the next position: the thumb follows the view.
+    if (!scrollPositionsArePages(st_.ScrollLength))
+        thumbToView(st_.ReadOffset - 1);
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
 }
@@ -124,16 +129,29 @@ void Scroller::lineStep() {
     AdvanceThumb();
 }
 
+void Scroller::thumbToView(int64_t offset) {
+    const int value = valueForOffset(offset, ui_.scrollMaximum(), st_.ScrollLength);
+    if (value != ui_.scrollValue())
+        moveThumbTo(value);
+    st_.LastScrollValue = value;
+}
+
 void Scroller::AdvanceThumb() {
     ++RepeatCount;
-    if (RepeatCount >= 16) {
+    const bool pageScrolled = RepeatCount >= 16;
+    if (pageScrolled)
         RepeatCount = 0;
-        const int value = ui_.scrollValue();
-        if (st_.ScrollForward && value < ui_.scrollMaximum())
-            moveThumbTo(value + 1);
-        else if (!st_.ScrollForward && value > ui_.scrollMinimum())
-            moveThumbTo(value - 1);
+    if (!scrollPositionsArePages(st_.ScrollLength)) {
+        thumbToView(st_.PageTopOffset - 1);
+        return;
     }
+    if (!pageScrolled)
+        return;
+    const int value = ui_.scrollValue();
+    if (st_.ScrollForward && value < ui_.scrollMaximum())
+        moveThumbTo(value + 1);
+    else if (!st_.ScrollForward && value > ui_.scrollMinimum())
+        moveThumbTo(value - 1);
 }
 
 void Scroller::startAutoScroll() {

@@ -49,6 +49,9 @@ private:
     /// line toward the start.
     void startAutoLines(LineDirection direction);
     void moveThumbTo(int value);
+    /// Puts the thumb at the position of the view at offset (0-based), which
+    /// the next move of the scroll bar then starts from.
+    void thumbToView(int64_t offset);
 
     ViewState &st_;
     Renderer &renderer_;

@@ -5,12 +5,12 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "view/renderer.h"
+#include "view/scroll_mapping.h"
 #include "view/viewer_ui.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <system_error>
 
@@ -32,6 +32,7 @@ void Viewer::lengthSeen(int64_t length) {
                       groupThousands(length) + QStringLiteral(" bytes"));
     const IgnoreScrollChanges quiet(st_);
     const int maximum = scrollMaximumFor(length);
+    st_.ScrollLength = length;
     ui_.setScrollRange(0, maximum, 1, 4);
     st_.LastScrollValue = std::min(st_.LastScrollValue, maximum);
 }
@@ -50,8 +51,7 @@ QString Viewer::groupThousands(int64_t value) {
 }
 
 int Viewer::scrollMaximumFor(int64_t fileLength) {
-    const int64_t pages = fileLength / ViewState::PageBytes;
-    return pages > INT_MAX ? INT_MAX : static_cast<int>(pages);
+    return ::scrollMaximumFor(fileLength);
 }
 
 QString Viewer::fileTitle(const QByteArray &path) {
@@ -90,11 +90,11 @@ void Viewer::OpenFileCommand() {
     }
     ui_.processPendingEvents();
 
-    // Only regular files open: a directory, FIFO, device or socket counts as
-    // missing, and nothing is ever opened that could block.
+    // Only regular files and block devices open: a directory, FIFO, character
+    // device or socket counts as missing, and nothing is ever opened that could block.
     const PathInfo info = files_.pathInfo(st_.PendingOpenPath);
     choosing.reset();
-    if (!info.exists || !info.regular) {
+    if (!info.exists || !info.viewable()) {
         openFailed();
         return;
     }
@@ -149,6 +149,7 @@ void Viewer::OpenFileCommand() {
     st_.LastScrollValue = 0;
     {
         const IgnoreScrollChanges quiet(st_);
+        st_.ScrollLength = length;
         ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
         ui_.setScrollValue(0);
     }
