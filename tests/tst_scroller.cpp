@@ -1,6 +1,6 @@
 #include "app/view_state.h"
-#include "support/message_checks.h"
 #include "search/search_engine.h"
+#include "support/message_checks.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
