@@ -475,6 +475,8 @@ void SearchEngine::FindPrevious(const std::function<void()> &closeFindDialog) {
 
 void SearchEngine::continueSearch(Direction direction,
                                   const std::function<void()> &closeFindDialog) {
+    if (searching_)
+        return;
     if (st_.SearchPos == 0) {
         messages_.beep();
         return;
