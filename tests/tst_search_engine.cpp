@@ -666,6 +666,9 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     bool searchingDuringEvents = true;
     f.ui.onProcessEvents = [&] {
         searchingDuringEvents = searchingDuringEvents && f.engine.searching();
+        // Commands given meanwhile do nothing.
+        f.engine.FindNext();
+        f.engine.FindPrevious();
         if (blockReads == cancelAfterReads)
             f.engine.cancelSearch();
     };
