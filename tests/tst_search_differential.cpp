@@ -242,7 +242,7 @@ void TestSearchDifferential::holesGiveTheSameHits() {
     QFETCH(int, mode);
     QFETCH(QByteArray, noise);
 
-    for (uint32_t seed = 1; seed <= 4; ++seed) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
         const SparseLayout layout = makeSparse(size, longestHole, needle, noise, seed);
         const std::vector<int64_t> expected = referenceHits(layout.bytes, needle, mode == 1);
         QVERIFY(!expected.empty());

@@ -112,14 +112,13 @@ std::vector<int64_t> SearchFixture::hitsBackFrom(int64_t last, const QByteArray 
     newSearch(text, compareMode);
     if (!st.SearchFound)
         return hits;
+    // On to the hit at last as Find next goes, without drawing each hit.
+    while (st.SearchFound && hitOffset0() < last)
+        engine.SearchFile();
+    if (!st.SearchFound || hitOffset0() != last)
+        return hits;
     engine.ShowHit();
     const size_t boxes = messages.boxes.size();
-    while (hitOffset0() < last && messages.boxes.size() == boxes) {
-        surface.ops.clear();
-        engine.FindNext();
-    }
-    if (hitOffset0() != last || messages.boxes.size() != boxes)
-        return hits;
     while (messages.boxes.size() == boxes) {
         hits.push_back(hitOffset0());
         surface.ops.clear();

@@ -62,7 +62,7 @@ struct SearchFixture : DisplayRig {
     /// A new search, then Find next until "Search Unsuccessful": the 0-based
     /// offsets of every hit in the order reported.
     std::vector<int64_t> allHits(const QByteArray &text, int compareMode);
-    /// A new search, Find next until the hit at last, then Find previous until
+    /// A new search, on as Find next goes to the hit at last, then Find previous until
     /// "Search Unsuccessful": the 0-based offsets of the hits Find previous
     /// reported, in that order; empty when the hit at last was not reached.
     std::vector<int64_t> hitsBackFrom(int64_t last, const QByteArray &text, int compareMode);
