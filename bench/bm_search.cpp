@@ -7,6 +7,9 @@
 //
 // The adversarial scans: 64 MiB of one byte, searched for a long run of that
 // byte followed by one it lacks, so that every position looks like a start.
+//
+// The backward scan: the same 1 GiB from its last byte to its first, as Find
+// previous reads it. The sparse scan: 1 TiB of holes with a little data.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -72,7 +75,8 @@ QByteArray runBenchFile(char byte) {
 }
 
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
-                 int compareMode) {
+                 int compareMode,
+                 SearchEngine::Direction direction = SearchEngine::Direction::Forward) {
     if (path.isEmpty()) {
         bench.SkipWithError("cannot make the data file");
         return;
@@ -92,10 +96,10 @@ void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArr
     const int64_t length = st.fileLength();
 
     st.SearchPos = 0;
-    engine.SearchFile(); // brings the file into the page cache
+    engine.SearchFile(direction); // brings the file into the page cache
     for (auto _ : bench) {
         st.SearchPos = 0;
-        engine.SearchFile();
+        engine.SearchFile(direction);
         if (st.SearchFound) {
             bench.SkipWithError("the data file holds the search text");
             return;
@@ -135,3 +139,26 @@ static void BM_SearchAdversarialZIgnoreCase(benchmark::State &bench) {
     runFullScan(bench, runBenchFile('z'), QByteArray(300, 'z') + 'e', 1);
 }
 BENCHMARK(BM_SearchAdversarialZIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchBackward(benchmark::State &bench) {
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward);
+}
+BENCHMARK(BM_SearchBackward)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchBackwardIgnoreCase(benchmark::State &bench) {
+    runFullScan(bench, searchBenchFile(), "QuiXotic", 1, SearchEngine::Direction::Backward);
+}
+BENCHMARK(BM_SearchBackwardIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchBackwardAdversarialFF(benchmark::State &bench) {
+    runFullScan(bench, runBenchFile('\xFF'), QByteArray(300, '\xFF') + QByteArray(1, '\0'), 0,
+                SearchEngine::Direction::Backward);
+}
+BENCHMARK(BM_SearchBackwardAdversarialFF)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchSparse1TiB(benchmark::State &bench) {
+    // Bytes processed are the file's: the holes are skipped.
+    const QByteArray path = sparseBenchFile(int64_t(1) << 40);
+    runFullScan(bench, path, "Nibbler", 1);
+}
+BENCHMARK(BM_SearchSparse1TiB)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,10 @@
 #   search <case>: nibbler N MB/s; grep N MB/s, vs grep R; rg N MB/s, vs rg R
 #   print <case>: nibbler N MB/s; xxd N MB/s, vs xxd R; hexdump -C N MB/s, vs hexdump R
 #
+# and, for the sparse files, the time of Nibbler's job alone:
+#
+#   search 1 TiB sparse file, text not there: N s
+#
 # MB/s are 10^6 bytes of the input file per second; R is Nibbler's speed
 # divided by the other tool's.
 #
@@ -137,6 +141,7 @@ E2E_DATA=$DATA_DIR/random-${E2E_MIB}m.bin
 LONG_TEXT=$DATA_DIR/text-64k.txt
 DEADBEEF=$DATA_DIR/deadbeef.bin
 FF300=$DATA_DIR/ff300-00.bin
+SPARSE_SEARCH_DATA=$DATA_DIR/sparse-1t.bin
 
 make_data() {
     mkdir -p "$DATA_DIR"
@@ -152,6 +157,22 @@ make_data() {
     fi
     printf '\xde\xad\xbe\xef' >"$DEADBEEF"
     { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
+    make_sparse "$SPARSE_SEARCH_DATA" $((1 << 40))
+}
+
+# make_sparse PATH BYTES: a file of BYTES that is holes but for 2 KiB of random
+# bytes at its start, past 4 GiB, in its middle and at its end.
+make_sparse() {
+    local path=$1 bytes=$2 at
+    [[ $(file_size "$path") -eq $bytes ]] && return 0
+    log "making $path"
+    rm -f "$path"
+    truncate -s "$bytes" "$path"
+    for at in 0 $(((4 << 30) + 12345)) $((bytes / 2)) $((bytes - 2048)); do
+        head -c 2048 /dev/urandom |
+            dd of="$path" bs=1 seek="$at" conv=notrunc status=none
+    done
+    [[ $(file_size "$path") -eq $bytes ]] || die "cannot make $path"
 }
 
 # The bytes of a file as \xHH escapes, for rg.
@@ -279,6 +300,22 @@ print_cases() {
         "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}")"
 }
 
+# ---- holes -----------------------------------------------------------------
+# job_seconds CMD...: the median of PAIRS runs of the command, in seconds.
+job_seconds() {
+    local -a times=()
+    local pair
+    for ((pair = 0; pair < PAIRS; ++pair)); do
+        times+=("$(elapsed /dev/null "$@")")
+    done
+    awk -v s="$(median "${times[@]}")" 'BEGIN { printf "%.3f", s }'
+}
+
+hole_cases() {
+    echo "search 1 TiB sparse file, text not there:" \
+        "$(job_seconds "$SEARCH_CLI" -i -e Nibbler "$SPARSE_SEARCH_DATA") s"
+}
+
 # ---- main ------------------------------------------------------------------
 ensure_tools
 ensure_build
@@ -286,3 +323,4 @@ make_data
 : >"$ERRORS"
 search_cases
 print_cases
+hole_cases

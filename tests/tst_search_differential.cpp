@@ -1,11 +1,14 @@
 // A new search followed by Find next until "Search Unsuccessful" must report
-// exactly the occurrences a plain search finds, in file order.
+// exactly the occurrences a plain search finds, in file order, and Find
+// previous from the last of them the same in the reverse order; where the file
+// system tells of holes, the same as where it does not.
 #include "support/search_fixture.h"
 
 #include "search/search_engine.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 
 Q_DECLARE_METATYPE(std::vector<int64_t>)
@@ -55,6 +58,8 @@ class TestSearchDifferential : public QObject {
 private slots:
     void sameHitsAsPlainSearch_data();
     void sameHitsAsPlainSearch();
+    void holesGiveTheSameHits_data();
+    void holesGiveTheSameHits();
 };
 
 void TestSearchDifferential::sameHitsAsPlainSearch_data() {
@@ -127,6 +132,152 @@ void TestSearchDifferential::sameHitsAsPlainSearch() {
         QCOMPARE(f.messages.boxes.back().beepsBefore, 1);
     }
     QVERIFY(f.engine.keptBlockSize() <= block);
+
+    if (expected.empty())
+        return;
+    const std::vector<int64_t> back = f.hitsBackFrom(expected.back(), needle, mode);
+    QCOMPARE(back, std::vector<int64_t>(expected.rbegin(), expected.rend()));
+    QCOMPARE(f.messages.boxes.back().text, QStringLiteral("Search Unsuccessful"));
+    QVERIFY(f.engine.keptBlockSize() <= block);
+}
+
+namespace {
+using Range = ProbeFile::Range;
+
+/// A file of zeros with data in between its holes: stretches of data and of
+/// holes of random lengths (some shorter than the text, some longer than a
+/// block), the data drawn from noise, and the text put across every edge of a
+/// hole at a random shift, and at the file's ends.
+struct SparseLayout {
+    QByteArray bytes;
+    std::vector<Range> holes;
+};
+
+SparseLayout makeSparse(int64_t size, int64_t longestHole, const QByteArray &needle,
+                        const QByteArray &noise, uint32_t seed) {
+    std::mt19937 random(seed);
+    SparseLayout layout{QByteArray(size, '\0'), {}};
+    const qsizetype n = needle.size();
+    const auto plant = [&](int64_t at) {
+        const auto start = static_cast<qsizetype>(std::clamp<int64_t>(at, 0, size - n));
+        for (qsizetype i = 0; i < n; ++i)
+            layout.bytes[start + i] = needle[i];
+    };
+    // Holes begin at the file's start and reach its end in turn, by the seed.
+    bool hole = seed % 2 == 0;
+    for (int64_t at = 0; at < size; hole = !hole) {
+        const int64_t longest = hole ? longestHole : 3000;
+        const int64_t length = std::min(
+            size - at, 1 + static_cast<int64_t>(random() % (random() % 4 == 0 ? n + 1 : longest)));
+        if (hole) {
+            layout.holes.emplace_back(at, at + length);
+        } else {
+            for (auto i = static_cast<qsizetype>(at); i < at + length; ++i)
+                layout.bytes[i] = noise[static_cast<qsizetype>(random() % noise.size())];
+        }
+        at += length;
+    }
+    // Across each edge, ending or starting inside the hole; a zero in the
+    // text may fall on the hole's zeros.
+    for (const Range &h : layout.holes) {
+        plant(h.first - 1 - static_cast<int64_t>(random() % n));
+        plant(h.second - n + 1 + static_cast<int64_t>(random() % n));
+    }
+    plant(0);
+    plant(size - n);
+    // The holes hold zeros only: what was put in one is data.
+    std::vector<Range> holes;
+    for (const Range &h : layout.holes) {
+        int64_t start = h.first;
+        for (auto i = static_cast<qsizetype>(h.first); i <= h.second; ++i) {
+            if (i == h.second || layout.bytes[i] != '\0') {
+                if (i > start)
+                    holes.emplace_back(start, i);
+                start = i + 1;
+            }
+        }
+    }
+    layout.holes = holes;
+    return layout;
+}
+} // namespace
+
+void TestSearchDifferential::holesGiveTheSameHits_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("longestHole");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("noise");
+
+    const QByteArray zeros3("\0\0\0", 3);
+    const struct {
+        const char *name;
+        QByteArray text;
+        int mode;
+        QByteArray noise;
+    } needles[] = {
+        {"no zero", "AB", 0, "AB"},
+        {"zeros inside", QByteArray("A\0\0B", 4), 0, QByteArray("A\0B", 3)},
+        {"zeros at both ends", QByteArray("\0AB\0", 4), 0, QByteArray("A\0B", 3)},
+        {"one zero, ignoring case", QByteArray("a\0B", 3), 1, QByteArray("aAbB\0", 5)},
+        {"one byte", "A", 0, "AB"},
+        {"40 bytes ending in zeros", QByteArray("ABABABABABABABABABABABABABABABABABAB\0\0\0\0", 40),
+         0, QByteArray("AB\0", 3)},
+    };
+    for (const auto &needle : needles) {
+        QTest::addRow("%s, small holes", needle.name)
+            << qint64(20000) << qint64(300) << needle.text << needle.mode << needle.noise;
+        QTest::addRow("%s, holes longer than a block", needle.name)
+            << qint64(400000) << qint64(100000) << needle.text << needle.mode << needle.noise;
+    }
+    // Every place in a hole holds the text: small holes, few of them.
+    QTest::newRow("zeros only") << qint64(6000) << qint64(400) << zeros3 << 0
+                                << QByteArray("AB\0", 3);
+}
+
+void TestSearchDifferential::holesGiveTheSameHits() {
+    QFETCH(qint64, size);
+    QFETCH(qint64, longestHole);
+    QFETCH(QByteArray, needle);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, noise);
+
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        const SparseLayout layout = makeSparse(size, longestHole, needle, noise, seed);
+        const std::vector<int64_t> expected = referenceHits(layout.bytes, needle, mode == 1);
+        QVERIFY(!expected.empty());
+        QVERIFY(layout.holes.size() > 2);
+
+        // The same engine on the same bytes, told of no holes, then of them.
+        std::vector<int64_t> plain[2], holey[2];
+        for (const auto holes : {ProbeFile::Holes::Unknown, ProbeFile::Holes::Listed}) {
+            SearchFixture f;
+            ProbeFile *file = f.openProbe(layout.bytes);
+            file->holes = holes;
+            file->listedHoles = layout.holes;
+            int64_t deepInHoles = 0;
+            file->beforeRead = [&](int64_t pos, int64_t n) {
+                // The page at the view's offset is not the search's.
+                if (pos == f.st.ReadOffset - 1 && n <= 256)
+                    return;
+                for (const Range &h : layout.holes) {
+                    const int64_t from = std::max<int64_t>(pos, h.first + needle.size() - 1);
+                    const int64_t to = std::min<int64_t>(pos + n, h.second - (needle.size() - 1));
+                    deepInHoles += std::max<int64_t>(0, to - from);
+                }
+            };
+            auto &result = holes == ProbeFile::Holes::Unknown ? plain : holey;
+            result[0] = f.allHits(needle, mode);
+            result[1] = f.hitsBackFrom(expected.back(), needle, mode);
+            if (holes == ProbeFile::Holes::Listed && needle.count('\0') < needle.size())
+                QCOMPARE(deepInHoles, int64_t(0));
+        }
+        QCOMPARE(plain[0], expected);
+        QCOMPARE(holey[0], expected);
+        const std::vector<int64_t> reversed(expected.rbegin(), expected.rend());
+        QCOMPARE(plain[1], reversed);
+        QCOMPARE(holey[1], reversed);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearchDifferential)

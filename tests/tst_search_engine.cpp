@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -51,6 +52,14 @@ private slots:
     void lengthFailureEndsTheSearch();
     void longTextGetsLongerBlocks_data();
     void longTextGetsLongerBlocks();
+    void findPreviousFindsNothingBefore_data();
+    void findPreviousFindsNothingBefore();
+    void findPreviousAndFindNextTakeTurns();
+    void cancelLeavesTheSearchAsBefore_data();
+    void cancelLeavesTheSearchAsBefore();
+    void progressShownAfterHalfASecond_data();
+    void progressShownAfterHalfASecond();
+    void holesAreSkipped();
 };
 
 void TestSearchEngine::hitMovesViewToHitLine_data() {
@@ -372,19 +381,30 @@ void TestSearchEngine::keptBlockIsOneBlock() {
 }
 
 void TestSearchEngine::findNextSeesTheFileAsItIsNow_data() {
+    QTest::addColumn<bool>("backward");
     QTest::addColumn<QString>("change");
     QTest::addColumn<qint64>("nextHit"); // -1: "Search Unsuccessful"
     QTest::addColumn<bool>("blockRead");
-    QTest::newRow("unchanged: the kept block serves") << "none" << qint64(200) << false;
-    QTest::newRow("rewritten without the text") << "rewrite" << qint64(-1) << true;
-    QTest::newRow("rewritten with the text moved") << "move" << qint64(300) << true;
-    // Nothing of the file is left where the search goes on: nothing to read.
-    QTest::newRow("truncated before the next hit") << "truncate" << qint64(-1) << false;
+    // Find next goes on from the hit at 100, Find previous from the hit at 200.
+    QTest::newRow("unchanged: the kept block serves") << false << "none" << qint64(200) << false;
+    QTest::newRow("rewritten without the text") << false << "rewrite" << qint64(-1) << true;
+    QTest::newRow("rewritten with the text moved") << false << "move" << qint64(300) << true;
+    // What is left after the hit is read again.
+    QTest::newRow("truncated before the next hit") << false << "truncate" << qint64(-1) << true;
+    QTest::newRow("previous, unchanged: the kept block serves")
+        << true << "none" << qint64(100) << false;
+    QTest::newRow("previous, rewritten without the text")
+        << true << "rewrite" << qint64(-1) << true;
+    QTest::newRow("previous, rewritten with the text moved")
+        << true << "move" << qint64(60) << true;
+    QTest::newRow("previous, truncated after the previous hit")
+        << true << "truncate" << qint64(100) << true;
 }
 
-/// After the file changed, Find next reports only what the file holds now,
-/// even where the change lies inside the block the search kept.
+/// After the file changed, Find next and Find previous report only what the
+/// file holds now, even where the change lies inside the block the search kept.
 void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
+    QFETCH(bool, backward);
     QFETCH(QString, change);
     QFETCH(qint64, nextHit);
     QFETCH(bool, blockRead);
@@ -397,20 +417,31 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     f.newSearch("xyz", 0);
     QCOMPARE(f.hitOffset0(), qint64(100));
     f.engine.ShowHit();
+    if (backward) {
+        f.engine.FindNext();
+        QCOMPARE(f.hitOffset0(), qint64(200));
+    }
 
     QFile out(QFile::decodeName(f.st.OpenFileName));
     if (change == QLatin1String("rewrite") || change == QLatin1String("move")) {
         QVERIFY(out.open(QIODevice::ReadWrite)); // in place: the same inode
-        out.write(change == QLatin1String("move") ? fileWith(60000, "xyz", {100, 300})
-                                                  : fileWith(60000, "abc", {100, 200}));
+        out.write(change == QLatin1String("move")
+                      ? fileWith(60000, "xyz", {backward ? 60 : 100, 300})
+                      : fileWith(60000, "abc", {100, 200}));
         out.close();
     } else if (change == QLatin1String("truncate")) {
         QVERIFY(::truncate(f.st.OpenFileName.constData(), 150) == 0);
     }
+    // Every read but that of the page at the hit line.
     int blockReads = 0;
-    file->beforeRead = [&](int64_t, int64_t n) { blockReads += n > 256; };
+    file->beforeRead = [&](int64_t pos, int64_t n) {
+        blockReads += pos != f.st.ReadOffset - 1 || n > 256;
+    };
     f.surface.ops.clear();
-    f.engine.FindNext();
+    if (backward)
+        f.engine.FindPrevious();
+    else
+        f.engine.FindNext();
     QCOMPARE(blockReads > 0, blockRead);
     if (nextHit < 0) {
         QVERIFY(!f.st.SearchFound);
@@ -471,6 +502,315 @@ void TestSearchEngine::longTextGetsLongerBlocks() {
     QVERIFY(reads.size() >= 2);
     QCOMPARE(reads[0], firstRead);
     QCOMPARE(reads[1], secondRead);
+}
+
+void TestSearchEngine::findPreviousFindsNothingBefore_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("firstHit"); // -1: the new search finds nothing
+    QTest::addColumn<qint64>("truncateTo");
+    QTest::addColumn<bool>("beepOnly"); // no search to continue
+
+    QTest::newRow("hit at offset 0")
+        << fileWith(1000, "xyz", {0}) << QByteArray("xyz") << qint64(0) << qint64(-1) << false;
+    QTest::newRow("one-byte file")
+        << QByteArray("x") << QByteArray("x") << qint64(0) << qint64(-1) << false;
+    QTest::newRow("text longer than the file")
+        << QByteArray("xy") << QByteArray("xyz") << qint64(-1) << qint64(-1) << true;
+    QTest::newRow("file now shorter than the text")
+        << fileWith(1000, "xyz", {500}) << QByteArray("xyz") << qint64(500) << qint64(2) << false;
+    QTest::newRow("no search to continue")
+        << fileWith(1000, "xyz", {500}) << QByteArray() << qint64(-1) << qint64(-1) << true;
+}
+
+void TestSearchEngine::findPreviousFindsNothingBefore() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, firstHit);
+    QFETCH(qint64, truncateTo);
+    QFETCH(bool, beepOnly);
+
+    SearchFixture f;
+    FailingFile *file = f.openFailing(bytes);
+    if (!text.isEmpty()) {
+        f.newSearch(text, 0);
+        QCOMPARE(f.st.SearchFound, firstHit >= 0);
+        if (firstHit >= 0) {
+            QCOMPARE(f.hitOffset0(), firstHit);
+            f.engine.ShowHit();
+        } else {
+            f.st.SearchPos = 0; // as the find dialog ends a search without a hit
+        }
+    }
+    if (truncateTo >= 0)
+        QVERIFY(::truncate(f.st.OpenFileName.constData(), truncateTo) == 0);
+    const int64_t readOffset = f.st.ReadOffset;
+    const int reads = file->reads;
+    bool closed = false;
+    f.engine.FindPrevious([&closed] { closed = true; });
+
+    QVERIFY(!f.st.SearchFound);
+    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.ui.findNextEnabled);
+    QVERIFY(!f.ui.searchLabelVisible);
+    if (beepOnly) {
+        QCOMPARE(f.messages.beeps, 1);
+        QVERIFY(f.messages.boxes.empty());
+        QCOMPARE(file->reads, reads);
+        QVERIFY(!closed);
+        return;
+    }
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Warning!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QVERIFY(closed);
+    QCOMPARE(f.st.ReadOffset, readOffset);
+    // A further Find previous only beeps.
+    f.engine.FindPrevious();
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.beeps, 2);
+}
+
+void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
+    using Read = std::pair<int64_t, int64_t>;
+    SearchFixture f;
+    ProbeFile *file = f.openProbe(fileWith(200000, "xyz", {10, 100, 150000}));
+    std::vector<Read> reads;
+    file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    f.engine.FindNext();
+    f.engine.FindNext();
+    QCOMPARE(f.hitOffset0(), qint64(150000));
+
+    const struct {
+        bool previous;
+        int64_t hit;
+        std::vector<Read> reads; ///< the blocks, then the page at the hit line
+    } steps[] = {
+        // Back from the fifth block [131064, 163830): the blocks before it,
+        // each n - 1 bytes into the one after it.
+        {true, 100, {{98298, 32768}, {65532, 32768}, {32766, 32768}, {0, 32768}, {96, 256}}},
+        {true, 10, {{0, 256}}},
+        {false, 100, {{96, 256}}},
+        // Forward from the block read backwards: the blocks after it.
+        {false,
+         150000,
+         {{32766, 32768}, {65532, 32768}, {98298, 32768}, {131064, 32768}, {150000, 256}}},
+        {true, 100, {{98298, 32768}, {65532, 32768}, {32766, 32768}, {0, 32768}, {96, 256}}},
+    };
+    for (const auto &step : steps) {
+        reads.clear();
+        f.surface.ops.clear();
+        if (step.previous)
+            f.engine.FindPrevious();
+        else
+            f.engine.FindNext();
+        QVERIFY(f.st.SearchFound);
+        QCOMPARE(f.hitOffset0(), step.hit);
+        QCOMPARE(reads, step.reads);
+        QCOMPARE(f.redRows().size(), size_t(1));
+    }
+    QVERIFY(f.messages.boxes.empty());
+}
+
+void TestSearchEngine::cancelLeavesTheSearchAsBefore_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("cancelAfterReads"); // blocks read when the cancel comes
+    QTest::addColumn<qint64>("hitAfter");      // what the command finds after the cancel
+
+    // Ten blocks; the text at 10 and in the last block, at 320000.
+    QTest::newRow("new search, first block") << "new" << 1 << qint64(10);
+    QTest::newRow("new search, last block") << "new" << 10 << qint64(10);
+    QTest::newRow("Find next, first block") << "next" << 1 << qint64(320000);
+    QTest::newRow("Find next, last block") << "next" << 8 << qint64(320000);
+    QTest::newRow("Find previous, first block") << "previous" << 1 << qint64(10);
+    QTest::newRow("Find previous, last block") << "previous" << 8 << qint64(10);
+}
+
+void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
+    QFETCH(QString, command);
+    QFETCH(int, cancelAfterReads);
+    QFETCH(qint64, hitAfter);
+
+    SearchFixture f;
+    const QByteArray bytes = fileWith(327680, "xyz", {10, 320000});
+    ProbeFile *file = f.openProbe(bytes);
+    int64_t now = 0;
+    f.engine.setClock([&now] { return now += 100; });
+    const QByteArray text = command == QLatin1String("new") ? "xyz\x01" : "xyz";
+    if (command != QLatin1String("new")) {
+        f.newSearch(text, 0);
+        f.engine.ShowHit();
+        if (command == QLatin1String("previous"))
+            f.engine.FindNext();
+        QVERIFY(f.st.SearchFound);
+    }
+    // The user has scrolled away from the hit meanwhile.
+    f.st.ReadOffset = 1025;
+    int count = 256;
+    f.renderer.ReadAndShow(count);
+    const int64_t searchPos = f.st.SearchPos;
+    const int searchIndex = f.st.SearchIndex;
+    const bool found = f.st.SearchFound;
+    const bool findNextEnabled = f.ui.findNextEnabled;
+
+    int blockReads = 0;
+    file->beforeRead = [&](int64_t, int64_t n) { blockReads += n > 256; };
+    bool searchingDuringEvents = true;
+    f.ui.onProcessEvents = [&] {
+        searchingDuringEvents = searchingDuringEvents && f.engine.searching();
+        // Commands given meanwhile do nothing.
+        f.engine.FindNext();
+        f.engine.FindPrevious();
+        if (blockReads == cancelAfterReads)
+            f.engine.cancelSearch();
+    };
+    f.surface.ops.clear();
+    if (command == QLatin1String("new"))
+        f.newSearch(text, 0);
+    else if (command == QLatin1String("next"))
+        f.engine.FindNext();
+    else
+        f.engine.FindPrevious();
+
+    QVERIFY(f.engine.searchCancelled());
+    QVERIFY(searchingDuringEvents);
+    QVERIFY(!f.engine.searching());
+    QCOMPARE(blockReads, cancelAfterReads);
+    QCOMPARE(f.st.ReadOffset, qint64(1025));
+    QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
+    QCOMPARE(f.st.SearchPos, searchPos);
+    QCOMPARE(f.st.SearchIndex, searchIndex);
+    QCOMPARE(f.st.SearchFound, found);
+    QCOMPARE(f.ui.findNextEnabled, findNextEnabled);
+    QVERIFY(f.messages.boxes.empty());
+    QCOMPARE(f.messages.beeps, 0);
+    QVERIFY(f.surface.ops.empty());
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+
+    // The same command again, not cancelled, goes on from where the cancelled
+    // one began; a new search after a cancelled one finds the first hit.
+    f.ui.onProcessEvents = nullptr;
+    if (command == QLatin1String("new"))
+        f.newSearch("xyz", 0);
+    else if (command == QLatin1String("next"))
+        f.engine.FindNext();
+    else
+        f.engine.FindPrevious();
+    QVERIFY(!f.engine.searchCancelled());
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), hitAfter);
+}
+
+void TestSearchEngine::progressShownAfterHalfASecond_data() {
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<QList<qint64>>("clock"); // at the start, then at each look between blocks
+    QTest::addColumn<int>("eventPasses");
+    QTest::addColumn<QStringList>("labelTexts");
+
+    const QString caption = QStringLiteral("Searching for: \"x\"");
+    const QList<qint64> every100{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100};
+    // The file is ten blocks; the search looks at the clock before each of
+    // them and once more at the end.
+    QTest::newRow("under half a second")
+        << false << QList<qint64>{0, 10, 50, 90, 140, 200, 260, 320, 380, 440, 500, 500} << 8
+        << QStringList{};
+    QTest::newRow("every 100 ms") << false << every100 << 11
+                                  << QStringList{"Searching 50%", "Searching 60%", "Searching 70%",
+                                                 "Searching 80%", "Searching 90%", "Searching 100%",
+                                                 caption};
+    QTest::newRow("backwards, every 100 ms")
+        << true << every100 << 11
+        << QStringList{"Searching 50%", "Searching 60%",  "Searching 70%", "Searching 80%",
+                       "Searching 90%", "Searching 100%", caption};
+    QTest::newRow("events only 50 ms apart")
+        << false << QList<qint64>{0, 480, 510, 530, 560, 570, 600, 601, 602, 603, 700, 701} << 4
+        << QStringList{"Searching 20%", "Searching 50%", "Searching 90%", caption};
+    QTest::newRow("a slow first block")
+        << false << QList<qint64>{0, 0, 900, 900, 900, 900, 900, 900, 900, 900, 900, 900} << 1
+        << QStringList{"Searching 10%", caption};
+}
+
+void TestSearchEngine::progressShownAfterHalfASecond() {
+    QFETCH(bool, backward);
+    QFETCH(QList<qint64>, clock);
+    QFETCH(int, eventPasses);
+    QFETCH(QStringList, labelTexts);
+
+    SearchFixture f;
+    f.open(QByteArray(327680, '.')); // ten blocks of 32768 bytes for a one-byte text
+    int calls = 0;
+    f.engine.setClock([&] { return clock[std::min<qsizetype>(calls++, clock.size() - 1)]; });
+    f.engine.setSearchCaption(QStringLiteral("Searching for: \"x\""));
+    f.ui.searchLabelTexts.clear();
+    f.st.SearchPos = 0;
+    f.st.SearchText = "x";
+    f.engine.SearchFile(backward ? SearchEngine::Direction::Backward
+                                 : SearchEngine::Direction::Forward);
+    QVERIFY(!f.st.SearchFound);
+    QCOMPARE(calls, 12);
+    QCOMPARE(f.ui.eventPasses, eventPasses);
+    QCOMPARE(f.ui.searchLabelTexts, labelTexts);
+}
+
+void TestSearchEngine::holesAreSkipped() {
+    // 1 GiB of holes, data at 4 MiB, 700 MiB and near the end, before a last hole.
+    constexpr int64_t size = int64_t(1) << 30;
+    SearchFixture f;
+    const QByteArray path = writeFile(f.dir, QStringLiteral("sparse.bin"), {});
+    QVERIFY(::truncate(path.constData(), size) == 0);
+    {
+        QFile out(QFile::decodeName(path));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        for (const int64_t at : {int64_t(4) << 20, int64_t(700) << 20, size - 100000}) {
+            out.seek(at);
+            out.write(at == size - 100000 ? QByteArray("x.y.z") : QByteArray("..xyz.."));
+        }
+    }
+    ProbeFile *file = f.openProbePath(path);
+    const std::optional<int64_t> hole = file->nextHoleAt(0);
+    if (!hole || *hole >= size)
+        QSKIP("the file system here reports no holes");
+    int64_t bytesRead = 0;
+    file->beforeRead = [&](int64_t, int64_t n) { bytesRead += n; };
+
+    const struct {
+        const char *command;
+        QByteArray text;
+        int64_t hit; ///< -1: "Search Unsuccessful"
+    } steps[] = {
+        {"new", "xyz", (int64_t(4) << 20) + 2},
+        {"next", "xyz", (int64_t(700) << 20) + 2},
+        {"next", "xyz", -1}, // the file ends in a hole: nothing is left to read
+        {"new", "xyz", (int64_t(4) << 20) + 2},
+        {"next", "xyz", (int64_t(700) << 20) + 2},
+        {"previous", "xyz", (int64_t(4) << 20) + 2},
+        {"previous", "xyz", -1},
+        // Zeros are found in the first hole without reading it.
+        {"new", QByteArray(4, '\0'), 0},
+        {"next", QByteArray(4, '\0'), 1},
+    };
+    for (const auto &step : steps) {
+        bytesRead = 0;
+        if (qstrcmp(step.command, "new") == 0) {
+            f.newSearch(step.text, 0);
+            if (f.st.SearchFound)
+                f.engine.ShowHit();
+        } else if (qstrcmp(step.command, "next") == 0) {
+            f.engine.FindNext();
+        } else {
+            f.engine.FindPrevious();
+        }
+        QCOMPARE(f.st.SearchFound, step.hit >= 0);
+        if (step.hit >= 0)
+            QCOMPARE(f.hitOffset0(), step.hit);
+        // A few blocks at the data and the pages: never the holes' 1 GiB.
+        QVERIFY2(bytesRead < 200000, qPrintable(QString::number(bytesRead)));
+    }
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestSearchEngine)

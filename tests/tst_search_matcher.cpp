@@ -11,11 +11,15 @@ class TestSearchMatcher : public QObject {
 private slots:
     void firstHitFrom_data();
     void firstHitFrom();
+    void lastHitBefore_data();
+    void lastHitBefore();
     void randomBuffersAgreeWithPlainSearch();
     void adversarialBuffersAgreeWithPlainSearch_data();
     void adversarialBuffersAgreeWithPlainSearch();
     void runEndingInTheLastByte_data();
     void runEndingInTheLastByte();
+    void runStartingInTheFirstByte_data();
+    void runStartingInTheFirstByte();
 };
 
 namespace {
@@ -104,6 +108,59 @@ void TestSearchMatcher::firstHitFrom() {
     QCOMPARE(matcher.find(haystack.constData(), haystack.size(), from), hit);
 }
 
+void TestSearchMatcher::lastHitBefore_data() {
+    QTest::addColumn<QByteArray>("haystack");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("hit");
+
+    QTest::newRow("empty haystack")
+        << QByteArray() << QByteArray("a") << false << qint64(5) << qint64(-1);
+    QTest::newRow("needle longer than haystack")
+        << QByteArray("ab") << QByteArray("abc") << false << qint64(2) << qint64(-1);
+    QTest::newRow("whole haystack")
+        << QByteArray("abc") << QByteArray("abc") << false << qint64(1) << qint64(0);
+    QTest::newRow("before the first start")
+        << QByteArray("abc") << QByteArray("abc") << false << qint64(0) << qint64(-1);
+    QTest::newRow("before the hit's start")
+        << QByteArray("abcabc") << QByteArray("abc") << false << qint64(3) << qint64(0);
+    QTest::newRow("before one past the hit")
+        << QByteArray("abcabc") << QByteArray("abc") << false << qint64(4) << qint64(3);
+    QTest::newRow("before beyond the end")
+        << QByteArray("xxabc") << QByteArray("abc") << false << qint64(100) << qint64(2);
+    QTest::newRow("hit would run past the end")
+        << QByteArray("abcab") << QByteArray("abc") << false << qint64(5) << qint64(0);
+    QTest::newRow("overlapping run")
+        << QByteArray("aaaaa") << QByteArray("aaa") << false << qint64(2) << qint64(1);
+    QTest::newRow("NUL bytes") << QByteArray("\0y\0\0y", 5) << QByteArray("\0y", 2) << false
+                               << qint64(5) << qint64(3);
+    QTest::newRow("case exact misses")
+        << QByteArray("ABC") << QByteArray("abc") << false << qint64(1) << qint64(-1);
+    QTest::newRow("case ignored") << QByteArray("aBcAbCx") << QByteArray("abc") << true << qint64(4)
+                                  << qint64(3);
+    QTest::newRow("high letters are not folded")
+        << QByteArray("\xC4") << QByteArray("\xE4") << true << qint64(1) << qint64(-1);
+    QTest::newRow("eight bytes, the first differs")
+        << QByteArray("abcdefghXbcdefgh") << QByteArray("abcdefgh") << false << qint64(9)
+        << qint64(0);
+}
+
+void TestSearchMatcher::lastHitBefore() {
+    QFETCH(QByteArray, haystack);
+    QFETCH(QByteArray, needle);
+    QFETCH(bool, ignoreCase);
+    QFETCH(qint64, before);
+    QFETCH(qint64, hit);
+
+    const auto mode = ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
+    for (const auto scan : {ByteMatcher::Scan::Best, ByteMatcher::Scan::Sse2,
+                            ByteMatcher::Scan::Scalar, ByteMatcher::Scan::Linear})
+        QCOMPARE(
+            ByteMatcher(needle, mode, scan).findLast(haystack.constData(), haystack.size(), before),
+            hit);
+}
+
 void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
     // Lengths around the vector widths, so that every tail path is taken, with
     // each of the scans in turn, the linear search alone among them.
@@ -126,8 +183,12 @@ void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
         const bool ignoreCase = random() % 2;
         const int64_t from = length ? static_cast<int64_t>(random() % length) : 0;
 
+        // The first hit from `from` on, and the last one before it.
         int64_t expected = -1;
+        int64_t expectedBefore = -1;
         for (const int64_t hit : referenceHits(haystack, needle, ignoreCase)) {
+            if (hit < from)
+                expectedBefore = hit;
             if (hit >= from) {
                 expected = hit;
                 break;
@@ -136,16 +197,19 @@ void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
         const auto mode =
             ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
         const auto scan = static_cast<ByteMatcher::Scan>(round % 4);
-        const int64_t found =
-            ByteMatcher(needle, mode, scan).find(haystack.constData(), haystack.size(), from);
-        if (found != expected)
+        const ByteMatcher matcher(needle, mode, scan);
+        const int64_t found = matcher.find(haystack.constData(), haystack.size(), from);
+        const int64_t foundBefore = matcher.findLast(haystack.constData(), haystack.size(), from);
+        if (found != expected || foundBefore != expectedBefore)
             QFAIL(qPrintable(
-                QStringLiteral("round %1: haystack %2 needle %3 from %4: %5, not %6")
+                QStringLiteral("round %1: haystack %2 needle %3 from %4: %5 and %6, not %7 and %8")
                     .arg(round)
                     .arg(QString::fromLatin1(haystack.toHex()), QString::fromLatin1(needle.toHex()))
                     .arg(from)
                     .arg(found)
-                    .arg(expected)));
+                    .arg(foundBefore)
+                    .arg(expected)
+                    .arg(expectedBefore)));
     }
 }
 
@@ -217,6 +281,13 @@ void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch() {
              hit = matcher.find(haystack.constData(), haystack.size(), hit + 1))
             found.push_back(hit);
         QCOMPARE(found, expected);
+
+        std::vector<int64_t> foundBackwards;
+        for (int64_t hit = matcher.findLast(haystack.constData(), haystack.size(), haystack.size());
+             hit >= 0; hit = matcher.findLast(haystack.constData(), haystack.size(), hit))
+            foundBackwards.push_back(hit);
+        std::reverse(foundBackwards.begin(), foundBackwards.end());
+        QCOMPARE(foundBackwards, expected);
     }
 }
 
@@ -252,6 +323,34 @@ void TestSearchMatcher::runEndingInTheLastByte() {
         for (const ByteMatcher &matcher : matchers) {
             const int64_t hit = matcher.find(start, run + 1, 0);
             if (hit != run - 300)
+                QFAIL(qPrintable(QStringLiteral("run of %1: %2").arg(run).arg(hit)));
+        }
+    }
+}
+
+void TestSearchMatcher::runStartingInTheFirstByte_data() {
+    runEndingInTheLastByte_data();
+}
+
+void TestSearchMatcher::runStartingInTheFirstByte() {
+    // The mirror image for the backward scan: the needle's first byte, then a
+    // run; the one hit starts the buffer, wherever the scan hands over.
+    QFETCH(char, runByte);
+    QFETCH(char, lastByte);
+    QFETCH(bool, ignoreCase);
+
+    const QByteArray needle = lastByte + QByteArray(300, runByte);
+    const auto mode = ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
+    const ByteMatcher matchers[] = {{needle, mode, ByteMatcher::Scan::Best},
+                                    {needle, mode, ByteMatcher::Scan::Sse2},
+                                    {needle, mode, ByteMatcher::Scan::Scalar}};
+    const char flip = ignoreCase ? 0x20 : 0;
+    const QByteArray buffer =
+        static_cast<char>(lastByte ^ flip) + QByteArray(69632, static_cast<char>(runByte ^ flip));
+    for (int64_t run = 300; run <= 69632; run = run == 8192 ? 65536 : run + 1) {
+        for (const ByteMatcher &matcher : matchers) {
+            const int64_t hit = matcher.findLast(buffer.constData(), run + 1, run + 1);
+            if (hit != 0)
                 QFAIL(qPrintable(QStringLiteral("run of %1: %2").arg(run).arg(hit)));
         }
     }

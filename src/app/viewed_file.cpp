@@ -77,6 +77,26 @@ std::optional<FileIdentity> PosixFile::identity() {
     return identityFrom(st);
 }
 
+std::optional<int64_t> PosixFile::nextDataAt(int64_t pos) {
+    return seekHoles(pos, SEEK_DATA);
+}
+
+std::optional<int64_t> PosixFile::nextHoleAt(int64_t pos) {
+    return seekHoles(pos, SEEK_HOLE);
+}
+
+std::optional<int64_t> PosixFile::seekHoles(int64_t pos, int whence) {
+    const off_t at = ::lseek(fd_, pos, whence);
+    if (at >= 0)
+        return at;
+    // ENXIO: pos lies at or past the end, or (SEEK_DATA) only a hole follows.
+    // Any other failure (EINVAL: not supported here) leaves holes unknown.
+    struct stat st {};
+    if (errno != ENXIO || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return std::max<int64_t>(pos, st.st_size);
+}
+
 int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {
     if (n <= 0)
         return 0;

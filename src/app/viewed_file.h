@@ -34,6 +34,13 @@ public:
     /// The open file's identity now; none where it cannot be told. Throws
     /// std::system_error.
     virtual std::optional<FileIdentity> identity() { return std::nullopt; }
+    /// Where the file system says data lies (lseek SEEK_DATA): the first offset
+    /// at or after pos that holds data, pos itself inside data, the length
+    /// when only a hole follows; none where holes are not known.
+    virtual std::optional<int64_t> nextDataAt(int64_t) { return std::nullopt; }
+    /// The first offset at or after pos inside a hole (SEEK_HOLE), the end of
+    /// the file counting as one; none where holes are not known.
+    virtual std::optional<int64_t> nextHoleAt(int64_t) { return std::nullopt; }
 };
 
 /// What the file system tells about a path, after following links.
@@ -85,6 +92,8 @@ public:
     int64_t length() override;
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
     std::optional<FileIdentity> identity() override;
+    std::optional<int64_t> nextDataAt(int64_t pos) override;
+    std::optional<int64_t> nextHoleAt(int64_t pos) override;
 
 private:
     struct Stamp {
@@ -92,6 +101,7 @@ private:
         bool operator==(const Stamp &) const = default;
     };
     int64_t preadFully(int64_t pos, char *buf, int64_t n);
+    std::optional<int64_t> seekHoles(int64_t pos, int whence);
     void refillWindow(int64_t pos);
 
     int fd_;
@@ -118,6 +128,8 @@ public:
         return inner_.readAt(pos, buf, n);
     }
     std::optional<FileIdentity> identity() override { return inner_.identity(); }
+    std::optional<int64_t> nextDataAt(int64_t pos) override { return inner_.nextDataAt(pos); }
+    std::optional<int64_t> nextHoleAt(int64_t pos) override { return inner_.nextHoleAt(pos); }
 
 private:
     ViewedFile &inner_;

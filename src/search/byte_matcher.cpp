@@ -171,6 +171,36 @@ int64_t findMaskedByte(const unsigned char *p, int64_t from, int64_t end, unsign
             return i;
     return -1;
 }
+
+/// The last index in [from, end) whose byte, ORed with mask, is byte; or -1.
+int64_t findMaskedByteBack(const unsigned char *p, int64_t from, int64_t end, unsigned char byte,
+                           unsigned char mask, bool vector) {
+    int64_t i = end; // the bytes from i on are examined
+    if (vector && mask == 0) {
+        const void *hit = ::memrchr(p + from, byte, static_cast<size_t>(end - from));
+        return hit ? static_cast<const unsigned char *>(hit) - p : -1;
+    }
+#ifdef NIBBLER_X86
+    if (vector) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(byte));
+        const __m128i k = _mm_set1_epi8(static_cast<char>(mask));
+        for (; i - 32 >= from; i -= 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 32));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 16));
+            const auto low =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, k), v)));
+            const auto high =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, k), v)));
+            if (const uint32_t bits = low | high << 16; bits != 0)
+                return i - 32 + 31 - __builtin_clz(bits);
+        }
+    }
+#endif
+    while (i > from)
+        if ((p[--i] | mask) == byte)
+            return i;
+    return -1;
+}
 } // namespace
 
 ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
@@ -210,27 +240,40 @@ ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
     mask1_ = maskFor(byte1_);
     mask2_ = maskFor(byte2_);
 
-    // The critical factorization: the later of the two maximal suffixes.
-    if (n > 0) {
-        const auto *x = reinterpret_cast<const unsigned char *>(needle_.constData());
-        const Factorization up = maximalSuffix(x, n, false);
-        const Factorization down = maximalSuffix(x, n, true);
+    const auto twoWayOf = [&maskFor](QByteArray x) {
+        TwoWay tw;
+        tw.needle = std::move(x);
+        const int64_t length = tw.needle.size();
+        if (length == 0)
+            return tw;
+        // The critical factorization: the later of the two maximal suffixes.
+        const auto *bytes = reinterpret_cast<const unsigned char *>(tw.needle.constData());
+        const Factorization up = maximalSuffix(bytes, length, false);
+        const Factorization down = maximalSuffix(bytes, length, true);
         const Factorization &later = up.start > down.start ? up : down;
-        critical_ = later.start;
-        periodic_ = std::memcmp(x, x + later.period, static_cast<size_t>(critical_)) == 0;
-        period_ = periodic_ ? later.period : std::max(critical_, n - critical_) + 1;
-        criticalByte_ = at(critical_);
-        criticalMask_ = maskFor(criticalByte_);
-    }
+        tw.critical = later.start;
+        tw.periodic =
+            std::memcmp(bytes, bytes + later.period, static_cast<size_t>(tw.critical)) == 0;
+        tw.period = tw.periodic ? later.period : std::max(tw.critical, length - tw.critical) + 1;
+        tw.criticalByte = bytes[tw.critical];
+        tw.criticalMask = maskFor(tw.criticalByte);
+        return tw;
+    };
+    forward_ = twoWayOf(needle_);
+    QByteArray reversed = needle_;
+    std::reverse(reversed.begin(), reversed.end());
+    backward_ = twoWayOf(std::move(reversed));
     vectorSkip_ = scan != Scan::Scalar;
     linearOnly_ = scan == Scan::Linear;
 
     find_ = &ByteMatcher::findScalar;
+    findLast_ = &ByteMatcher::findLastScalar;
 #ifdef NIBBLER_X86
-    if (scan == Scan::Sse2)
-        find_ = &ByteMatcher::findSse2;
-    else if (scan == Scan::Best)
-        find_ = __builtin_cpu_supports("avx2") ? &ByteMatcher::findAvx2 : &ByteMatcher::findSse2;
+    const bool avx2 = scan == Scan::Best && __builtin_cpu_supports("avx2");
+    if (scan == Scan::Sse2 || scan == Scan::Best) {
+        find_ = avx2 ? &ByteMatcher::findAvx2 : &ByteMatcher::findSse2;
+        findLast_ = avx2 ? &ByteMatcher::findLastAvx2 : &ByteMatcher::findLastSse2;
+    }
 #else
     (void)scan;
 #endif
@@ -245,8 +288,9 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
     const int64_t last = length - n; // the last start that fits
     const auto *hay = reinterpret_cast<const unsigned char *>(haystack);
     const auto twoWay = [this, hay](int64_t start, int64_t end) {
-        return mode_ == CaseMode::IgnoreCase ? findTwoWay<true>(hay, start, end)
-                                             : findTwoWay<false>(hay, start, end);
+        return mode_ == CaseMode::IgnoreCase
+                   ? findTwoWay<true, false>(forward_, hay, 0, start, end)
+                   : findTwoWay<false, false>(forward_, hay, 0, start, end);
     };
     if (linearOnly_)
         return twoWay(from, last);
@@ -276,16 +320,63 @@ bool ByteMatcher::charge(Budget &budget, int64_t start, int64_t matched) const {
     return false;
 }
 
-template <bool Fold>
-int64_t ByteMatcher::findTwoWay(const unsigned char *hay, int64_t from, int64_t lastStart) const {
-    const auto *x = reinterpret_cast<const unsigned char *>(needle_.constData());
+int64_t ByteMatcher::findLast(const char *haystack, int64_t length, int64_t before) const {
     const int64_t n = needle_.size();
-    const int64_t crit = critical_;
+    if (n == 0 || length < n || before <= 0)
+        return -1;
+    int64_t last = std::min(before - 1, length - n); // the last start to try
+    const auto *hay = reinterpret_cast<const unsigned char *>(haystack);
+    if (linearOnly_)
+        return findLastTwoWay(hay, 0, last);
+    if (n == 1 && mask1_ == 0 && findLast_ != &ByteMatcher::findLastScalar) {
+        const void *hit = ::memrchr(haystack, byte1_, static_cast<size_t>(last + 1));
+        return hit ? static_cast<const char *>(hit) - haystack : -1;
+    }
+    for (;;) {
+        Budget budget{last};
+        const int64_t hit = findLast_(*this, haystack, last, budget);
+        if (hit >= 0 || budget.resume < 0)
+            return hit;
+        const int64_t first = std::max<int64_t>(0, budget.resume - twoWayStretch(n) + 1);
+        const int64_t twoWayHit = findLastTwoWay(hay, first, budget.resume);
+        if (twoWayHit >= 0 || first == 0)
+            return twoWayHit;
+        last = first - 1;
+    }
+}
+
+bool ByteMatcher::chargeBack(Budget &budget, int64_t start, int64_t matched) const {
+    budget.spent += matched + CompareCost;
+    // Nothing is left to hand over below the first start.
+    if (start == 0 ||
+        budget.spent <= BudgetPerByte * (budget.origin - start) + budgetSlack(needle_.size()))
+        return true;
+    budget.resume = start - 1;
+    return false;
+}
+
+int64_t ByteMatcher::findLastTwoWay(const unsigned char *hay, int64_t first, int64_t last) const {
+    // Read backwards from the last byte of an occurrence at last, the text's
+    // index r is the start last - r.
+    const int64_t base = last + needle_.size() - 1;
+    const int64_t r = mode_ == CaseMode::IgnoreCase
+                          ? findTwoWay<true, true>(backward_, hay, base, 0, last - first)
+                          : findTwoWay<false, true>(backward_, hay, base, 0, last - first);
+    return r < 0 ? -1 : last - r;
+}
+
+template <bool Fold, bool Reverse>
+int64_t ByteMatcher::findTwoWay(const TwoWay &tw, const unsigned char *hay, int64_t base,
+                                int64_t from, int64_t lastStart) const {
+    const auto *x = reinterpret_cast<const unsigned char *>(tw.needle.constData());
+    const int64_t n = tw.needle.size();
+    const int64_t crit = tw.critical;
     const auto at = [&](int64_t i) -> unsigned char {
+        const unsigned char c = Reverse ? hay[base - i] : hay[i];
         if constexpr (Fold)
-            return fold_[hay[i]];
+            return fold_[c];
         else
-            return hay[i];
+            return c;
     };
     int64_t j = from;
     // For a periodic needle: x[0, memory) is known to match at j.
@@ -294,7 +385,8 @@ int64_t ByteMatcher::findTwoWay(const unsigned char *hay, int64_t from, int64_t 
         int64_t i = std::max(crit, memory);
         if (i == crit && at(j + crit) != x[crit]) {
             // Each start would fail on its critical byte and move on by one.
-            const int64_t k = nextCriticalByte(hay, j + crit + 1, lastStart + crit);
+            const int64_t k =
+                nextCriticalByte<Reverse>(tw, hay, base, j + crit + 1, lastStart + crit);
             if (k < 0)
                 return -1;
             j = k - crit;
@@ -314,23 +406,32 @@ int64_t ByteMatcher::findTwoWay(const unsigned char *hay, int64_t from, int64_t 
             --left;
         if (left <= memory)
             return j;
-        j += period_;
-        if (periodic_)
-            memory = n - period_;
+        j += tw.period;
+        if (tw.periodic)
+            memory = n - tw.period;
     }
     return -1;
 }
 
-int64_t ByteMatcher::nextCriticalByte(const unsigned char *hay, int64_t from, int64_t to) const {
+template <bool Reverse>
+int64_t ByteMatcher::nextCriticalByte(const TwoWay &tw, const unsigned char *hay, int64_t base,
+                                      int64_t from, int64_t to) const {
+    const unsigned char byte = tw.criticalByte;
+    const unsigned char mask = tw.criticalMask;
     // A few bytes one by one first: where the byte is common, a vector search
     // would start again at almost every byte.
     int64_t k = from;
     for (const int64_t stop = std::min(to, from + 15); k <= stop; ++k)
-        if ((hay[k] | criticalMask_) == criticalByte_)
+        if (((Reverse ? hay[base - k] : hay[k]) | mask) == byte)
             return k;
     if (k > to)
         return -1;
-    return findMaskedByte(hay, k, to + 1, criticalByte_, criticalMask_, vectorSkip_);
+    if constexpr (Reverse) {
+        const int64_t i = findMaskedByteBack(hay, base - to, base - k + 1, byte, mask, vectorSkip_);
+        return i < 0 ? -1 : base - i;
+    } else {
+        return findMaskedByte(hay, k, to + 1, byte, mask, vectorSkip_);
+    }
 }
 
 int64_t ByteMatcher::matchLength(const char *candidate) const {
@@ -373,7 +474,65 @@ int64_t ByteMatcher::findScalar(const ByteMatcher &m, const char *hay, int64_t l
     return -1;
 }
 
+int64_t ByteMatcher::findLastScalar(const ByteMatcher &m, const char *hay, int64_t last,
+                                    Budget &budget) {
+    const auto *h = reinterpret_cast<const unsigned char *>(hay);
+    for (int64_t i = last; i >= 0; --i) {
+        if ((h[i + m.offset1_] | m.mask1_) == m.byte1_ &&
+            (h[i + m.offset2_] | m.mask2_) == m.byte2_) {
+            const int64_t matched = m.matchLength(hay + i);
+            if (matched == m.needle_.size())
+                return i;
+            if (!m.chargeBack(budget, i, matched))
+                return -1;
+        }
+    }
+    return -1;
+}
+
+int64_t ByteMatcher::verifyCandidatesBack(const char *hay, int64_t at, uint32_t bits,
+                                          Budget &budget) const {
+    while (bits) {
+        const int bit = 31 - __builtin_clz(bits);
+        const int64_t start = at + bit;
+        const int64_t matched = matchLength(hay + start);
+        if (matched == needle_.size())
+            return start;
+        if (!chargeBack(budget, start, matched))
+            return -1;
+        bits &= ~(uint32_t(1) << bit);
+    }
+    return -1;
+}
+
 #ifdef NIBBLER_X86
+int64_t ByteMatcher::findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
+                                  Budget &budget) {
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(m.byte1_));
+    const __m128i v2 = _mm_set1_epi8(static_cast<char>(m.byte2_));
+    const __m128i k1 = _mm_set1_epi8(static_cast<char>(m.mask1_));
+    const __m128i k2 = _mm_set1_epi8(static_cast<char>(m.mask2_));
+    const char *p1 = hay + m.offset1_;
+    const char *p2 = hay + m.offset2_;
+    // Starts top - 15 .. top are tested at once, the latest first.
+    int64_t top = last;
+    for (; top - 15 >= 0; top -= 16) {
+        const int64_t at = top - 15;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2 + at));
+        const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, k1), v1),
+                                         _mm_cmpeq_epi8(_mm_or_si128(b, k2), v2));
+        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(eq));
+        if (bits == 0)
+            continue;
+        if (const int64_t hit = m.verifyCandidatesBack(hay, at, bits, budget); hit >= 0)
+            return hit;
+        if (budget.resume >= 0)
+            return -1;
+    }
+    return findLastScalar(m, hay, top, budget);
+}
+
 int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                               Budget &budget) {
     const int64_t last = length - m.needle_.size();
@@ -463,7 +622,52 @@ __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2(const ByteMatcher 
     }
     return findScalar(m, hay, length, i, budget);
 }
+__attribute__((target("avx2"))) int64_t
+ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last, Budget &budget) {
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));
+    const __m256i v2 = _mm256_set1_epi8(static_cast<char>(m.byte2_));
+    const __m256i k1 = _mm256_set1_epi8(static_cast<char>(m.mask1_));
+    const __m256i k2 = _mm256_set1_epi8(static_cast<char>(m.mask2_));
+    const char *p1 = hay + m.offset1_;
+    const char *p2 = hay + m.offset2_;
+    // As the forward scan: two vectors per round, the latest starts first.
+    int64_t top = last;
+    for (; top - 63 >= 0; top -= 64) {
+        const int64_t at = top - 63;
+        const uint32_t low = avx2Candidates(p1 + at, p2 + at, v1, v2, k1, k2);
+        const uint32_t high = avx2Candidates(p1 + at + 32, p2 + at + 32, v1, v2, k1, k2);
+        if ((low | high) == 0)
+            continue;
+        if (const int64_t hit = m.verifyCandidatesBack(hay, at + 32, high, budget); hit >= 0)
+            return hit;
+        if (budget.resume >= 0)
+            return -1;
+        if (const int64_t hit = m.verifyCandidatesBack(hay, at, low, budget); hit >= 0)
+            return hit;
+        if (budget.resume >= 0)
+            return -1;
+    }
+    for (; top - 31 >= 0; top -= 32) {
+        const int64_t at = top - 31;
+        const uint32_t bits = avx2Candidates(p1 + at, p2 + at, v1, v2, k1, k2);
+        if (const int64_t hit = m.verifyCandidatesBack(hay, at, bits, budget); hit >= 0)
+            return hit;
+        if (budget.resume >= 0)
+            return -1;
+    }
+    return findLastScalar(m, hay, top, budget);
+}
 #else
+int64_t ByteMatcher::findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
+                                  Budget &budget) {
+    return findLastScalar(m, hay, last, budget);
+}
+
+int64_t ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
+                                  Budget &budget) {
+    return findLastScalar(m, hay, last, budget);
+}
+
 int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                               Budget &budget) {
     return findScalar(m, hay, length, from, budget);

@@ -19,6 +19,10 @@
 /// passed; when they cost too much it hands a stretch of the buffer to a
 /// Two-Way search, whose work is linear in the stretch for every needle and
 /// every buffer, and takes over again after it.
+///
+/// findLast does the same from the buffer's end towards its start: the filter
+/// runs backwards, and its stretches go to a Two-Way search of the reversed
+/// needle over the buffer read backwards.
 class ByteMatcher {
 public:
     enum class CaseMode { Exact, IgnoreCase };
@@ -32,10 +36,25 @@ public:
     /// and lies wholly inside haystack[0, length), or -1. The work is at most
     /// linear in length - from.
     int64_t find(const char *haystack, int64_t length, int64_t from) const;
+    /// The 0-based index of the last occurrence that starts before before and
+    /// lies wholly inside haystack[0, length), or -1. The work is at most
+    /// linear in before + needleSize().
+    int64_t findLast(const char *haystack, int64_t length, int64_t before) const;
 
     int64_t needleSize() const { return needle_.size(); }
 
 private:
+    /// The Two-Way search of one needle: the critical position splits it into
+    /// a left and a right part; period is the needle's period when periodic,
+    /// else the (larger) shift after a mismatch in the left part. A mismatch
+    /// on the critical byte moves on to the next place it occurs
+    /// (criticalByte, with criticalMask as for the filter bytes).
+    struct TwoWay {
+        QByteArray needle; ///< folded; reversed for the backward search
+        int64_t critical = 0, period = 1;
+        bool periodic = false;
+        unsigned char criticalByte = 0, criticalMask = 0;
+    };
     /// What the filter has spent on comparisons since it started at origin;
     /// resume is the first start it left unexamined when it ran out (else -1).
     struct Budget {
@@ -44,28 +63,47 @@ private:
         int64_t resume = -1;
     };
     using FindFn = int64_t (*)(const ByteMatcher &, const char *, int64_t, int64_t, Budget &);
+    /// The backward filter over the starts [0, last], the latest first.
+    using FindLastFn = int64_t (*)(const ByteMatcher &, const char *, int64_t, Budget &);
     static int64_t findScalar(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                               Budget &budget);
     static int64_t findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                             Budget &budget);
     static int64_t findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                             Budget &budget);
+    static int64_t findLastScalar(const ByteMatcher &m, const char *hay, int64_t last,
+                                  Budget &budget);
+    static int64_t findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
+                                Budget &budget);
+    static int64_t findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
+                                Budget &budget);
     /// Charges a comparison at start that failed after matched bytes; false
     /// (resume set to the next start) when the budget is spent.
     bool charge(Budget &budget, int64_t start, int64_t matched) const;
+    /// The same for the backward filter, whose next start is start - 1.
+    bool chargeBack(Budget &budget, int64_t start, int64_t matched) const;
     /// How many of the needle's first bytes match at candidate (all: a hit).
     int64_t matchLength(const char *candidate) const;
     /// Compares the needle at each start at + k whose bit k is set; the first
     /// that matches, or -1 (with the budget's resume set if it ran out).
     int64_t verifyCandidates(const char *hay, int64_t at, uint32_t bits, Budget &budget) const;
+    /// The same from the highest bit down: the last start that matches.
+    int64_t verifyCandidatesBack(const char *hay, int64_t at, uint32_t bits, Budget &budget) const;
 
-    /// The first occurrence starting in [from, lastStart], or -1: the Two-Way
-    /// search over the folded bytes.
-    template <bool Fold>
-    int64_t findTwoWay(const unsigned char *hay, int64_t from, int64_t lastStart) const;
-    /// The first index in [from, to] whose byte is the needle's byte at the
-    /// critical position, or -1.
-    int64_t nextCriticalByte(const unsigned char *hay, int64_t from, int64_t to) const;
+    /// The first occurrence of tw's needle starting in [from, lastStart], or
+    /// -1: the Two-Way search over the folded bytes of the text t, where
+    /// t[i] is hay[i], or hay[base - i] when Reverse.
+    template <bool Fold, bool Reverse>
+    int64_t findTwoWay(const TwoWay &tw, const unsigned char *hay, int64_t base, int64_t from,
+                       int64_t lastStart) const;
+    /// The last occurrence starting in [first, last], or -1: the Two-Way
+    /// search of the reversed needle.
+    int64_t findLastTwoWay(const unsigned char *hay, int64_t first, int64_t last) const;
+    /// The first index i in [from, to] whose t[i] (as findTwoWay reads it) is
+    /// tw's critical byte, or -1.
+    template <bool Reverse>
+    int64_t nextCriticalByte(const TwoWay &tw, const unsigned char *hay, int64_t base, int64_t from,
+                             int64_t to) const;
 
     QByteArray needle_; ///< folded to lower case when ignoring case
     CaseMode mode_;
@@ -77,15 +115,8 @@ private:
     unsigned char byte1_ = 0, byte2_ = 0;
     unsigned char mask1_ = 0, mask2_ = 0;
     FindFn find_ = nullptr;
-    // The Two-Way search: the critical position splits the needle into a left
-    // and a right part; period_ is the needle's period when periodic_, else the
-    // (larger) shift after a mismatch in the left part. A mismatch on the
-    // critical byte moves on to the next place it occurs (criticalByte_, with
-    // criticalMask_ as for the filter bytes), found with vectors unless the
-    // scan is scalar.
-    int64_t critical_ = 0, period_ = 1;
-    bool periodic_ = false;
-    unsigned char criticalByte_ = 0, criticalMask_ = 0;
-    bool vectorSkip_ = false;
+    FindLastFn findLast_ = nullptr;
+    TwoWay forward_, backward_;
+    bool vectorSkip_ = false; ///< the critical byte is looked for with vectors
     bool linearOnly_ = false;
 };

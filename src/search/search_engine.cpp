@@ -10,63 +10,261 @@
 #include "view/viewer_ui.h"
 
 #include <algorithm>
-#include <cassert>
 #include <system_error>
+#include <time.h>
 
 namespace {
-/// The busy label and the hourglass, shown for the life of a search and
-/// removed on every way out of it.
-class BusyState {
+int64_t coarseNowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+} // namespace
+
+/// One search from start to end: the busy state, shown for its life and
+/// removed on every way out, and the pace of its event processing and
+/// progress text.
+class SearchEngine::Run {
 public:
-    BusyState(ViewState &state, ViewerUi &ui)
-        : st_(state)
-        , ui_(ui) {
-        ui_.setBusyCursor(true);
-        ui_.setSearchLabelVisible(true);
+    explicit Run(SearchEngine &engine)
+        : e_(engine)
+        , startMs_(engine.nowMs_())
+        , lastEventsMs_(startMs_) {
+        e_.searching_ = true;
+        e_.ui_.setBusyCursor(true);
+        e_.ui_.setSearchLabelVisible(true);
     }
-    ~BusyState() {
-        ui_.setSearchLabelVisible(false);
-        ui_.setBusyCursor(false);
+    ~Run() {
+        if (shownPercent_ >= 0 && !e_.caption_.isEmpty())
+            e_.ui_.setSearchLabelText(e_.caption_);
+        e_.ui_.setSearchLabelVisible(false);
+        e_.ui_.setBusyCursor(false);
         // The next render draws whatever offset it gets.
-        st_.LastRenderOffset = -1;
+        e_.st_.LastRenderOffset = -1;
+        e_.searching_ = false;
     }
-    BusyState(const BusyState &) = delete;
-    BusyState &operator=(const BusyState &) = delete;
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    /// The bytes the search has to cover, for its progress.
+    void setSpan(int64_t total) { total_ = total; }
+
+    /// Called between blocks with the bytes covered so far: lets pending
+    /// events be processed when their time has come. False when the search
+    /// was cancelled meanwhile.
+    bool checkpoint(int64_t done) {
+        const int64_t now = e_.nowMs_();
+        if (now - lastEventsMs_ < EventIntervalMs)
+            return true;
+        lastEventsMs_ = now;
+        if (now - startMs_ > ProgressAfterMs) {
+            const int percent =
+                total_ > 0 ? static_cast<int>(std::clamp<int64_t>(done * 100 / total_, 0, 100))
+                           : 100;
+            if (percent != shownPercent_) {
+                e_.ui_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
+                shownPercent_ = percent;
+            }
+        }
+        e_.ui_.processPendingEvents();
+        return !e_.cancelRequested_;
+    }
 
 private:
-    ViewState &st_;
-    ViewerUi &ui_;
+    SearchEngine &e_;
+    int64_t startMs_;
+    int64_t lastEventsMs_;
+    int64_t total_ = 0;
+    int shownPercent_ = -1;
 };
-} // namespace
+
+/// Where the file holds data, as far as the file system tells: answers from
+/// the last stretch of data it learned while the search stays inside it, so
+/// that a file without holes costs a few queries per search.
+class SearchEngine::DataMap {
+public:
+    /// [start, end): data; end is where the next hole begins.
+    struct Span {
+        int64_t start, end;
+    };
+
+    DataMap(ViewedFile &file, int64_t length)
+        : file_(file)
+        , length_(length) {}
+
+    /// The first stretch of data at or after pos; {length, length} when only
+    /// a hole follows, {pos, length} when holes are not known.
+    Span dataFrom(int64_t pos) {
+        if (known_ && pos >= cachedStart_ && pos < cachedEnd_)
+            return {pos, cachedEnd_};
+        const std::optional<int64_t> data = ask(&ViewedFile::nextDataAt, pos);
+        if (!data)
+            return {pos, length_};
+        if (*data >= length_)
+            return {length_, length_};
+        const std::optional<int64_t> hole = ask(&ViewedFile::nextHoleAt, *data);
+        if (!hole)
+            return {pos, length_};
+        remember(*data, std::clamp(*hole, *data + 1, length_));
+        return {cachedStart_, cachedEnd_};
+    }
+
+    /// The last stretch of data before end: no data lies in [span.end, end),
+    /// the byte before span.end is data and its stretch begins at span.start;
+    /// {0, 0} when there is no data before end, {0, end} when holes are not
+    /// known.
+    Span dataBefore(int64_t end) {
+        const int64_t x = end - 1;
+        if (x < 0)
+            return {0, 0};
+        if (known_ && x >= cachedStart_ && x < cachedEnd_)
+            return {cachedStart_, end};
+        const std::optional<int64_t> data = ask(&ViewedFile::nextDataAt, x);
+        if (!data)
+            return {0, end};
+        int64_t last = x; // the last byte of data before end
+        if (*data != x) {
+            const std::optional<int64_t> found = lastAtOrBefore(&ViewedFile::nextDataAt, x);
+            if (!found)
+                return {0, end};
+            if (*found < 0)
+                return {0, 0};
+            last = *found;
+        }
+        const std::optional<int64_t> hole = lastAtOrBefore(&ViewedFile::nextHoleAt, last);
+        if (!hole)
+            return {0, end};
+        remember(*hole + 1, last + 1);
+        return {cachedStart_, last + 1};
+    }
+
+private:
+    using Query = std::optional<int64_t> (ViewedFile::*)(int64_t);
+
+    std::optional<int64_t> ask(Query query, int64_t pos) {
+        if (!known_)
+            return std::nullopt;
+        const std::optional<int64_t> at = (file_.*query)(pos);
+        known_ = at.has_value();
+        return at;
+    }
+
+    void remember(int64_t start, int64_t end) {
+        cachedStart_ = start;
+        cachedEnd_ = end;
+    }
+
+    /// The last place at or before x that query finds (the first place at or
+    /// after a position that holds data, or a hole), -1 when there is none:
+    /// steps back from x by doubling strides to a position from which query
+    /// finds a place up to x, then halves the distance to the last position
+    /// from which it finds none. A few queries for any distance.
+    std::optional<int64_t> lastAtOrBefore(Query query, int64_t x) {
+        int64_t miss = x + 1; // query from miss finds nothing up to x
+        int64_t found = -1;
+        for (int64_t stride = 65536;; stride *= 2) {
+            const int64_t from = std::max<int64_t>(0, miss - stride);
+            const std::optional<int64_t> at = ask(query, from);
+            if (!at)
+                return std::nullopt;
+            if (*at <= x) {
+                found = *at;
+                break;
+            }
+            miss = from;
+            if (from == 0)
+                return -1;
+        }
+        while (miss - found > 1) {
+            const int64_t mid = found + (miss - found) / 2;
+            const std::optional<int64_t> at = ask(query, mid);
+            if (!at)
+                return std::nullopt;
+            if (*at <= x)
+                found = *at;
+            else
+                miss = mid;
+        }
+        return found;
+    }
+
+    ViewedFile &file_;
+    int64_t length_;
+    bool known_ = true;
+    int64_t cachedStart_ = 0, cachedEnd_ = 0;
+};
+
+/// What a search looks for, and how it reads.
+struct SearchEngine::Pass {
+    const ByteMatcher &matcher;
+    int64_t n;          ///< the text's length
+    int64_t length;     ///< the file's length when the search began
+    int64_t blockBytes; ///< the bytes of a block
+    bool zeroText;      ///< the text is zero bytes only
+};
 
 SearchEngine::SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages,
                            ViewerUi &ui)
     : st_(state)
     , renderer_(renderer)
     , messages_(messages)
-    , ui_(ui) {}
+    , ui_(ui)
+    , nowMs_(coarseNowMs) {}
 
-void SearchEngine::SearchFile() {
-    BusyState busy(st_, ui_);
+void SearchEngine::setClock(std::function<int64_t()> nowMs) {
+    nowMs_ = std::move(nowMs);
+}
+
+void SearchEngine::setSearchCaption(const QString &caption) {
+    caption_ = caption;
+    ui_.setSearchLabelText(caption);
+}
+
+void SearchEngine::cancelSearch() {
+    if (searching_)
+        cancelRequested_ = true;
+}
+
+void SearchEngine::SearchFile(Direction direction) {
+    if (searching_)
+        return;
+    cancelRequested_ = false;
+    cancelled_ = false;
+    const int64_t searchPos = st_.SearchPos;
+    const int searchIndex = st_.SearchIndex;
+    const bool searchFound = st_.SearchFound;
+    Run run(*this);
     st_.SavedOffset = st_.ReadOffset;
     st_.SearchFound = false;
     try {
-        if (searchBlocks())
+        switch (searchBlocks(direction, run)) {
+        case Outcome::Hit:
             return;
-        SearchBlock.clear();
+        case Outcome::NoHit:
+            forgetBlock();
+            break;
+        case Outcome::Cancelled:
+            // As before the search: the block it kept still serves if it holds
+            // the previous hit.
+            st_.SearchPos = searchPos;
+            st_.SearchIndex = searchIndex;
+            st_.SearchFound = searchFound;
+            cancelled_ = true;
+            break;
+        }
         restoreView();
     } catch (const std::system_error &e) {
         reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
         st_.SearchPos = 0;
         st_.SearchFound = false;
-        SearchBlock.clear();
+        forgetBlock();
     }
 }
 
-bool SearchEngine::searchBlocks() {
+SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) {
     const int64_t n = st_.SearchText.size();
     if (n == 0 || !st_.fileOpen())
-        return false;
+        return Outcome::NoHit;
     const int64_t fileLength = st_.fileLength();
     // Blocks overlap by n - 1 bytes, a small share of 16n; a block of at least
     // 2n bytes always moves on.
@@ -75,62 +273,152 @@ bool SearchEngine::searchBlocks() {
     const ByteMatcher matcher(st_.SearchText, st_.SearchCompareMode == 1
                                                   ? ByteMatcher::CaseMode::IgnoreCase
                                                   : ByteMatcher::CaseMode::Exact);
+    const bool zeroText =
+        std::all_of(st_.SearchText.cbegin(), st_.SearchText.cend(), [](char c) { return c == 0; });
+    const Pass pass{matcher, n, fileLength, blockBytes, zeroText};
 
-    int64_t start = 0; // 1-based file offset of the block's first byte
-    int64_t from = 0;  // 0-based index in the block where the search goes on
-    int64_t next = 1;  // 1-based file offset of the next block to read
-    int64_t fromInNext = 0;
-    bool mustRead = true;
-    if (st_.SearchPos != 0) {
-        // Find next: one byte after the previous hit's first byte, inside the
-        // kept block while the file is still what it was when the block was
-        // read; else that block is read again.
-        start = st_.SearchPos;
-        from = st_.SearchIndex;
-        if (keptBlockIsCurrent()) {
-            mustRead = false;
-            next = start + SearchBlock.size() - (n - 1);
-        } else {
-            next = start;
-            fromInNext = from;
+    // A continuation goes on from the previous hit (0-based).
+    const std::optional<int64_t> hit =
+        st_.SearchPos != 0 ? std::optional<int64_t>(st_.SearchPos + st_.SearchIndex - 2)
+                           : std::nullopt;
+    if (direction == Direction::Forward)
+        return searchForward(pass, run, hit);
+    return searchBackward(pass, run, hit);
+}
+
+SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
+                                                  std::optional<int64_t> previousHit) {
+    const int64_t n = pass.n;
+    const int64_t length = pass.length;
+    // The first start not yet looked at.
+    int64_t from = previousHit ? *previousHit + 1 : 0;
+    if (previousHit && keptBlockHolds(*previousHit)) {
+        const int64_t m =
+            pass.matcher.find(SearchBlock.constData(), SearchBlock.size(), from - keptStart_);
+        if (m >= 0) {
+            takeHit(pass, keptStart_ + m, true);
+            return Outcome::Hit;
         }
+        from = keptStart_ + SearchBlock.size() - (n - 1);
     }
+    const int64_t origin = from;
+    run.setSpan(length - origin);
+    DataMap map(*st_.FileNumber, length);
     bool lastBlock = false;
     for (;;) {
-        if (mustRead) {
-            // An occurrence starting at next + fromInNext must end inside the file.
-            if (lastBlock || next + fromInNext + n - 1 > fileLength)
-                return false;
-            const int64_t want = std::min(blockBytes, fileLength - next + 1);
-            keptIdentity_ = currentIdentity();
-            SearchBlock.resize(want);
-            const int64_t got = st_.FileNumber->readAt(next - 1, SearchBlock.data(), want);
-            SearchBlock.resize(got);
-            // A short read: the file shrank meanwhile, nothing follows.
-            lastBlock = got < want;
-            start = next;
-            from = fromInNext;
-            fromInNext = 0;
-            next = start + got - (n - 1);
+        if (!run.checkpoint(from - origin))
+            return Outcome::Cancelled;
+        if (lastBlock || from + n > length)
+            return Outcome::NoHit;
+        const DataMap::Span data = map.dataFrom(from);
+        if (data.start > from) {
+            // A hole from here: zeros only, all of them alike.
+            if (pass.zeroText) {
+                if (data.start - from >= n) {
+                    takeHit(pass, from, false);
+                    return Outcome::Hit;
+                }
+            } else {
+                from = std::max(from, data.start - (n - 1));
+                if (from + n > length)
+                    return Outcome::NoHit;
+            }
         }
-        assert(from >= 0 && from <= SearchBlock.size() && "the search goes on inside the block");
-        const int64_t m = matcher.find(SearchBlock.constData(), SearchBlock.size(), from);
-        if (m < 0) {
-            mustRead = true;
-            continue;
+        // The block ends n - 1 bytes into the next hole.
+        const int64_t end = std::min({from + pass.blockBytes, length, data.end + n - 1});
+        const int64_t got = readBlock(from, end);
+        // A short read: the file shrank meanwhile, nothing follows.
+        lastBlock = got < end - from;
+        const int64_t m = pass.matcher.find(SearchBlock.constData(), got, 0);
+        if (m >= 0) {
+            takeHit(pass, from + m, true);
+            return Outcome::Hit;
         }
-        const int64_t hit = start + m; // 1-based offset of the hit's first byte
-        st_.ReadOffset = (hit - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
-        st_.SearchPos = start;
-        st_.SearchIndex = static_cast<int>(m + 1);
-        st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1, offsetDigits(fileLength));
-        st_.HitLineOffset = st_.ReadOffset;
-        st_.SavedOffset = st_.ReadOffset;
-        st_.SearchFound = true;
-        int count = ViewState::PageBytes;
-        renderer_.formatOnly(count);
-        return true;
+        from += got - (n - 1);
     }
+}
+
+SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
+                                                   std::optional<int64_t> previousHit) {
+    const int64_t n = pass.n;
+    const int64_t length = pass.length;
+    // Starts before `before` are still to be looked at.
+    int64_t before = previousHit ? *previousHit : length;
+    if (previousHit && keptBlockHolds(*previousHit)) {
+        const int64_t m =
+            pass.matcher.findLast(SearchBlock.constData(), SearchBlock.size(), before - keptStart_);
+        if (m >= 0) {
+            takeHit(pass, keptStart_ + m, true);
+            return Outcome::Hit;
+        }
+        before = keptStart_;
+    }
+    const int64_t origin = before;
+    run.setSpan(origin);
+    DataMap map(*st_.FileNumber, length);
+    for (;;) {
+        if (!run.checkpoint(origin - before))
+            return Outcome::Cancelled;
+        // The block ends where an occurrence at before - 1 ends.
+        int64_t end = std::min(length, before - 1 + n);
+        if (before <= 0 || end < n)
+            return Outcome::NoHit;
+        const DataMap::Span data = map.dataBefore(end);
+        if (data.end < end) {
+            // A hole up to end: zeros only.
+            if (pass.zeroText && end - n >= data.end) {
+                takeHit(pass, end - n, false);
+                return Outcome::Hit;
+            }
+            end = std::min(end, data.end + n - 1);
+            if (end < n)
+                return Outcome::NoHit;
+        }
+        // The block begins n - 1 bytes before the data, in the hole before it.
+        const int64_t start = std::max({int64_t(0), end - pass.blockBytes, data.start - (n - 1)});
+        const int64_t got = readBlock(start, end);
+        const int64_t m = pass.matcher.findLast(SearchBlock.constData(), got, before - start);
+        if (m >= 0) {
+            takeHit(pass, start + m, true);
+            return Outcome::Hit;
+        }
+        before = start;
+    }
+}
+
+int64_t SearchEngine::readBlock(int64_t start, int64_t end) {
+    keptIdentity_ = currentIdentity();
+    keptStart_ = start;
+    SearchBlock.resize(end - start);
+    const int64_t got = st_.FileNumber->readAt(start, SearchBlock.data(), end - start);
+    SearchBlock.resize(got);
+    return got;
+}
+
+void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {
+    if (inBlock) {
+        st_.SearchPos = keptStart_ + 1;
+        st_.SearchIndex = static_cast<int>(hit - keptStart_ + 1);
+    } else {
+        // Found in a hole without reading: no block holds it.
+        forgetBlock();
+        st_.SearchPos = hit + 1;
+        st_.SearchIndex = 1;
+    }
+    const int64_t hitOffset = hit + 1; // 1-based
+    st_.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
+    st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1, offsetDigits(pass.length));
+    st_.HitLineOffset = st_.ReadOffset;
+    st_.SavedOffset = st_.ReadOffset;
+    st_.SearchFound = true;
+    int count = ViewState::PageBytes;
+    renderer_.formatOnly(count);
+}
+
+void SearchEngine::forgetBlock() {
+    SearchBlock.clear();
+    keptStart_ = -1;
+    keptIdentity_.reset();
 }
 
 std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
@@ -140,8 +428,9 @@ std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
     return Identity{*open, pathIdentity(st_.OpenFileName)};
 }
 
-bool SearchEngine::keptBlockIsCurrent() const {
-    if (!keptIdentity_)
+bool SearchEngine::keptBlockHolds(int64_t at) const {
+    if (keptStart_ < 0 || at < keptStart_ || at >= keptStart_ + SearchBlock.size() ||
+        !keptIdentity_)
         return false;
     return currentIdentity() == keptIdentity_;
 }
@@ -181,11 +470,24 @@ void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
 }
 
 void SearchEngine::FindNext(const std::function<void()> &closeFindDialog) {
+    continueSearch(Direction::Forward, closeFindDialog);
+}
+
+void SearchEngine::FindPrevious(const std::function<void()> &closeFindDialog) {
+    continueSearch(Direction::Backward, closeFindDialog);
+}
+
+void SearchEngine::continueSearch(Direction direction,
+                                  const std::function<void()> &closeFindDialog) {
+    if (searching_)
+        return;
     if (st_.SearchPos == 0) {
         messages_.beep();
         return;
     }
-    SearchFile();
+    SearchFile(direction);
+    if (cancelled_)
+        return;
     if (!st_.SearchFound) {
         // showMessage gives the one beep that precedes the box.
         st_.SearchPos = 0;

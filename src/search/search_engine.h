@@ -3,6 +3,7 @@
 #include "app/viewed_file.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +16,24 @@ class ViewerUi;
 
 /// The search of the open file for SearchText, block by block, and the
 /// commands built on it. All its state is in ViewState except the block of the
-/// file last read, which it keeps between calls so that Find next continues
-/// inside it without reading the file again.
+/// file last read, which it keeps between calls so that Find next and Find
+/// previous continue inside it without reading the file again.
 ///
 /// Consecutive blocks overlap by the length of SearchText minus one, so an
 /// occurrence that begins in one block and ends in the next is found, and a
 /// new search followed by Find next reports every occurrence exactly once, in
-/// file order, overlapping occurrences included.
+/// file order, overlapping occurrences included; Find previous reports them in
+/// the reverse order.
+///
+/// Where the file system tells where the file's holes are, a text that holds a
+/// byte other than zero is not looked for inside them: only the n - 1 bytes
+/// at each edge of a hole are read, for an occurrence that begins or ends in
+/// the data beside it. A text of zero bytes only is found in a hole long
+/// enough without reading it.
+///
+/// A search processes pending events every EventIntervalMs, shows how far it
+/// has come on the busy label once it has run for ProgressAfterMs, and stops
+/// when cancelSearch() is called meanwhile.
 class SearchEngine {
 public:
     /// Bytes read from the file at a time for a search text of up to 2 KiB.
@@ -31,15 +43,31 @@ public:
     /// longer than half of it: then the block is twice the text's length.
     static constexpr int SearchBlockBytes = 32768;
     static constexpr int MaxSearchBlockBytes = 8 << 20;
+    static constexpr int64_t EventIntervalMs = 50;
+    static constexpr int64_t ProgressAfterMs = 500;
+
+    enum class Direction { Forward, Backward };
 
     SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui);
 
-    /// Finds the next occurrence: from the file's first byte when SearchPos is
-    /// 0, else from one byte after the first byte of the previous hit. On a hit
-    /// the view's offset moves to the hit line and PageBuffer holds its page
-    /// (nothing is drawn); without one the view's offset and page are restored.
-    /// Read errors are reported as "File I/O Error" and end the search.
-    void SearchFile();
+    /// The monotonic clock, in milliseconds, that paces event processing and
+    /// the progress text; the system's coarse clock by default.
+    void setClock(std::function<int64_t()> nowMs);
+
+    /// The busy label's caption for the searches to come; shown at once. A
+    /// search that showed its progress on the label gives the caption back.
+    void setSearchCaption(const QString &caption);
+
+    /// Forward: finds the next occurrence, from the file's first byte when
+    /// SearchPos is 0, else from one byte after the first byte of the previous
+    /// hit. Backward: the nearest occurrence that starts before the previous
+    /// hit, or, when SearchPos is 0, the file's last one. On a hit the view's
+    /// offset moves to the hit line and PageBuffer holds its page (nothing is
+    /// drawn); without one the view's offset and page are restored. Read errors
+    /// are reported as "File I/O Error" and end the search. A search cancelled
+    /// while it runs leaves everything as it was before it, but the view's
+    /// page is read again and nothing is drawn (searchCancelled() tells).
+    void SearchFile(Direction direction = Direction::Forward);
 
     /// Brings the hit of the last successful SearchFile onto the display: moves
     /// the scroll bar's thumb without effect, redraws the page from the hit line
@@ -51,7 +79,18 @@ public:
     /// The Find next command (menu, F3, F4): continues the last search. Beeps
     /// only when there is no search to continue; on no hit it ends the search,
     /// disables Find next, says "Search Unsuccessful" and runs closeFindDialog.
+    /// A cancelled search changes nothing and says nothing.
     void FindNext(const std::function<void()> &closeFindDialog = {});
+    /// The Find previous command: the same, backwards from the current hit.
+    void FindPrevious(const std::function<void()> &closeFindDialog = {});
+
+    /// Stops the running search at its next look at pending events; nothing
+    /// when no search runs.
+    void cancelSearch();
+    /// A search runs (its events are being processed): refuse other commands.
+    bool searching() const { return searching_; }
+    /// The last SearchFile was cancelled.
+    bool searchCancelled() const { return cancelled_; }
 
     /// Bytes of the kept block (for tests of the memory bound).
     int64_t keptBlockSize() const { return SearchBlock.size(); }
@@ -63,16 +102,36 @@ private:
         std::optional<FileIdentity> path;
         bool operator==(const Identity &) const = default;
     };
-    bool searchBlocks();
+    enum class Outcome { Hit, NoHit, Cancelled };
+    class Run;
+    class DataMap;
+    struct Pass;
+
+    void continueSearch(Direction direction, const std::function<void()> &closeFindDialog);
+    Outcome searchBlocks(Direction direction, Run &run);
+    Outcome searchForward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
+    Outcome searchBackward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
+    /// Reads [start, end) into SearchBlock and keeps it; the bytes read, fewer
+    /// when the file is shorter now.
+    int64_t readBlock(int64_t start, int64_t end);
+    void takeHit(const Pass &pass, int64_t hit, bool inBlock);
+    void forgetBlock();
     void restoreView();
     std::optional<Identity> currentIdentity() const;
-    /// Whether the file is still as it was when the kept block was read.
-    bool keptBlockIsCurrent() const;
+    /// Whether SearchBlock holds the bytes around offset at of the file as it
+    /// is now (0-based).
+    bool keptBlockHolds(int64_t at) const;
 
     ViewState &st_;
     Renderer &renderer_;
     MessageService &messages_;
     ViewerUi &ui_;
-    QByteArray SearchBlock; ///< the block last read; SearchPos is its first byte's offset
+    std::function<int64_t()> nowMs_;
+    QString caption_;
+    QByteArray SearchBlock;                ///< the block last read
+    int64_t keptStart_ = -1;               ///< its first byte's 0-based offset; -1: none kept
     std::optional<Identity> keptIdentity_; ///< the file's identity when SearchBlock was read
+    bool searching_ = false;
+    bool cancelRequested_ = false;
+    bool cancelled_ = false;
 };

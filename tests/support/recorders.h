@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -109,7 +110,10 @@ public:
         label5 = size;
     }
     void setSearchLabelVisible(bool visible) override { searchLabelVisible = visible; }
-    void setSearchLabelText(const QString &text) override { searchLabelText = text; }
+    void setSearchLabelText(const QString &text) override {
+        searchLabelText = text;
+        searchLabelTexts.push_back(text);
+    }
     void setBusyCursor(bool busy) override { busyCursor = busy; }
     void setCaption(const QString &text) override { caption = text; }
     void setScrollRange(int minimum, int maximum, int smallChange, int largeChange) override;
@@ -118,7 +122,11 @@ public:
     int scrollMinimum() const override { return minimum; }
     int scrollMaximum() const override { return maximum; }
     bool chooseOpenFile(QByteArray &path, QString &title) override;
-    void processPendingEvents() override { ++eventPasses; }
+    void processPendingEvents() override {
+        ++eventPasses;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
     void startLineTimer(int intervalMs) override {
         timerInterval = intervalMs;
         timerOn = true;
@@ -141,6 +149,8 @@ public:
     /// Called with the new value whenever the scroll bar's value changes.
     std::function<void(int)> onScrollChange;
     std::function<void(int)> onSpeedChange;
+    /// Called on every pass of processPendingEvents, as an event would run.
+    std::function<void()> onProcessEvents;
 
     bool viewControlsEnabled = false;
     bool findNextEnabled = false;
@@ -148,6 +158,7 @@ public:
     bool autoShown = false;
     bool searchLabelVisible = false;
     QString searchLabelText;
+    QStringList searchLabelTexts; ///< every text given, in order
     bool busyCursor = false;
     QString label4, label5, caption;
     int minimum = 0, maximum = 0, value = 0, smallChange = 0, largeChange = 0;
@@ -172,6 +183,8 @@ public:
     int64_t length() override;
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
     std::optional<FileIdentity> identity() override { return inner_->identity(); }
+    std::optional<int64_t> nextDataAt(int64_t pos) override { return inner_->nextDataAt(pos); }
+    std::optional<int64_t> nextHoleAt(int64_t pos) override { return inner_->nextHoleAt(pos); }
 
     int failReadsWith = 0;  ///< errno to fail every read with; 0 = reads work
     int failLengthWith = 0; ///< errno to fail the length query with

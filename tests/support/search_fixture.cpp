@@ -2,6 +2,34 @@
 
 #include "view/display_surface.h"
 
+std::optional<int64_t> ProbeFile::nextDataAt(int64_t pos) {
+    if (holes == Holes::AsInner)
+        return inner_->nextDataAt(pos);
+    if (holes == Holes::Unknown)
+        return std::nullopt;
+    const int64_t end = inner_->length();
+    if (pos >= end)
+        return pos;
+    for (const Range &hole : listedHoles)
+        if (pos >= hole.first && pos < hole.second)
+            return std::min(hole.second, end);
+    return pos;
+}
+
+std::optional<int64_t> ProbeFile::nextHoleAt(int64_t pos) {
+    if (holes == Holes::AsInner)
+        return inner_->nextHoleAt(pos);
+    if (holes == Holes::Unknown)
+        return std::nullopt;
+    const int64_t end = inner_->length();
+    if (pos >= end)
+        return pos;
+    for (const Range &hole : listedHoles)
+        if (pos < hole.second)
+            return std::min(std::max(pos, hole.first), end);
+    return end;
+}
+
 SearchFixture::SearchFixture() {
     renderer.measureDisplay();
 }
@@ -43,6 +71,15 @@ ProbeFile *SearchFixture::openProbe(const QByteArray &bytes) {
     return raw;
 }
 
+ProbeFile *SearchFixture::openProbePath(const QByteArray &path) {
+    st.OpenFileName = path;
+    auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(path));
+    ProbeFile *raw = file.get();
+    const int64_t length = raw->length();
+    install(std::move(file), length);
+    return raw;
+}
+
 void SearchFixture::newSearch(const QByteArray &text, int compareMode) {
     st.SearchPos = 0;
     st.SearchText = text;
@@ -65,6 +102,27 @@ std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareM
         hits.push_back(hitOffset0());
         surface.ops.clear();
         engine.FindNext();
+    }
+    return hits;
+}
+
+std::vector<int64_t> SearchFixture::hitsBackFrom(int64_t last, const QByteArray &text,
+                                                 int compareMode) {
+    std::vector<int64_t> hits;
+    newSearch(text, compareMode);
+    if (!st.SearchFound)
+        return hits;
+    // On to the hit at last as Find next goes, without drawing each hit.
+    while (st.SearchFound && hitOffset0() < last)
+        engine.SearchFile();
+    if (!st.SearchFound || hitOffset0() != last)
+        return hits;
+    engine.ShowHit();
+    const size_t boxes = messages.boxes.size();
+    while (messages.boxes.size() == boxes) {
+        hits.push_back(hitOffset0());
+        surface.ops.clear();
+        engine.FindPrevious();
     }
     return hits;
 }

@@ -12,9 +12,13 @@
 #include <vector>
 
 /// A viewed file that calls a hook before every read, to look at the program's
-/// state at that moment.
+/// state at that moment, and that tells of holes as its inner file does, not
+/// at all, or at the places the test lists.
 class ProbeFile final : public ViewedFile {
 public:
+    enum class Holes { AsInner, Unknown, Listed };
+    using Range = std::pair<int64_t, int64_t>; ///< [start, end)
+
     explicit ProbeFile(std::unique_ptr<ViewedFile> inner)
         : inner_(std::move(inner)) {}
     int64_t length() override { return inner_->length(); }
@@ -24,7 +28,14 @@ public:
         return inner_->readAt(pos, buf, n);
     }
     std::optional<FileIdentity> identity() override { return inner_->identity(); }
+    std::optional<int64_t> nextDataAt(int64_t pos) override;
+    std::optional<int64_t> nextHoleAt(int64_t pos) override;
+
     std::function<void(int64_t pos, int64_t n)> beforeRead;
+    Holes holes = Holes::AsInner;
+    /// With Holes::Listed: the holes, in file order, none touching the next;
+    /// the inner file holds zeros there.
+    std::vector<Range> listedHoles;
 
 private:
     std::unique_ptr<ViewedFile> inner_;
@@ -41,6 +52,8 @@ struct SearchFixture : DisplayRig {
     /// The same, with the file behind a FailingFile the test controls.
     FailingFile *openFailing(const QByteArray &bytes);
     ProbeFile *openProbe(const QByteArray &bytes);
+    /// An existing file behind a ProbeFile.
+    ProbeFile *openProbePath(const QByteArray &path);
 
     /// A new search for text as the find dialog starts it.
     void newSearch(const QByteArray &text, int compareMode);
@@ -49,6 +62,10 @@ struct SearchFixture : DisplayRig {
     /// A new search, then Find next until "Search Unsuccessful": the 0-based
     /// offsets of every hit in the order reported.
     std::vector<int64_t> allHits(const QByteArray &text, int compareMode);
+    /// A new search, on as Find next goes to the hit at last, then Find previous until
+    /// "Search Unsuccessful": the 0-based offsets of the hits Find previous
+    /// reported, in that order; empty when the hit at last was not reached.
+    std::vector<int64_t> hitsBackFrom(int64_t last, const QByteArray &text, int compareMode);
 
     /// Text rows drawn in red since the recorder was last cleared.
     std::vector<QByteArray> redRows() const;
