@@ -49,6 +49,7 @@ private slots:
     void noHitSaysSo();
     void readErrorActsAsNoHit();
     void findNextAfterUnsuccessfulOnlyBeeps();
+    void cancelledSearchGivesThePreviousOneBack();
 };
 
 void TestFindRequest::blanksOnlyBeepsOnly() {
@@ -169,6 +170,30 @@ void TestFindRequest::findNextAfterUnsuccessfulOnlyBeeps() {
     r.f.engine.FindNext();
     QCOMPARE(r.f.messages.boxes.size(), size_t(1));
     QCOMPARE(r.f.messages.beeps, 3);
+}
+
+/// A new search stopped while it runs says nothing, closes the dialog and
+/// leaves the search before it to go on with Find next.
+void TestFindRequest::cancelledSearchGivesThePreviousOneBack() {
+    Request r(QByteArray(4 << 20, '.') + "Hello" + QByteArray(64, '.'));
+    QCOMPARE(r.begin(QStringLiteral("Hello")), Outcome::Found);
+    const int64_t pos = r.f.st.SearchPos;
+    const int index = r.f.st.SearchIndex;
+    int64_t now = 0;
+    r.f.engine.setClock([&now] { return now += 100; });
+    r.f.ui.onProcessEvents = [&] {
+        QVERIFY(r.request.searching());
+        QCOMPARE(r.begin(QStringLiteral("again")), Outcome::KeepOpen); // refused meanwhile
+        r.request.cancelSearch();
+    };
+    QCOMPARE(r.begin(QStringLiteral("not in the file")), Outcome::Cancelled);
+    QVERIFY(r.f.messages.boxes.empty());
+    QCOMPARE(r.closes, 1); // the first search's hit only
+    QCOMPARE(r.f.st.SearchText, QByteArray("Hello"));
+    QCOMPARE(r.f.st.SearchPos, pos);
+    QCOMPARE(r.f.st.SearchIndex, index);
+    QVERIFY(r.f.ui.findNextEnabled);
+    QVERIFY(!r.request.searching());
 }
 
 QTEST_GUILESS_MAIN(TestFindRequest)

@@ -14,8 +14,27 @@ FindRequest::FindRequest(ViewState &state, SearchEngine &engine, MessageService 
     , messages_(messages)
     , ui_(ui) {}
 
+bool FindRequest::searching() const {
+    return engine_.searching();
+}
+
+void FindRequest::cancelSearch() {
+    engine_.cancelSearch();
+}
+
 FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
                                         const std::function<void()> &closeDialog) {
+    if (engine_.searching())
+        return Outcome::KeepOpen;
+    // What a cancelled search gives back: the search before this one.
+    struct Previous {
+        int64_t pos;
+        int index;
+        QByteArray text;
+        int compareMode;
+        bool found;
+    } const previous{st_.SearchPos, st_.SearchIndex, st_.SearchText, st_.SearchCompareMode,
+                     st_.SearchFound};
     st_.SearchPos = 0;
     ui_.setFindNextEnabled(false);
 
@@ -26,7 +45,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     }
     // The search looks for the text's UTF-8 bytes, the encoding of text files here.
     st_.SearchText = text.toUtf8();
-    ui_.setSearchLabelText(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
+    engine_.setSearchCaption(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
 
     if (mode == Mode::Hex) {
         HexTextToBytes(st_, st_.SearchText);
@@ -38,6 +57,15 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     }
 
     engine_.SearchFile();
+    if (engine_.searchCancelled()) {
+        st_.SearchPos = previous.pos;
+        st_.SearchIndex = previous.index;
+        st_.SearchText = previous.text;
+        st_.SearchCompareMode = previous.compareMode;
+        st_.SearchFound = previous.found;
+        ui_.setFindNextEnabled(previous.pos != 0);
+        return Outcome::Cancelled;
+    }
     if (!st_.SearchFound) {
         showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                     QStringLiteral("Warning!"));

@@ -16,9 +16,10 @@ class FindRequest {
 public:
     enum class Mode { Character, Hex };
     enum class Outcome {
-        KeepOpen, ///< blanks only (a beep) or invalid hex (a box): the text is to be corrected
-        NotFound, ///< "Search Unsuccessful" was shown
-        Found,    ///< the hit is shown; closeDialog ran first
+        KeepOpen,  ///< blanks only (a beep) or invalid hex (a box): the text is to be corrected
+        NotFound,  ///< "Search Unsuccessful" was shown
+        Found,     ///< the hit is shown; closeDialog ran first
+        Cancelled, ///< the search was stopped while it ran: the previous search goes on as before
     };
 
     FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages, ViewerUi &ui);
@@ -27,6 +28,10 @@ public:
     /// of the rest, or in hex mode the bytes its digits stand for. On a hit,
     /// closeDialog runs while repaints are ignored, before the thumb moves.
     Outcome begin(const QString &typed, Mode mode, const std::function<void()> &closeDialog);
+    /// A search runs: Begin and the dialog's Cancel must not start or close anything.
+    bool searching() const;
+    /// Stops the running search (Escape or Cancel while it runs).
+    void cancelSearch();
 
 private:
     ViewState &st_;

@@ -163,6 +163,8 @@ void FormSearch::hexSelected(bool selected) {
 }
 
 void FormSearch::beginClicked() {
+    if (request_.searching())
+        return;
     const auto mode =
         Option_Hex->isChecked() ? FindRequest::Mode::Hex : FindRequest::Mode::Character;
     // On a hit the dialog closes while repaints are ignored, before the thumb moves.
@@ -171,6 +173,7 @@ void FormSearch::beginClicked() {
         Inp_Search_Text->setFocus();
         return;
     case FindRequest::Outcome::NotFound:
+    case FindRequest::Outcome::Cancelled:
         reject();
         return;
     case FindRequest::Outcome::Found:
@@ -179,6 +182,11 @@ void FormSearch::beginClicked() {
 }
 
 void FormSearch::cancelClicked() {
+    // While the search runs, Cancel (and Escape) stops it; Begin then closes the dialog.
+    if (request_.searching()) {
+        request_.cancelSearch();
+        return;
+    }
     st_.SearchPos = 0;
     st_.SearchFound = false;
     reject();
