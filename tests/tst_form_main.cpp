@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
 class TestFormMain : public QObject {
     Q_OBJECT
 private slots:
@@ -45,6 +47,8 @@ private slots:
     void fileNameIsShownAsPlainText();
     void uncoveredDisplayRedrawsTheTopLine();
     void wheelOverTheDisplayActsAsOverTheScrollBar();
+    void displayFontFitsTheLongestRow_data();
+    void displayFontFitsTheLongestRow();
     void arrowPressedLook();
     void dropWhileMinimizedOpensOnRestore();
     void closeRequestEndsTheProgram();
@@ -55,6 +59,8 @@ private:
     /// A control of the main window by its name.
     template <typename Control> Control *control(const char *name) const;
     QByteArray file(const QString &name, int64_t length);
+    /// A file that counts for its first MiB and is a hole after that.
+    QByteArray sparseFile(const QString &name, int64_t length);
     void openFile(const QByteArray &path);
     void startAuto();
 
@@ -95,6 +101,13 @@ template <typename Control> Control *TestFormMain::control(const char *name) con
 
 QByteArray TestFormMain::file(const QString &name, int64_t length) {
     return writeFile(dir_, name, countingBytes(length));
+}
+
+QByteArray TestFormMain::sparseFile(const QString &name, int64_t length) {
+    const QByteArray path = file(name, std::min<int64_t>(length, 1 << 20));
+    if (::truncate(path.constData(), length) != 0)
+        qFatal("cannot make %s %lld bytes long", path.constData(), static_cast<long long>(length));
+    return path;
 }
 
 void TestFormMain::openFile(const QByteArray &path) {
@@ -401,6 +414,74 @@ void TestFormMain::wheelOverTheDisplayActsAsOverTheScrollBar() {
     QVERIFY(twin.value() > 0);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), twin.value());
     QCOMPARE(st_->PageTopOffset, int64_t(twin.value()) * 256 + 1);
+}
+
+void TestFormMain::displayFontFitsTheLongestRow_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("columns"); // a blank, the label and 58 characters
+    QTest::newRow("16 MiB: six digits") << qint64(16) * 1024 * 1024 << 65;
+    QTest::newRow("6 GiB: nine digits") << qint64(6) * 1024 * 1024 * 1024 << 68;
+    QTest::newRow("2 TiB: eleven digits") << qint64(2) * 1024 * 1024 * 1024 * 1024 << 70;
+}
+
+/// The first row of a file that starts 00 01 02 ... ends in 16 dots right of
+/// the separator, every one of them inside the display; the separator's
+/// column has no text on it. Whether a longer row needs a smaller font
+/// depends on the system's fixed-pitch font; a file up to 16 MiB, also one
+/// opened after a larger file, always has the designed font.
+void TestFormMain::displayFontFitsTheLongestRow() {
+    QFETCH(qint64, length);
+    QFETCH(int, columns);
+    const QFont designed = ImageSurface::fittingFixedFont(QSize(tw(8175), tw(3645)), 65, 16);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    Tbox *tbox = control<Tbox>("Tbox");
+
+    const auto checkPicture = [&](int wantColumns) {
+        const QFontMetrics metrics(app_->surface().font());
+        QVERIFY(metrics.horizontalAdvance(QLatin1Char('0')) * wantColumns <= tbox->width());
+        QCOMPARE(st_->LineHeight, metrics.height());
+        QVERIFY(st_->LineHeight * 16 <= tbox->height());
+        const QImage picture = tbox->grab().toImage();
+        const auto ink = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
+        // The separator: the columns dark from its top to the display's bottom.
+        QList<int> separator;
+        for (int x = 0; x < picture.width(); ++x) {
+            int dark = 0;
+            for (int y = tw(30); y < picture.height(); ++y)
+                dark += ink(x, y);
+            if (dark >= (picture.height() - tw(30)) * 9 / 10)
+                separator.append(x);
+        }
+        QVERIFY2(!separator.isEmpty() && separator.back() - separator.front() <= 2,
+                 qPrintable(QStringLiteral("separator columns %1").arg(separator.size())));
+        int lastHexInk = -1, dots = 0;
+        bool inDot = false;
+        for (int x = 0; x < picture.width(); ++x) {
+            bool column = false;
+            if (!separator.contains(x))
+                for (int y = 0; y < st_->LineHeight; ++y)
+                    column |= ink(x, y);
+            if (x < separator.front() && column)
+                lastHexInk = x;
+            if (x > separator.back() && column && !inDot)
+                ++dots;
+            inDot = column;
+        }
+        QVERIFY(lastHexInk >= 0);
+        QVERIFY2(lastHexInk < separator.front() - 1, "the hex digits keep clear of the separator");
+        QCOMPARE(dots, 16);
+        QVERIFY(!inDot); // the last dot ends inside the display
+    };
+
+    openFile(sparseFile(QStringLiteral("long.bin"), length));
+    if (columns == 65)
+        QCOMPARE(app_->surface().font(), designed);
+    checkPicture(columns);
+
+    openFile(file(QStringLiteral("short.bin"), 1000));
+    QCOMPARE(app_->surface().font(), designed);
+    checkPicture(65);
 }
 
 void TestFormMain::arrowPressedLook() {

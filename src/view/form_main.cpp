@@ -97,9 +97,14 @@ constexpr Place DisplayPlace = {90, 420, 8175, 3645};
 constexpr Place ArrowUpPlace = {8280, 420, 315, 1815};
 constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
 
-/// The display shows 16 rows of 65 characters.
-constexpr int DisplayColumns = 65;
+/// The display shows 16 rows of 65 characters: a blank, a six-digit offset
+/// label and the 58 characters after it. A wider label makes a longer row.
 constexpr int DisplayRows = 16;
+constexpr int SmallFileLabelDigits = 6;
+constexpr int rowColumns(int labelDigits) {
+    return 1 + labelDigits + 3 + 35 + 4 + 16;
+}
+constexpr int DisplayColumns = rowColumns(SmallFileLabelDigits);
 
 enum class LabelEdge { None, Box };
 
@@ -141,7 +146,8 @@ FormMain::FormMain(ViewState &state, MessageService &messages, ImageSurface &sur
     , st_(state)
     , messages_(messages)
     , surface_(surface)
-    , renderer_(renderer) {
+    , renderer_(renderer)
+    , designedFont_(surface.font()) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(ViewState::AppName));
     // A fixed single border with a minimize button and no maximize button.
@@ -247,14 +253,8 @@ void FormMain::createControls() {
     assert(tbox_->size() == QSize(surface_.width(), surface_.height()) &&
            "the picture has the display's size");
     tbox_->setSurface(&surface_);
-    // The separator between the hex and the character columns lies between
-    // the last hex digit and the first character, wherever the font puts them.
-    const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
-    int separatorX = tw(5730);
-    if (separatorX < advance * 45 || separatorX > advance * 49)
-        separatorX = advance * 47;
-    tbox_->setSeparator(separatorX, tw(30), tw(4320));
-    renderer_.setSeparator(separatorX, tw(4320));
+    placeSeparator(SmallFileLabelDigits);
+    renderer_.setLabelDigitsHandler([this](int digits) { labelDigitsChanged(digits); });
     tbox_->setRepaintHandler([this] {
         if (!st_.Redrawing)
             renderer_.repaintPage();
@@ -295,6 +295,35 @@ void FormMain::createControls() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, [this] { scroller_->lineStep(); });
+}
+
+void FormMain::placeSeparator(int labelDigits) {
+    // The separator runs between the last hex digit and the first character,
+    // wherever the font puts them: at its designed place when that lies
+    // between them, else in the middle of the four blanks.
+    const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
+    const int hexEnd = advance * (labelDigits + 39);
+    const int charsStart = advance * (labelDigits + 43);
+    int x = tw(5730);
+    if (x < hexEnd || x > charsStart)
+        x = advance * (labelDigits + 41);
+    tbox_->setSeparator(x, tw(30), tw(4320));
+    renderer_.setSeparator(x, tw(4320));
+    tbox_->update();
+}
+
+void FormMain::labelDigitsChanged(int labelDigits) {
+    // A file up to 16 MiB is drawn in the designed font; a wider label takes
+    // the largest fixed-pitch font in which its longer rows fit.
+    const QFont font = labelDigits <= SmallFileLabelDigits
+                           ? designedFont_
+                           : ImageSurface::fittingFixedFont(DisplayPlace.rect().size(),
+                                                            rowColumns(labelDigits), DisplayRows);
+    if (font != surface_.font()) {
+        surface_.setFont(font);
+        renderer_.measureDisplay();
+    }
+    placeSeparator(labelDigits);
 }
 
 void FormMain::createActions() {

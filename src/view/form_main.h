@@ -2,6 +2,7 @@
 
 #include "view/viewer_ui.h"
 
+#include <QFont>
 #include <QMainWindow>
 
 #include <memory>
@@ -99,6 +100,11 @@ private:
     void initialise();
     void showNormally();
     void placeArrow(Arrow which, bool pressed);
+    /// The separator between the hex and the character columns of rows whose
+    /// offset labels have labelDigits digits, in the surface's font.
+    void placeSeparator(int labelDigits);
+    /// The renderer is about to draw a page whose labels have labelDigits digits.
+    void labelDigitsChanged(int labelDigits);
 
     void fileMenuOpening();
     void displayClicked();
@@ -109,6 +115,7 @@ private:
     MessageService &messages_;
     ImageSurface &surface_;
     Renderer &renderer_;
+    const QFont designedFont_; ///< the display's font for files up to 16 MiB
     Viewer *viewer_ = nullptr;
     Scroller *scroller_ = nullptr;
     SearchEngine *search_ = nullptr;
