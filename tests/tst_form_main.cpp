@@ -46,7 +46,9 @@ private slots:
     void clicksStopAutomaticScrolling();
     void fileNameIsShownAsPlainText();
     void uncoveredDisplayRedrawsTheTopLine();
-    void wheelOverTheDisplayActsAsOverTheScrollBar();
+    void keysOnTheDisplay_data();
+    void keysOnTheDisplay();
+    void wheelOverTheDisplayStepsLines();
     void displayFontFitsTheLongestRow_data();
     void displayFontFitsTheLongestRow();
     void arrowPressedLook();
@@ -396,24 +398,99 @@ void TestFormMain::uncoveredDisplayRedrawsTheTopLine() {
     QCOMPARE(st_->PageTopOffset, 513);
 }
 
-void TestFormMain::wheelOverTheDisplayActsAsOverTheScrollBar() {
+void TestFormMain::keysOnTheDisplay_data() {
+    QTest::addColumn<qint64>("length"); // 0: no file open
+    QTest::addColumn<int>("thumbBefore");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<int>("thumb");
+    const qint64 k64 = 64 * 1024; // pages 0 to 256; the last starts at 0xFF00
+    const auto row = [](const char *name, qint64 length, int before,
+                        std::initializer_list<QKeyCombination> pressed, qint64 top, int thumb) {
+        QKeyCombination k[4] = {QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0),
+                                QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0)};
+        std::copy(pressed.begin(), pressed.end(), k);
+        QTest::newRow(name) << length << before << QKeySequence(k[0], k[1], k[2], k[3]) << top
+                            << thumb;
+    };
+    const QKeyCombination Down(Qt::Key_Down), Up(Qt::Key_Up), PageDown(Qt::Key_PageDown),
+        PageUp(Qt::Key_PageUp), Home(Qt::Key_Home), End(Qt::Key_End);
+    const QKeyCombination CtrlHome(Qt::ControlModifier, Qt::Key_Home),
+        CtrlEnd(Qt::ControlModifier, Qt::Key_End);
+    row("Down", k64, 0, {Down}, 17, 0);
+    row("Down twice", k64, 0, {Down, Down}, 33, 0);
+    row("Up on the first page", k64, 0, {Up}, 1, 0);
+    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2);
+    row("Down on the last page", k64, 256, {Down}, 0xFF00 + 1, 256);
+    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1);
+    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2);
+    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0);
+    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256);
+    // As the scroll bar's arrow: a page on from the line shown last.
+    row("Down, then Page Down", k64, 0, {Down, PageDown}, 0x200 + 1, 1);
+    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256);
+    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0);
+    row("Ctrl+Home with the thumb already at the top", k64, 0, {Down, Down, CtrlHome}, 1, 0);
+    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256);
+    row("Home and End alone do nothing", k64, 5, {Home, End}, 0x500 + 1, 5);
+    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0);
+    row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0);
+}
+
+/// Keys pressed on the display, which has the focus from the start.
+void TestFormMain::keysOnTheDisplay() {
+    QFETCH(qint64, length);
+    QFETCH(int, thumbBefore);
+    QFETCH(QKeySequence, keys);
+    QFETCH(qint64, pageTop);
+    QFETCH(int, thumb);
+    build();
+    form_->handOverTick();
+    Tbox *tbox = control<Tbox>("Tbox");
+    QCOMPARE(form_->focusWidget(), tbox);
+    if (length > 0) {
+        openFile(file(QStringLiteral("keys.bin"), length));
+        control<QScrollBar>("VScroll2")->setValue(thumbBefore);
+    }
+    QTest::keySequence(tbox, keys);
+    QCOMPARE(st_->PageTopOffset, pageTop);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    QVERIFY(messages_->boxes.empty());
+    QCOMPARE(messages_->beeps, 0);
+}
+
+void TestFormMain::wheelOverTheDisplayStepsLines() {
     openFile(file(QStringLiteral("w.bin"), 64 * 1024));
     form_->show();
+    const auto wheel = [](QWidget *target, int angle) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    // A notch toward the user: three lines on; half a notch back: one line.
+    wheel(control<Tbox>("Tbox"), -120);
+    QCOMPARE(st_->PageTopOffset, 0x30 + 1);
+    wheel(control<Tbox>("Tbox"), 60);
+    QCOMPARE(st_->PageTopOffset, 0x20 + 1);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0);
+
+    // Over the scroll bar the wheel moves the thumb, as it does any scroll bar.
     QScrollBar twin(Qt::Vertical);
     twin.setRange(control<QScrollBar>("VScroll2")->minimum(),
                   control<QScrollBar>("VScroll2")->maximum());
     twin.setSingleStep(1);
     twin.setPageStep(4);
-    const auto wheel = [](QWidget *target) {
-        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(target, &event);
-    };
-    wheel(control<Tbox>("Tbox"));
-    wheel(&twin);
+    wheel(&twin, -120);
+    wheel(control<QScrollBar>("VScroll2"), -120);
     QVERIFY(twin.value() > 0);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), twin.value());
-    QCOMPARE(st_->PageTopOffset, int64_t(twin.value()) * 256 + 1);
+    QCOMPARE(st_->PageTopOffset, 0x20 + 1 + int64_t(twin.value()) * 256);
+
+    // Automatic scrolling stops before the wheel moves the view.
+    startAuto();
+    wheel(control<Tbox>("Tbox"), 120);
+    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
 }
 
 void TestFormMain::displayFontFitsTheLongestRow_data() {

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -33,6 +34,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <cassert>
 
@@ -260,10 +262,18 @@ void FormMain::createControls() {
             renderer_.repaintPage();
     });
     tbox_->setClickHandler([this] { displayClicked(); });
-    // The wheel over the display moves the view as the same wheel over the scroll bar.
+    // The wheel over the display steps lines; over the scroll bar it is the bar's.
     tbox_->setWheelHandler([this](QWheelEvent *event) {
-        if (VScroll2->isEnabled())
-            QCoreApplication::sendEvent(VScroll2, event);
+        if (st_.fileOpen())
+            scroller_->wheelLines(wheel_.take(event->angleDelta().y()));
+        event->accept();
+    });
+    tbox_->setKeyHandler([this](QKeyEvent *event) {
+        const std::optional<ViewKey> key = viewKeyFor(event->key(), event->modifiers());
+        if (!key)
+            return false;
+        scroller_->viewKey(*key);
+        return true;
     });
 
     ArrowUp->setAccessibleName(QStringLiteral("Scroll up line by line"));
@@ -482,6 +492,8 @@ void FormMain::initialise() {
 void FormMain::showNormally() {
     const IgnoreScrollChanges showing(st_);
     show();
+    // The display is first in the tab order: its keys work from the start.
+    tbox_->setFocus(Qt::OtherFocusReason);
 }
 
 void FormMain::ExitProgram() {

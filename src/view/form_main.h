@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/view_input.h"
 #include "view/viewer_ui.h"
 
 #include <QFont>
@@ -122,6 +123,7 @@ private:
     QByteArray commandLine_;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
+    WheelLines wheel_; ///< the wheel's angle over the display, into line steps
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.

@@ -199,3 +199,65 @@ void Scroller::StopAutoScrollIfActive() {
     if (st_.AutoScrollOn)
         StopAutoScroll();
 }
+
+void Scroller::viewKey(ViewKey key) {
+    if (!st_.fileOpen())
+        return;
+    StopAutoScrollIfActive();
+    const int value = ui_.scrollValue();
+    switch (key) {
+    case ViewKey::LineUp:
+        keyLineStep(LineDirection::TowardStart);
+        return;
+    case ViewKey::LineDown:
+        keyLineStep(LineDirection::TowardEnd);
+        return;
+    case ViewKey::PageUp:
+        // The thumb's move raises the change handler, as the arrow's click does.
+        if (value > ui_.scrollMinimum())
+            ui_.setScrollValue(value - 1);
+        return;
+    case ViewKey::PageDown:
+        if (value < ui_.scrollMaximum())
+            ui_.setScrollValue(value + 1);
+        return;
+    case ViewKey::FirstPage:
+        scrollToEnd(ui_.scrollMinimum());
+        return;
+    case ViewKey::LastPage:
+        scrollToEnd(ui_.scrollMaximum());
+        return;
+    }
+}
+
+void Scroller::scrollToEnd(int value) {
+    // Line steps leave the thumb where it was: the page on view may be
+    // another than the end's although the thumb is there.
+    if (ui_.scrollValue() == value)
+        scrollBarChanged(value);
+    else
+        ui_.setScrollValue(value);
+}
+
+void Scroller::keyLineStep(LineDirection direction) {
+    const bool forward = direction == LineDirection::TowardEnd;
+    st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
+    st_.ScrollForward = forward;
+    lineStep();
+}
+
+void Scroller::wheelLines(int lines) {
+    if (!st_.fileOpen() || lines == 0)
+        return;
+    StopAutoScrollIfActive();
+    // A failure is told once for the turn, not once for each of its lines.
+    if (!fileLength())
+        return;
+    const LineDirection direction =
+        lines > 0 ? LineDirection::TowardEnd : LineDirection::TowardStart;
+    for (int step = lines > 0 ? lines : -lines; step > 0; --step) {
+        keyLineStep(direction);
+        if (renderer_.readFailed())
+            return;
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/view_input.h"
 #include "view/viewer_ui.h"
 
 #include <cstdint>
@@ -38,6 +39,15 @@ public:
 
     int repeatCount() const { return RepeatCount; }
 
+    /// A key on the display: Up and Down take one line step as a tick of the
+    /// held arrow button does, Page Up and Page Down move the thumb one step
+    /// as the scroll bar's arrows, Ctrl+Home and Ctrl+End go to its ends.
+    /// Stops automatic scrolling first; nothing happens without a file.
+    void viewKey(ViewKey key);
+    /// The wheel over the display: lines line steps toward the end, or toward
+    /// the start when negative (WheelLines). Stops automatic scrolling first.
+    void wheelLines(int lines);
+
 private:
     /// The open file's length, asked afresh; a failure is reported and gives none.
     std::optional<int64_t> fileLength();
@@ -49,6 +59,11 @@ private:
     /// line toward the start.
     void startAutoLines(LineDirection direction);
     void moveThumbTo(int value);
+    /// One line step from the bottom line toward the end or from the top line
+    /// toward the start, with the thumb following every 16 lines.
+    void keyLineStep(LineDirection direction);
+    /// The thumb to an end of the bar; there already, the end's page again.
+    void scrollToEnd(int value);
 
     ViewState &st_;
     Renderer &renderer_;
