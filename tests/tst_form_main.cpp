@@ -12,9 +12,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +41,7 @@ private slots:
     void optionToggleWritesTheSettingsFile();
     void menusWithoutAFile();
     void menusWithAFile();
+    void goToOffsetWithCtrlG();
     void findNextKeysDoNothingBeforeAHit();
     void findNextKeysAfterASearch();
     void menusStopAutomaticScrolling_data();
@@ -269,6 +273,7 @@ void TestFormMain::menusWithoutAFile() {
     QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QVERIFY(!control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Go_To")->isEnabled());
     QVERIFY(!control<ArrowButton>("ArrowUp")->isEnabled());
     QVERIFY(control<QAction>("Menu_Scroll_Manual")->isChecked());
     QVERIFY(!control<QAction>("Menu_Scroll_Auto")->isChecked());
@@ -282,12 +287,43 @@ void TestFormMain::menusWithAFile() {
     QVERIFY(control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QVERIFY(control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(control<QAction>("Menu_Go_To")->isEnabled());
     QVERIFY(control<ArrowButton>("ArrowDn")->isEnabled());
 
     control<QAction>("Menu_Close")->trigger();
     QVERIFY(!st_->fileOpen());
     QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QCOMPARE(control<QLabel>("Label4")->text(), QString());
+}
+
+/// The last item of the Search menu, Ctrl+G: automatic scrolling stops, the
+/// dialog comes, and its offset's line is shown at the top with the thumb.
+void TestFormMain::goToOffsetWithCtrlG() {
+    QAction *goTo = control<QAction>("Menu_Go_To");
+    QCOMPARE(goTo->text(), QStringLiteral("&Go to offset..."));
+    QCOMPARE(control<QMenu>("Menu_Find")->actions().back(), goTo);
+    QCOMPARE(goTo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    openFile(file(QStringLiteral("g.bin"), 64 * 1024));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    startAuto();
+    QString title;
+    bool autoWhileShown = true;
+    QTimer::singleShot(0, form_, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        autoWhileShown = st_->AutoScrollOn;
+        dialog->findChild<QLineEdit *>(QStringLiteral("Inp_Offset"))->setText("#4660");
+        dialog->findChild<QPushButton *>(QStringLiteral("GoTo_Button_OK"))->click();
+    });
+    QTest::keyClick(form_, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("Nibbler Go To"));
+    QVERIFY(!autoWhileShown);
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
+    QCOMPARE(st_->PageTopOffset, 0x1230 + 1);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0x12);
+    QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::findNextKeysDoNothingBeforeAHit() {

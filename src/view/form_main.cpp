@@ -11,6 +11,7 @@
 #include "search/form_search.h"
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
+#include "view/form_goto.h"
 #include "view/image_surface.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
@@ -348,6 +349,7 @@ void FormMain::createActions() {
     Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
+    Menu_Go_To = make("Menu_Go_To", QStringLiteral("&Go to offset..."));
     Menu_Scroll_Manual = make("Menu_Scroll_Manual", QStringLiteral("&Manual"));
     Menu_Scroll_Auto = make("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
     Menu_Minimized = make("Menu_Minimized", QStringLiteral("Start up &minimized"));
@@ -366,6 +368,9 @@ void FormMain::createActions() {
     Menu_Find_Next->setShortcut(Qt::Key_F3);
     Menu_Find_Next->setShortcutContext(Qt::WindowShortcut);
     connect(Menu_Find_Next, &QAction::triggered, this, &FormMain::menuFindNext);
+    Menu_Go_To->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    Menu_Go_To->setShortcutContext(Qt::WindowShortcut);
+    connect(Menu_Go_To, &QAction::triggered, this, &FormMain::menuGoTo);
     // F4 also runs Find next, but only while it is available.
     auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, [this] {
@@ -408,6 +413,7 @@ void FormMain::createMenus() {
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
     Menu_Find->addAction(Menu_Find_Next);
+    Menu_Find->addAction(Menu_Go_To);
 
     Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
     Menu_Scroll->addAction(Menu_Scroll_Manual);
@@ -567,6 +573,13 @@ void FormMain::menuFindNext() {
     search_->FindNext();
 }
 
+void FormMain::menuGoTo() {
+    // The shortcut does not open the menu: it stops automatic scrolling itself.
+    scroller_->StopAutoScrollIfActive();
+    FormGoTo dialog(*scroller_, this);
+    dialog.exec();
+}
+
 void FormMain::findFirst() {
     FormSearch dialog(st_, *search_, messages_, *this, this);
     dialog.exec();
@@ -579,6 +592,7 @@ void FormMain::EnableViewControls() {
     ArrowDn->setEnabled(true);
     Menu_Find->menuAction()->setEnabled(true);
     Menu_Find_First->setEnabled(true);
+    Menu_Go_To->setEnabled(true);
     Menu_Scroll->menuAction()->setEnabled(true);
     Menu_Scroll_Manual->setChecked(true);
     Menu_Scroll_Auto->setChecked(false);
@@ -590,6 +604,7 @@ void FormMain::DisableViewControls() {
     Menu_Find->menuAction()->setEnabled(false);
     Menu_Find_First->setEnabled(false);
     Menu_Find_Next->setEnabled(false);
+    Menu_Go_To->setEnabled(false);
     Menu_Scroll->menuAction()->setEnabled(false);
     Menu_Scroll_Manual->setChecked(true);
     Menu_Scroll_Auto->setChecked(false);

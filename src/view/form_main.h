@@ -111,6 +111,8 @@ private:
     void displayClicked();
     void menuFindNext();
     void findFirst();
+    /// Search > Go to offset... (Ctrl+G).
+    void menuGoTo();
 
     ViewState &st_;
     MessageService &messages_;
@@ -154,6 +156,7 @@ private:
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
+    QAction *Menu_Go_To = nullptr;
     QMenu *Menu_Scroll = nullptr;
     QAction *Menu_Scroll_Manual = nullptr;
     QAction *Menu_Scroll_Auto = nullptr;

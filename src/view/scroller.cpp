@@ -2,6 +2,7 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "view/goto_offset.h"
 #include "view/renderer.h"
 
 #include <cassert>
@@ -260,4 +261,40 @@ void Scroller::wheelLines(int lines) {
         if (renderer_.readFailed())
             return;
     }
+}
+
+void Scroller::goToOffset(int64_t offset0) {
+    if (!st_.fileOpen())
+        return;
+    StopAutoScrollIfActive();
+    const std::optional<int64_t> known = fileLength();
+    if (!known || offset0 < 0 || offset0 >= *known)
+        return;
+    const int64_t lastPage0 = (*known - 1) / ViewState::PageBytes * ViewState::PageBytes;
+    const int64_t top0 = std::min(offset0 / ViewState::LineBytes * ViewState::LineBytes, lastPage0);
+    const int value = scrollValueForOffset(top0, *known, ui_.scrollMaximum());
+    moveThumbTo(value);
+    st_.LastScrollValue = value;
+    st_.ReadOffset = top0 + 1;
+    // The line may be the one a line step drew last, at the bottom.
+    st_.LastRenderOffset = 0;
+    int count = ViewState::PageBytes;
+    renderer_.ReadAndShow(count);
+}
+
+Scroller::GoToOutcome Scroller::goToText(const QString &text) {
+    if (!st_.fileOpen())
+        return GoToOutcome::Failed;
+    const std::optional<int64_t> length = fileLength();
+    if (!length)
+        return GoToOutcome::Failed;
+    const int64_t pageTop0 = st_.PageTopOffset > 0 ? st_.PageTopOffset - 1 : 0;
+    const std::optional<int64_t> offset = parseGoToOffset(text, *length, pageTop0);
+    if (!offset) {
+        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
+                    QStringLiteral("Error!"));
+        return GoToOutcome::Invalid;
+    }
+    goToOffset(*offset);
+    return GoToOutcome::Shown;
 }

@@ -3,6 +3,8 @@
 #include "view/view_input.h"
 #include "view/viewer_ui.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -47,6 +49,20 @@ public:
     /// The wheel over the display: lines line steps toward the end, or toward
     /// the start when negative (WheelLines). Stops automatic scrolling first.
     void wheelLines(int lines);
+
+    /// Shows the page whose first line holds the 0-based offset offset0 (the
+    /// last page, as the scroll bar's end, for a line past its start) and
+    /// moves the thumb there without raising its change; the scroll bar's
+    /// next relative move starts from this page. Stops automatic scrolling.
+    /// An offset outside the file is ignored.
+    void goToOffset(int64_t offset0);
+    enum class GoToOutcome {
+        Shown,   ///< the page is shown
+        Invalid, ///< "Invalid offset value" was said: the text is to be corrected
+        Failed,  ///< no file, or its length could not be asked (that was told)
+    };
+    /// Go to offset with a typed text (parseGoToOffset, relative to the page on view).
+    GoToOutcome goToText(const QString &text);
 
 private:
     /// The open file's length, asked afresh; a failure is reported and gives none.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 /// What the viewer's logic asks of the main window. The main window implements
 /// it with real controls; tests implement it with a recorder.
 class ViewerUi {
@@ -57,3 +59,9 @@ public:
     virtual int speedMaximum() const = 0;
     virtual void setSpeedValue(int value) = 0;
 };
+
+/// The scroll bar's value for the page whose first line starts at the 0-based
+/// offset lineOffset0 of a file of fileLength bytes: one position per page of
+/// 256 bytes, at most maximum. The one place where a program's own move of the
+/// view becomes a thumb position: a search hit and Go to offset.
+int scrollValueForOffset(int64_t lineOffset0, int64_t fileLength, int maximum);
