@@ -3,6 +3,7 @@
 #include "app/nibbler_app.h"
 #include "app/view_state.h"
 #include "search/search_engine.h"
+#include "support/message_checks.h"
 #include "support/recorders.h"
 #include "view/arrow_button.h"
 #include "view/form_main.h"
@@ -38,6 +39,9 @@ private slots:
     void optionsAreReadAtStart_data();
     void optionsAreReadAtStart();
     void minimizedStartKeepsTheCommandLineForTheNextOpen();
+    void commandLineOffset_data();
+    void commandLineOffset();
+    void aFileDroppedAtAMinimizedStartOpensAtItsStart();
     void optionToggleWritesTheSettingsFile();
     void menusWithoutAFile();
     void menusWithAFile();
@@ -241,6 +245,85 @@ void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
     QVERIFY(!st_->fileOpen());
     control<QAction>("Menu_Open")->trigger(); // the pending path, without the dialog
     QCOMPARE(st_->OpenFileName, path);
+}
+
+void TestFormMain::commandLineOffset_data() {
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<bool>("minimized"); // the file opens at the next File > Open
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<int>("thumb");
+    QTest::addColumn<bool>("invalid"); // "Invalid offset value" was said
+    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230 + 1) << 0x12
+                                 << false;
+    QTest::newRow("past the end") << "10000" << false << true << qint64(1) << 0 << true;
+    QTest::newRow("a missing file") << "10" << false << false << qint64(0) << 0 << false;
+    QTest::newRow("minimized start")
+        << "50%" << true << true << qint64(0x8000 + 1) << 0x80 << false;
+    QTest::newRow("minimized start, past the end")
+        << "+10000" << true << true << qint64(1) << 0 << true;
+}
+
+/// --offset applies once, to the open of the command line's file: at start,
+/// or at the first File > Open after a minimized start.
+void TestFormMain::commandLineOffset() {
+    QFETCH(QString, offset);
+    QFETCH(bool, minimized);
+    QFETCH(bool, fileExists);
+    QFETCH(qint64, pageTop);
+    QFETCH(int, thumb);
+    QFETCH(bool, invalid);
+    QFile::remove(dir_.filePath(QStringLiteral("offset.INI")));
+    if (minimized)
+        writeFile(dir_, QStringLiteral("offset.INI"), "[Nibbler]\nMinimized=YES\n");
+    const QByteArray path = fileExists ? file(QStringLiteral("offset.bin"), 64 * 1024)
+                                       : QFile::encodeName(dir_.filePath(QStringLiteral("none")));
+    build(path, QStringLiteral("offset.INI"));
+    st_->PendingGoToOffset = offset;
+    form_->handOverTick();
+    if (minimized) {
+        QVERIFY(!st_->fileOpen());
+        QCOMPARE(st_->PendingGoToOffset, offset);
+        form_->setWindowState(Qt::WindowNoState);
+        control<QAction>("Menu_Open")->trigger();
+    }
+    QCOMPARE(st_->fileOpen(), fileExists);
+    QCOMPARE(st_->PageTopOffset, pageTop);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    if (invalid)
+        QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
+                        QStringLiteral("Error!"));
+    else
+        QVERIFY(messages_->boxes.empty());
+
+    // Taken once: the next open of the same file starts at its start.
+    if (fileExists) {
+        st_->OpenFromCommand = true;
+        st_->PendingOpenPath = path;
+        control<QAction>("Menu_Open")->trigger();
+        QCOMPARE(st_->PageTopOffset, 1);
+    }
+}
+
+void TestFormMain::aFileDroppedAtAMinimizedStartOpensAtItsStart() {
+    writeFile(dir_, QStringLiteral("drop.INI"), "[Nibbler]\nMinimized=YES\n");
+    build(file(QStringLiteral("command.bin"), 64 * 1024), QStringLiteral("drop.INI"));
+    st_->PendingGoToOffset = QStringLiteral("1234");
+    form_->handOverTick();
+    QVERIFY(form_->isMinimized());
+    const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(dropped))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &drop);
+    form_->setWindowState(Qt::WindowNoState);
+    QCOMPARE(st_->OpenFileName, dropped);
+    QCOMPARE(st_->PageTopOffset, 1);
+    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::optionToggleWritesTheSettingsFile() {

@@ -1,6 +1,7 @@
 #include "view/form_main.h"
 
 #include "app/form_metrics.h"
+#include "app/message_service.h"
 #include "app/options.h"
 #include "app/start_up.h"
 #include "app/view_state.h"
@@ -12,6 +13,7 @@
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
 #include "view/form_goto.h"
+#include "view/goto_offset.h"
 #include "view/image_surface.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
@@ -357,7 +359,7 @@ void FormMain::createActions() {
     Menu_Nibbler = make("Menu_Nibbler", QStringLiteral("&Controls"));
     Menu_About = make("Menu_About", QStringLiteral("&About Nibbler"));
 
-    connect(Menu_Open, &QAction::triggered, this, [this] { viewer_->OpenFileCommand(); });
+    connect(Menu_Open, &QAction::triggered, this, &FormMain::openFileCommand);
     connect(Menu_Close, &QAction::triggered, this, [this] { viewer_->CloseFileCommand(); });
     connect(Menu_Print, &QAction::triggered, this, [this] {
         FormPrint dialog(st_, renderer_, messages_, this);
@@ -490,7 +492,7 @@ void FormMain::initialise() {
     case StartUpEnd::ShowThenOpenPending:
     case StartUpEnd::ShowThenOpenWithDialog:
         showNormally();
-        viewer_->OpenFileCommand();
+        openFileCommand();
         return;
     }
 }
@@ -500,6 +502,19 @@ void FormMain::showNormally() {
     show();
     // The display is first in the tab order: its keys work from the start.
     tbox_->setFocus(Qt::OtherFocusReason);
+}
+
+void FormMain::openFileCommand() {
+    viewer_->OpenFileCommand();
+    // The first open after the start is the command line's: its --offset.
+    const PendingGoTo pending = takePendingGoToOffset(st_);
+    if (!pending.pending)
+        return;
+    if (pending.offset)
+        scroller_->goToOffset(*pending.offset);
+    else
+        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
+                    QStringLiteral("Error!"));
 }
 
 void FormMain::ExitProgram() {
@@ -524,6 +539,10 @@ void FormMain::changeEvent(QEvent *event) {
         viewer_->windowMinimized();
     } else if (wasMinimized_) {
         wasMinimized_ = false;
+        // A file dropped on the minimized window opens instead of the command
+        // line's: the command line's offset is not for it.
+        if (!st_.DroppedFileName.isEmpty())
+            st_.PendingGoToOffset.clear();
         viewer_->windowRestored();
     }
 }

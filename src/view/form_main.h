@@ -107,6 +107,9 @@ private:
     /// The renderer is about to draw a page whose labels have labelDigits digits.
     void labelDigitsChanged(int labelDigits);
 
+    /// File > Open and the start-up open; after the first, the command
+    /// line's --offset.
+    void openFileCommand();
     void fileMenuOpening();
     void displayClicked();
     void menuFindNext();
