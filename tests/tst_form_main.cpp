@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QDialog>
 #include <QLabel>
@@ -57,6 +58,7 @@ private slots:
     void keysOnTheDisplay_data();
     void keysOnTheDisplay();
     void wheelOverTheDisplayStepsLines();
+    void ctrlCCopiesThePageOnView();
     void displayFontFitsTheLongestRow_data();
     void displayFontFitsTheLongestRow();
     void arrowPressedLook();
@@ -610,6 +612,21 @@ void TestFormMain::wheelOverTheDisplayStepsLines() {
     wheel(control<Tbox>("Tbox"), 120);
     QVERIFY(!st_->AutoScrollOn);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
+}
+
+void TestFormMain::ctrlCCopiesThePageOnView() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("kept"));
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier); // no file open
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+
+    openFile(writeFile(dir_, QStringLiteral("copy.bin"), QByteArray("Nibbler reads\n\t\x01")));
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(),
+             QStringLiteral("000000   4E696262 6C657220 72656164 730A0901    Nibbler reads...\n"));
+    QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::displayFontFitsTheLongestRow_data() {

@@ -1,6 +1,7 @@
 #include "app/view_state.h"
 #include "support/message_checks.h"
 #include "support/viewer_rig.h"
+#include "view/page_text.h"
 #include "view/scroller.h"
 #include "view/view_input.h"
 
@@ -29,6 +30,10 @@ private slots:
     void goToShowsTheLineALineStepDrewLast();
     void goToStopsAutomaticScrolling();
     void goToWithoutAFileDoesNothing();
+    void pageTextOfASmallFile();
+    void pageTextOfLargerFiles_data();
+    void pageTextOfLargerFiles();
+    void pageTextAfterAReadFailure();
 
 private:
     /// Opens a file of length bytes that counts for its first MiB, a hole after.
@@ -197,6 +202,72 @@ void TestNavigation::goToWithoutAFileDoesNothing() {
     QCOMPARE(rig_->st.PageTopOffset, 0);
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->messages.beeps, 0);
+}
+
+/// The lines as the display shows them, without its one-blank margin.
+void TestNavigation::pageTextOfASmallFile() {
+    QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt); // no file open
+    rig_->st.OpenFromCommand = true;
+    rig_->st.PendingOpenPath =
+        writeFile(dir_, QStringLiteral("fox.bin"),
+                  QByteArray("The quick brown fox jumps over the lazy dog\x00\x7f\x80\xff", 47));
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(pageText(rig_->st, rig_->messages),
+             QByteArray("000000   54686520 71756963 6B206272 6F776E20    The quick brown \n"
+                        "000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
+                        "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
+    rig_->st.PageTopOffset = 0x10 + 1;
+    QCOMPARE(pageText(rig_->st, rig_->messages),
+             QByteArray("000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
+                        "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
+    QVERIFY(rig_->messages.boxes.empty());
+}
+
+void TestNavigation::pageTextOfLargerFiles_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("goTo");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<int>("lines");
+    const qint64 sixGiB = Q_INT64_C(6) << 30;
+    QTest::newRow("6 GiB, past 4 GiB")
+        << sixGiB << "140000000"
+        << QByteArray("140000000   00000000 00000000 00000000 00000000    ................")
+        << QByteArray("1400000F0   00000000 00000000 00000000 00000000    ................") << 16;
+    QTest::newRow("6 GiB, the last page")
+        << sixGiB << "100%"
+        << QByteArray("17FFFFF00   00000000 00000000 00000000 00000000    ................")
+        << QByteArray("17FFFFFF0   00000000 00000000 00000000 00000000    ................") << 16;
+    QTest::newRow("1000 bytes, the last page")
+        << qint64(1000) << "300"
+        << QByteArray("000300   00010203 04050607 08090A0B 0C0D0E0F    ................")
+        << QByteArray("0003E0   E0E1E2E3 E4E5E6E7                      ........") << 15;
+}
+
+void TestNavigation::pageTextOfLargerFiles() {
+    QFETCH(qint64, length);
+    QFETCH(QString, goTo);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    QFETCH(int, lines);
+    open(length);
+    QCOMPARE(rig_->scroller.goToText(goTo), Outcome::Shown);
+    const std::optional<QByteArray> text = pageText(rig_->st, rig_->messages);
+    QVERIFY(text);
+    QVERIFY(text->endsWith('\n'));
+    const QList<QByteArray> rows = text->chopped(1).split('\n');
+    QCOMPARE(rows.size(), lines);
+    QCOMPARE(rows.front(), first);
+    QCOMPARE(rows.back(), last);
+}
+
+void TestNavigation::pageTextAfterAReadFailure() {
+    open(1000);
+    rig_->files.lastOpened->failReadsWith = EIO;
+    QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
 }
 
 QTEST_APPLESS_MAIN(TestNavigation)

@@ -15,6 +15,7 @@
 #include "view/form_goto.h"
 #include "view/goto_offset.h"
 #include "view/image_surface.h"
+#include "view/page_text.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
 #include "view/tbox.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -379,6 +381,9 @@ void FormMain::createActions() {
         if (Menu_Find_Next->isEnabled())
             menuFindNext();
     });
+    // Ctrl+C copies the page on view, as text.
+    auto *copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
+    connect(copy, &QShortcut::activated, this, &FormMain::copyPage);
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -597,6 +602,11 @@ void FormMain::menuGoTo() {
     scroller_->StopAutoScrollIfActive();
     FormGoTo dialog(*scroller_, this);
     dialog.exec();
+}
+
+void FormMain::copyPage() {
+    if (const std::optional<QByteArray> text = pageText(st_, messages_))
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
 }
 
 void FormMain::findFirst() {

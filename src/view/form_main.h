@@ -116,6 +116,8 @@ private:
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
+    /// Ctrl+C: the page on view to the clipboard.
+    void copyPage();
 
     ViewState &st_;
     MessageService &messages_;
