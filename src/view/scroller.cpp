@@ -5,6 +5,7 @@
 #include "view/goto_offset.h"
 #include "view/renderer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <system_error>
