@@ -3,6 +3,7 @@
 #include "app/nibbler_app.h"
 #include "app/view_state.h"
 #include "search/search_engine.h"
+#include "support/message_checks.h"
 #include "support/recorders.h"
 #include "view/arrow_button.h"
 #include "view/form_main.h"
@@ -11,16 +12,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <unistd.h>
 
 class TestFormMain : public QObject {
     Q_OBJECT
@@ -33,9 +40,13 @@ private slots:
     void optionsAreReadAtStart_data();
     void optionsAreReadAtStart();
     void minimizedStartKeepsTheCommandLineForTheNextOpen();
+    void commandLineOffset_data();
+    void commandLineOffset();
+    void aFileDroppedAtAMinimizedStartOpensAtItsStart();
     void optionToggleWritesTheSettingsFile();
     void menusWithoutAFile();
     void menusWithAFile();
+    void goToOffsetWithCtrlG();
     void findNextKeysDoNothingBeforeAHit();
     void findNextKeysAfterASearch();
     void menusStopAutomaticScrolling_data();
@@ -44,7 +55,12 @@ private slots:
     void clicksStopAutomaticScrolling();
     void fileNameIsShownAsPlainText();
     void uncoveredDisplayRedrawsTheTopLine();
-    void wheelOverTheDisplayActsAsOverTheScrollBar();
+    void keysOnTheDisplay_data();
+    void keysOnTheDisplay();
+    void wheelOverTheDisplayStepsLines();
+    void ctrlCCopiesThePageOnView();
+    void displayFontFitsTheLongestRow_data();
+    void displayFontFitsTheLongestRow();
     void arrowPressedLook();
     void dropWhileMinimizedOpensOnRestore();
     void closeRequestEndsTheProgram();
@@ -55,6 +71,8 @@ private:
     /// A control of the main window by its name.
     template <typename Control> Control *control(const char *name) const;
     QByteArray file(const QString &name, int64_t length);
+    /// A file that counts for its first MiB and is a hole after that.
+    QByteArray sparseFile(const QString &name, int64_t length);
     void openFile(const QByteArray &path);
     void startAuto();
 
@@ -95,6 +113,13 @@ template <typename Control> Control *TestFormMain::control(const char *name) con
 
 QByteArray TestFormMain::file(const QString &name, int64_t length) {
     return writeFile(dir_, name, countingBytes(length));
+}
+
+QByteArray TestFormMain::sparseFile(const QString &name, int64_t length) {
+    const QByteArray path = file(name, std::min<int64_t>(length, 1 << 20));
+    if (::truncate(path.constData(), length) != 0)
+        qFatal("cannot make %s %lld bytes long", path.constData(), static_cast<long long>(length));
+    return path;
 }
 
 void TestFormMain::openFile(const QByteArray &path) {
@@ -224,6 +249,85 @@ void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
     QCOMPARE(st_->OpenFileName, path);
 }
 
+void TestFormMain::commandLineOffset_data() {
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<bool>("minimized"); // the file opens at the next File > Open
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<int>("thumb");
+    QTest::addColumn<bool>("invalid"); // "Invalid offset value" was said
+    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230 + 1) << 0x12
+                                 << false;
+    QTest::newRow("past the end") << "10000" << false << true << qint64(1) << 0 << true;
+    QTest::newRow("a missing file") << "10" << false << false << qint64(0) << 0 << false;
+    QTest::newRow("minimized start")
+        << "50%" << true << true << qint64(0x8000 + 1) << 0x80 << false;
+    QTest::newRow("minimized start, past the end")
+        << "+10000" << true << true << qint64(1) << 0 << true;
+}
+
+/// --offset applies once, to the open of the command line's file: at start,
+/// or at the first File > Open after a minimized start.
+void TestFormMain::commandLineOffset() {
+    QFETCH(QString, offset);
+    QFETCH(bool, minimized);
+    QFETCH(bool, fileExists);
+    QFETCH(qint64, pageTop);
+    QFETCH(int, thumb);
+    QFETCH(bool, invalid);
+    QFile::remove(dir_.filePath(QStringLiteral("offset.INI")));
+    if (minimized)
+        writeFile(dir_, QStringLiteral("offset.INI"), "[Nibbler]\nMinimized=YES\n");
+    const QByteArray path = fileExists ? file(QStringLiteral("offset.bin"), 64 * 1024)
+                                       : QFile::encodeName(dir_.filePath(QStringLiteral("none")));
+    build(path, QStringLiteral("offset.INI"));
+    st_->PendingGoToOffset = offset;
+    form_->handOverTick();
+    if (minimized) {
+        QVERIFY(!st_->fileOpen());
+        QCOMPARE(st_->PendingGoToOffset, offset);
+        form_->setWindowState(Qt::WindowNoState);
+        control<QAction>("Menu_Open")->trigger();
+    }
+    QCOMPARE(st_->fileOpen(), fileExists);
+    QCOMPARE(st_->PageTopOffset, pageTop);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    if (invalid)
+        QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
+                        QStringLiteral("Error!"));
+    else
+        QVERIFY(messages_->boxes.empty());
+
+    // Taken once: the next open of the same file starts at its start.
+    if (fileExists) {
+        st_->OpenFromCommand = true;
+        st_->PendingOpenPath = path;
+        control<QAction>("Menu_Open")->trigger();
+        QCOMPARE(st_->PageTopOffset, 1);
+    }
+}
+
+void TestFormMain::aFileDroppedAtAMinimizedStartOpensAtItsStart() {
+    writeFile(dir_, QStringLiteral("drop.INI"), "[Nibbler]\nMinimized=YES\n");
+    build(file(QStringLiteral("command.bin"), 64 * 1024), QStringLiteral("drop.INI"));
+    st_->PendingGoToOffset = QStringLiteral("1234");
+    form_->handOverTick();
+    QVERIFY(form_->isMinimized());
+    const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(dropped))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &drop);
+    form_->setWindowState(Qt::WindowNoState);
+    QCOMPARE(st_->OpenFileName, dropped);
+    QCOMPARE(st_->PageTopOffset, 1);
+    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    QVERIFY(messages_->boxes.empty());
+}
+
 void TestFormMain::optionToggleWritesTheSettingsFile() {
     st_->IniFilePath = dir_.filePath(QStringLiteral("toggle.INI"));
     QFile::remove(st_->IniFilePath);
@@ -254,6 +358,7 @@ void TestFormMain::menusWithoutAFile() {
     QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QVERIFY(!control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Go_To")->isEnabled());
     QVERIFY(!control<ArrowButton>("ArrowUp")->isEnabled());
     QVERIFY(control<QAction>("Menu_Scroll_Manual")->isChecked());
     QVERIFY(!control<QAction>("Menu_Scroll_Auto")->isChecked());
@@ -267,12 +372,43 @@ void TestFormMain::menusWithAFile() {
     QVERIFY(control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QVERIFY(control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(control<QAction>("Menu_Go_To")->isEnabled());
     QVERIFY(control<ArrowButton>("ArrowDn")->isEnabled());
 
     control<QAction>("Menu_Close")->trigger();
     QVERIFY(!st_->fileOpen());
     QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QCOMPARE(control<QLabel>("Label4")->text(), QString());
+}
+
+/// The last item of the Search menu, Ctrl+G: automatic scrolling stops, the
+/// dialog comes, and its offset's line is shown at the top with the thumb.
+void TestFormMain::goToOffsetWithCtrlG() {
+    QAction *goTo = control<QAction>("Menu_Go_To");
+    QCOMPARE(goTo->text(), QStringLiteral("&Go to offset..."));
+    QCOMPARE(control<QMenu>("Menu_Find")->actions().back(), goTo);
+    QCOMPARE(goTo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    openFile(file(QStringLiteral("g.bin"), 64 * 1024));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    startAuto();
+    QString title;
+    bool autoWhileShown = true;
+    QTimer::singleShot(0, form_, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        autoWhileShown = st_->AutoScrollOn;
+        dialog->findChild<QLineEdit *>(QStringLiteral("Inp_Offset"))->setText("#4660");
+        dialog->findChild<QPushButton *>(QStringLiteral("GoTo_Button_OK"))->click();
+    });
+    QTest::keyClick(form_, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("Nibbler Go To"));
+    QVERIFY(!autoWhileShown);
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
+    QCOMPARE(st_->PageTopOffset, 0x1230 + 1);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0x12);
+    QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::findNextKeysDoNothingBeforeAHit() {
@@ -383,24 +519,182 @@ void TestFormMain::uncoveredDisplayRedrawsTheTopLine() {
     QCOMPARE(st_->PageTopOffset, 513);
 }
 
-void TestFormMain::wheelOverTheDisplayActsAsOverTheScrollBar() {
+void TestFormMain::keysOnTheDisplay_data() {
+    QTest::addColumn<qint64>("length"); // 0: no file open
+    QTest::addColumn<int>("thumbBefore");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<int>("thumb");
+    const qint64 k64 = 64 * 1024; // pages 0 to 256; the last starts at 0xFF00
+    const auto row = [](const char *name, qint64 length, int before,
+                        std::initializer_list<QKeyCombination> pressed, qint64 top, int thumb) {
+        QKeyCombination k[4] = {QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0),
+                                QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0)};
+        std::copy(pressed.begin(), pressed.end(), k);
+        QTest::newRow(name) << length << before << QKeySequence(k[0], k[1], k[2], k[3]) << top
+                            << thumb;
+    };
+    const QKeyCombination Down(Qt::Key_Down), Up(Qt::Key_Up), PageDown(Qt::Key_PageDown),
+        PageUp(Qt::Key_PageUp), Home(Qt::Key_Home), End(Qt::Key_End);
+    const QKeyCombination CtrlHome(Qt::ControlModifier, Qt::Key_Home),
+        CtrlEnd(Qt::ControlModifier, Qt::Key_End);
+    row("Down", k64, 0, {Down}, 17, 0);
+    row("Down twice", k64, 0, {Down, Down}, 33, 0);
+    row("Up on the first page", k64, 0, {Up}, 1, 0);
+    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2);
+    row("Down on the last page", k64, 256, {Down}, 0xFF00 + 1, 256);
+    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1);
+    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2);
+    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0);
+    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256);
+    // As the scroll bar's arrow: a page on from the line shown last.
+    row("Down, then Page Down", k64, 0, {Down, PageDown}, 0x200 + 1, 1);
+    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256);
+    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0);
+    row("Ctrl+Home with the thumb already at the top", k64, 0, {Down, Down, CtrlHome}, 1, 0);
+    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256);
+    row("Home and End alone do nothing", k64, 5, {Home, End}, 0x500 + 1, 5);
+    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0);
+    row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0);
+}
+
+/// Keys pressed on the display, which has the focus from the start.
+void TestFormMain::keysOnTheDisplay() {
+    QFETCH(qint64, length);
+    QFETCH(int, thumbBefore);
+    QFETCH(QKeySequence, keys);
+    QFETCH(qint64, pageTop);
+    QFETCH(int, thumb);
+    build();
+    form_->handOverTick();
+    Tbox *tbox = control<Tbox>("Tbox");
+    QCOMPARE(form_->focusWidget(), tbox);
+    if (length > 0) {
+        openFile(file(QStringLiteral("keys.bin"), length));
+        control<QScrollBar>("VScroll2")->setValue(thumbBefore);
+    }
+    QTest::keySequence(tbox, keys);
+    QCOMPARE(st_->PageTopOffset, pageTop);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    QVERIFY(messages_->boxes.empty());
+    QCOMPARE(messages_->beeps, 0);
+}
+
+void TestFormMain::wheelOverTheDisplayStepsLines() {
     openFile(file(QStringLiteral("w.bin"), 64 * 1024));
     form_->show();
+    const auto wheel = [](QWidget *target, int angle) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    // A notch toward the user: three lines on; half a notch back: one line.
+    wheel(control<Tbox>("Tbox"), -120);
+    QCOMPARE(st_->PageTopOffset, 0x30 + 1);
+    wheel(control<Tbox>("Tbox"), 60);
+    QCOMPARE(st_->PageTopOffset, 0x20 + 1);
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0);
+
+    // Over the scroll bar the wheel moves the thumb, as it does any scroll bar.
     QScrollBar twin(Qt::Vertical);
     twin.setRange(control<QScrollBar>("VScroll2")->minimum(),
                   control<QScrollBar>("VScroll2")->maximum());
     twin.setSingleStep(1);
     twin.setPageStep(4);
-    const auto wheel = [](QWidget *target) {
-        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(target, &event);
-    };
-    wheel(control<Tbox>("Tbox"));
-    wheel(&twin);
+    wheel(&twin, -120);
+    wheel(control<QScrollBar>("VScroll2"), -120);
     QVERIFY(twin.value() > 0);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), twin.value());
-    QCOMPARE(st_->PageTopOffset, int64_t(twin.value()) * 256 + 1);
+    QCOMPARE(st_->PageTopOffset, 0x20 + 1 + int64_t(twin.value()) * 256);
+
+    // Automatic scrolling stops before the wheel moves the view.
+    startAuto();
+    wheel(control<Tbox>("Tbox"), 120);
+    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
+}
+
+void TestFormMain::ctrlCCopiesThePageOnView() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("kept"));
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier); // no file open
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+
+    openFile(writeFile(dir_, QStringLiteral("copy.bin"), QByteArray("Nibbler reads\n\t\x01")));
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(),
+             QStringLiteral("000000   4E696262 6C657220 72656164 730A0901    Nibbler reads...\n"));
+    QVERIFY(messages_->boxes.empty());
+}
+
+void TestFormMain::displayFontFitsTheLongestRow_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("columns"); // a blank, the label and 58 characters
+    QTest::newRow("16 MiB: six digits") << qint64(16) * 1024 * 1024 << 65;
+    QTest::newRow("6 GiB: nine digits") << qint64(6) * 1024 * 1024 * 1024 << 68;
+    QTest::newRow("2 TiB: eleven digits") << qint64(2) * 1024 * 1024 * 1024 * 1024 << 70;
+}
+
+/// The first row of a file that starts 00 01 02 ... ends in 16 dots right of
+/// the separator, every one of them inside the display; the separator's
+/// column has no text on it. Whether a longer row needs a smaller font
+/// depends on the system's fixed-pitch font; a file up to 16 MiB, also one
+/// opened after a larger file, always has the designed font.
+void TestFormMain::displayFontFitsTheLongestRow() {
+    QFETCH(qint64, length);
+    QFETCH(int, columns);
+    const QFont designed = ImageSurface::fittingFixedFont(QSize(tw(8175), tw(3645)), 65, 16);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    Tbox *tbox = control<Tbox>("Tbox");
+
+    const auto checkPicture = [&](int wantColumns) {
+        const QFontMetrics metrics(app_->surface().font());
+        QVERIFY(metrics.horizontalAdvance(QLatin1Char('0')) * wantColumns <= tbox->width());
+        QCOMPARE(st_->LineHeight, metrics.height());
+        QVERIFY(st_->LineHeight * 16 <= tbox->height());
+        const QImage picture = tbox->grab().toImage();
+        const auto ink = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
+        // The separator: the columns dark from its top to the display's bottom.
+        QList<int> separator;
+        for (int x = 0; x < picture.width(); ++x) {
+            int dark = 0;
+            for (int y = tw(30); y < picture.height(); ++y)
+                dark += ink(x, y);
+            if (dark >= (picture.height() - tw(30)) * 9 / 10)
+                separator.append(x);
+        }
+        QVERIFY2(!separator.isEmpty() && separator.back() - separator.front() <= 2,
+                 qPrintable(QStringLiteral("separator columns %1").arg(separator.size())));
+        int lastHexInk = -1, dots = 0;
+        bool inDot = false;
+        for (int x = 0; x < picture.width(); ++x) {
+            bool column = false;
+            if (!separator.contains(x))
+                for (int y = 0; y < st_->LineHeight; ++y)
+                    column |= ink(x, y);
+            if (x < separator.front() && column)
+                lastHexInk = x;
+            if (x > separator.back() && column && !inDot)
+                ++dots;
+            inDot = column;
+        }
+        QVERIFY(lastHexInk >= 0);
+        QVERIFY2(lastHexInk < separator.front() - 1, "the hex digits keep clear of the separator");
+        QCOMPARE(dots, 16);
+        QVERIFY(!inDot); // the last dot ends inside the display
+    };
+
+    openFile(sparseFile(QStringLiteral("long.bin"), length));
+    if (columns == 65)
+        QCOMPARE(app_->surface().font(), designed);
+    checkPicture(columns);
+
+    openFile(file(QStringLiteral("short.bin"), 1000));
+    QCOMPARE(app_->surface().font(), designed);
+    checkPicture(65);
 }
 
 void TestFormMain::arrowPressedLook() {

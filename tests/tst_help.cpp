@@ -93,6 +93,36 @@ void TestHelp::labels_data() {
                    "hex) bytes when the arrow is clicked or 1024 bytes (400 hex) when the scollbar "
                    "area is clicked.  Dragging the scrollbar box up and down quickly positions the "
                    "file wherever you want it.");
+    QTest::newRow("Keys, Mouse and Command Line")
+        << 17 << true << QString("Keys, Mouse and Command Line");
+    QTest::newRow("Go to offset")
+        << 18 << false
+        << QString("Go to offset (Search menu, or Ctrl+G) moves the display to any offset in the "
+                   "file.  Type the offset in hexadecimal (1F00 or 0x1F00), in decimal with a "
+                   "trailing d or a leading # (4096d or #4096), as a distance from the top of the "
+                   "display (+100 or -100), or as a share of the file (50%).");
+    QTest::newRow("Find previous and a long search")
+        << 19 << false
+        << QString("Find previous (Shift+F3) finds the occurrence of the search text before the "
+                   "one on display.  While a long search runs, the red label shows how much of "
+                   "the file has been searched; press Escape, or click on the display or on the "
+                   "label, to stop the search.");
+    QTest::newRow("Keys and wheel")
+        << 20 << false
+        << QString("The Up and Down arrow keys move the display one line at a time, Page Up and "
+                   "Page Down one page, Ctrl+Home and Ctrl+End to the first and the last page.  "
+                   "Turning the mouse wheel over the display moves it three lines for each "
+                   "notch.");
+    QTest::newRow("Ctrl+C") << 21 << false
+                            << QString("Ctrl+C copies the lines on the display to the clipboard "
+                                       "as text.");
+    QTest::newRow("Command line")
+        << 22 << false
+        << QString("nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with "
+                   "the line of OFFSET at the top of the display, OFFSET written as for Go to "
+                   "offset.  A -- ends the options, so that a file whose name starts with - can "
+                   "be opened.  nibbler --help lists the options, nibbler --version shows the "
+                   "version.");
 }
 
 /// The labels in their order, each one's text character for character.
@@ -102,7 +132,7 @@ void TestHelp::labels() {
     QFETCH(QString, text);
     FormHelp help;
     const QList<QLabel *> labels = help.findChildren<QLabel *>();
-    QCOMPARE(labels.size(), qsizetype(17));
+    QCOMPARE(labels.size(), qsizetype(23));
     const QLabel *label = labels[index];
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -112,10 +142,17 @@ void TestHelp::labels() {
 
 void TestHelp::firstAndLastLabelInPlace() {
     FormHelp help;
-    const QLabel *scrollBars = help.findChildren<QLabel *>().back();
+    const QList<QLabel *> labels = help.findChildren<QLabel *>();
+    const QLabel *scrollBars = labels[16];
     QCOMPARE(scrollBars->geometry(), twRect(885, 4980, 8070, 1215));
     QVERIFY(scrollBars->wordWrap());
-    QCOMPARE(help.findChildren<QLabel *>().front()->geometry(), twRect(105, 255, 990, 210));
+    QCOMPARE(labels.front()->geometry(), twRect(105, 255, 990, 210));
+    // The section added after the designed page starts below it and ends inside the window.
+    QCOMPARE(labels[17]->geometry(), twRect(105, 6300, 3000, 240));
+    QVERIFY(labels.back()->wordWrap());
+    QVERIFY(labels.back()->geometry().bottom() < help.height());
+    for (int i = 18; i < labels.size(); ++i)
+        QVERIFY(labels[i]->geometry().top() > labels[i - 1]->geometry().bottom());
 }
 
 void TestHelp::textsAreNotCutOff() {
@@ -136,7 +173,7 @@ void TestHelp::windowAndCloseButton() {
     QVERIFY(!help.windowIcon().isNull());
     QVERIFY(!help.isModal());
     QVERIFY(help.windowFlags() & Qt::WindowMinMaxButtonsHint);
-    QCOMPARE(help.size(), QSize(tw(9348), tw(6324)));
+    QCOMPARE(help.size(), QSize(tw(9348), tw(10170)));
     QPushButton *close = help.closeButton();
     QCOMPARE(close->text(), QStringLiteral("Close"));
     QCOMPARE(close->geometry(), twRect(8325, 75, 825, 270));

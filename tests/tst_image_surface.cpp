@@ -9,6 +9,7 @@ private slots:
     void scrollMovesTheWholePictureByExactlyTheStep();
     void textIsDrawnInCellsOfTheFontAdvance();
     void fittingFontFitsSixteenRowsOfSixtyFiveColumns();
+    void newFontDrawsNewCells();
 };
 
 namespace {
@@ -70,6 +71,31 @@ void TestImageSurface::fittingFontFitsSixteenRowsOfSixtyFiveColumns() {
     QVERIFY(metrics.horizontalAdvance(QLatin1Char('0')) * 65 <= 545);
     QVERIFY(metrics.height() * 16 <= 243);
     QVERIFY(metrics.height() >= 10);
+}
+
+/// After setFont no cell of the old font is drawn again: the glyph of a
+/// character drawn before comes in the new font's size.
+void TestImageSurface::newFontDrawsNewCells() {
+    QFont small = ImageSurface::fittingFixedFont(QSize(545, 243), 65, 16);
+    small.setPixelSize(8);
+    QFont large = small;
+    large.setPixelSize(20);
+    ImageSurface surface(QSize(200, 100), small);
+    surface.drawText(0, 0, "#", 0x000000);
+    surface.setFont(large);
+    QCOMPARE(surface.font(), large);
+    QCOMPARE(surface.textHeight(), QFontMetrics(large).height());
+    surface.clear();
+    surface.drawText(0, 0, "#", 0x000000);
+    int lowestInk = -1, rightmostInk = -1;
+    for (int x = 0; x < surface.width(); ++x)
+        for (int y = 0; y < surface.height(); ++y)
+            if (qGray(surface.image().pixel(x, y)) < 128) {
+                lowestInk = std::max(lowestInk, y);
+                rightmostInk = std::max(rightmostInk, x);
+            }
+    QVERIFY(lowestInk >= QFontMetrics(small).height());
+    QVERIFY(rightmostInk >= QFontMetrics(small).horizontalAdvance(QLatin1Char('#')));
 }
 
 QTEST_MAIN(TestImageSurface)

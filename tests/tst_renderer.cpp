@@ -35,6 +35,7 @@ private slots:
     void readErrorIsReportedAndTheNextRenderWorks();
     void truncatedFileShowsWhatIsLeft();
     void redrawPageRestoresTheTopLine();
+    void labelDigitsAreToldBeforeAPageNeedsOthers();
 
 private:
     void open(const QByteArray &bytes);
@@ -389,6 +390,39 @@ void TestRenderer::redrawPageRestoresTheTopLine() {
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
     QVERIFY(rig_->surface.ops.empty());
+}
+
+/// The display hears of a new label width before the page that needs it is
+/// drawn: at the first page, and when the file grew past 16 MiB; not for a
+/// page of the same width, a line step or a line formatted for the search.
+void TestRenderer::labelDigitsAreToldBeforeAPageNeedsOthers() {
+    QList<int> told;
+    int rowsDrawnWhenTold = -1;
+    rig_->renderer.setLabelDigitsHandler([&](int digits) {
+        told.append(digits);
+        rowsDrawnWhenTold = rig_->surface.count(Op::Text);
+    });
+    openSparse(16 * 1024 * 1024);
+    render(256);
+    QCOMPARE(told, QList<int>({6}));
+    QCOMPARE(rowsDrawnWhenTold, 0);
+    rig_->renderer.RedrawPage();
+    QCOMPARE(told.size(), 1);
+
+    QVERIFY(::truncate(path_.constData(), 16 * 1024 * 1024 + 1) == 0);
+    rig_->st.ScrollForward = true;
+    rig_->st.ReadOffset = 257;
+    render(16); // a line step
+    QCOMPARE(rig_->surface.count(Op::Text), 1);
+    QCOMPARE(rig_->st.LineText.left(8), QByteArray("0000100 ")); // seven digits now
+    rig_->st.ReadOffset = 273;
+    int count = 16;
+    rig_->renderer.formatOnly(count);
+    QCOMPARE(told.size(), 1);
+    rig_->surface.ops.clear();
+    rig_->renderer.RedrawPage();
+    QCOMPARE(told, QList<int>({6, 7}));
+    QCOMPARE(rowsDrawnWhenTold, 0);
 }
 
 QTEST_APPLESS_MAIN(TestRenderer)

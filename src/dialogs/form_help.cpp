@@ -59,6 +59,27 @@ const HelpLabel Page[] = {
      "display in increments of 256 (100 hex) bytes when the arrow is clicked or 1024 bytes (400 "
      "hex) when the scollbar area is clicked.  Dragging the scrollbar box up and down quickly "
      "positions the file wherever you want it."},
+    {Kind::Heading, 105, 6300, 3000, 240, "Keys, Mouse and Command Line"},
+    {Kind::Text, 885, 6540, 8070, 870,
+     "Go to offset (Search menu, or Ctrl+G) moves the display to any offset in the file.  Type "
+     "the offset in hexadecimal (1F00 or 0x1F00), in decimal with a trailing d or a leading # "
+     "(4096d or #4096), as a distance from the top of the display (+100 or -100), or as a share "
+     "of the file (50%)."},
+    {Kind::Text, 885, 7455, 8070, 660,
+     "Find previous (Shift+F3) finds the occurrence of the search text before the one on "
+     "display.  While a long search runs, the red label shows how much of the file has been "
+     "searched; press Escape, or click on the display or on the label, to stop the search."},
+    {Kind::Text, 885, 8160, 8070, 660,
+     "The Up and Down arrow keys move the display one line at a time, Page Up and Page Down one "
+     "page, Ctrl+Home and Ctrl+End to the first and the last page.  Turning the mouse wheel "
+     "over the display moves it three lines for each notch."},
+    {Kind::Text, 885, 8865, 8070, 240,
+     "Ctrl+C copies the lines on the display to the clipboard as text."},
+    {Kind::Text, 885, 9150, 8070, 870,
+     "nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with the line of "
+     "OFFSET at the top of the display, OFFSET written as for Go to offset.  A -- ends the "
+     "options, so that a file whose name starts with - can be opened.  nibbler --help lists the "
+     "options, nibbler --version shows the version."},
 };
 
 QFont helpFont(bool underline) {
@@ -81,7 +102,7 @@ FormHelp::FormHelp(QWidget *parent)
     setWindowIcon(nibblerIcon());
     useDialogBackground(this);
     setFont(helpFont(false));
-    resize(tw(9348), tw(6324));
+    resize(tw(9348), tw(10170));
 
     close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("Button_OK"));

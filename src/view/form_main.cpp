@@ -1,6 +1,7 @@
 #include "view/form_main.h"
 
 #include "app/form_metrics.h"
+#include "app/message_service.h"
 #include "app/options.h"
 #include "app/start_up.h"
 #include "app/view_state.h"
@@ -11,7 +12,10 @@
 #include "search/form_search.h"
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
+#include "view/form_goto.h"
+#include "view/goto_offset.h"
 #include "view/image_surface.h"
+#include "view/page_text.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
 #include "view/tbox.h"
@@ -19,10 +23,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -33,6 +39,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <cassert>
 
@@ -97,9 +104,14 @@ constexpr Place DisplayPlace = {90, 420, 8175, 3645};
 constexpr Place ArrowUpPlace = {8280, 420, 315, 1815};
 constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
 
-/// The display shows 16 rows of 65 characters.
-constexpr int DisplayColumns = 65;
+/// The display shows 16 rows of 65 characters: a blank, a six-digit offset
+/// label and the 58 characters after it. A wider label makes a longer row.
 constexpr int DisplayRows = 16;
+constexpr int SmallFileLabelDigits = 6;
+constexpr int rowColumns(int labelDigits) {
+    return 1 + labelDigits + 3 + 35 + 4 + 16;
+}
+constexpr int DisplayColumns = rowColumns(SmallFileLabelDigits);
 
 enum class LabelEdge { None, Box };
 
@@ -141,7 +153,8 @@ FormMain::FormMain(ViewState &state, MessageService &messages, ImageSurface &sur
     , st_(state)
     , messages_(messages)
     , surface_(surface)
-    , renderer_(renderer) {
+    , renderer_(renderer)
+    , designedFont_(surface.font()) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(ViewState::AppName));
     // A fixed single border with a minimize button and no maximize button.
@@ -247,23 +260,25 @@ void FormMain::createControls() {
     assert(tbox_->size() == QSize(surface_.width(), surface_.height()) &&
            "the picture has the display's size");
     tbox_->setSurface(&surface_);
-    // The separator between the hex and the character columns lies between
-    // the last hex digit and the first character, wherever the font puts them.
-    const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
-    int separatorX = tw(5730);
-    if (separatorX < advance * 45 || separatorX > advance * 49)
-        separatorX = advance * 47;
-    tbox_->setSeparator(separatorX, tw(30), tw(4320));
-    renderer_.setSeparator(separatorX, tw(4320));
+    placeSeparator(SmallFileLabelDigits);
+    renderer_.setLabelDigitsHandler([this](int digits) { labelDigitsChanged(digits); });
     tbox_->setRepaintHandler([this] {
         if (!st_.Redrawing)
             renderer_.repaintPage();
     });
     tbox_->setClickHandler([this] { displayClicked(); });
-    // The wheel over the display moves the view as the same wheel over the scroll bar.
+    // The wheel over the display steps lines; over the scroll bar it is the bar's.
     tbox_->setWheelHandler([this](QWheelEvent *event) {
-        if (VScroll2->isEnabled())
-            QCoreApplication::sendEvent(VScroll2, event);
+        if (st_.fileOpen())
+            scroller_->wheelLines(wheel_.take(event->angleDelta().y()));
+        event->accept();
+    });
+    tbox_->setKeyHandler([this](QKeyEvent *event) {
+        const std::optional<ViewKey> key = viewKeyFor(event->key(), event->modifiers());
+        if (!key)
+            return false;
+        scroller_->viewKey(*key);
+        return true;
     });
 
     ArrowUp->setAccessibleName(QStringLiteral("Scroll up line by line"));
@@ -297,6 +312,35 @@ void FormMain::createControls() {
     connect(Timer1, &QTimer::timeout, this, [this] { scroller_->lineStep(); });
 }
 
+void FormMain::placeSeparator(int labelDigits) {
+    // The separator runs between the last hex digit and the first character,
+    // wherever the font puts them: at its designed place when that lies
+    // between them, else in the middle of the four blanks.
+    const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
+    const int hexEnd = advance * (labelDigits + 39);
+    const int charsStart = advance * (labelDigits + 43);
+    int x = tw(5730);
+    if (x < hexEnd || x > charsStart)
+        x = advance * (labelDigits + 41);
+    tbox_->setSeparator(x, tw(30), tw(4320));
+    renderer_.setSeparator(x, tw(4320));
+    tbox_->update();
+}
+
+void FormMain::labelDigitsChanged(int labelDigits) {
+    // A file up to 16 MiB is drawn in the designed font; a wider label takes
+    // the largest fixed-pitch font in which its longer rows fit.
+    const QFont font = labelDigits <= SmallFileLabelDigits
+                           ? designedFont_
+                           : ImageSurface::fittingFixedFont(DisplayPlace.rect().size(),
+                                                            rowColumns(labelDigits), DisplayRows);
+    if (font != surface_.font()) {
+        surface_.setFont(font);
+        renderer_.measureDisplay();
+    }
+    placeSeparator(labelDigits);
+}
+
 void FormMain::createActions() {
     const auto make = [this](const char *name, const QString &caption) {
         auto *action = new QAction(caption, this);
@@ -309,6 +353,7 @@ void FormMain::createActions() {
     Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
+    Menu_Go_To = make("Menu_Go_To", QStringLiteral("&Go to offset..."));
     Menu_Scroll_Manual = make("Menu_Scroll_Manual", QStringLiteral("&Manual"));
     Menu_Scroll_Auto = make("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
     Menu_Minimized = make("Menu_Minimized", QStringLiteral("Start up &minimized"));
@@ -316,7 +361,7 @@ void FormMain::createActions() {
     Menu_Nibbler = make("Menu_Nibbler", QStringLiteral("&Controls"));
     Menu_About = make("Menu_About", QStringLiteral("&About Nibbler"));
 
-    connect(Menu_Open, &QAction::triggered, this, [this] { viewer_->OpenFileCommand(); });
+    connect(Menu_Open, &QAction::triggered, this, &FormMain::openFileCommand);
     connect(Menu_Close, &QAction::triggered, this, [this] { viewer_->CloseFileCommand(); });
     connect(Menu_Print, &QAction::triggered, this, [this] {
         FormPrint dialog(st_, renderer_, messages_, this);
@@ -327,12 +372,18 @@ void FormMain::createActions() {
     Menu_Find_Next->setShortcut(Qt::Key_F3);
     Menu_Find_Next->setShortcutContext(Qt::WindowShortcut);
     connect(Menu_Find_Next, &QAction::triggered, this, &FormMain::menuFindNext);
+    Menu_Go_To->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    Menu_Go_To->setShortcutContext(Qt::WindowShortcut);
+    connect(Menu_Go_To, &QAction::triggered, this, &FormMain::menuGoTo);
     // F4 also runs Find next, but only while it is available.
     auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, [this] {
         if (Menu_Find_Next->isEnabled())
             menuFindNext();
     });
+    // Ctrl+C copies the page on view, as text.
+    auto *copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
+    connect(copy, &QShortcut::activated, this, &FormMain::copyPage);
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -369,6 +420,7 @@ void FormMain::createMenus() {
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
     Menu_Find->addAction(Menu_Find_Next);
+    Menu_Find->addAction(Menu_Go_To);
 
     Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
     Menu_Scroll->addAction(Menu_Scroll_Manual);
@@ -445,7 +497,7 @@ void FormMain::initialise() {
     case StartUpEnd::ShowThenOpenPending:
     case StartUpEnd::ShowThenOpenWithDialog:
         showNormally();
-        viewer_->OpenFileCommand();
+        openFileCommand();
         return;
     }
 }
@@ -453,6 +505,21 @@ void FormMain::initialise() {
 void FormMain::showNormally() {
     const IgnoreScrollChanges showing(st_);
     show();
+    // The display is first in the tab order: its keys work from the start.
+    tbox_->setFocus(Qt::OtherFocusReason);
+}
+
+void FormMain::openFileCommand() {
+    viewer_->OpenFileCommand();
+    // The first open after the start is the command line's: its --offset.
+    const PendingGoTo pending = takePendingGoToOffset(st_);
+    if (!pending.pending)
+        return;
+    if (pending.offset)
+        scroller_->goToOffset(*pending.offset);
+    else
+        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
+                    QStringLiteral("Error!"));
 }
 
 void FormMain::ExitProgram() {
@@ -477,6 +544,10 @@ void FormMain::changeEvent(QEvent *event) {
         viewer_->windowMinimized();
     } else if (wasMinimized_) {
         wasMinimized_ = false;
+        // A file dropped on the minimized window opens instead of the command
+        // line's: the command line's offset is not for it.
+        if (!st_.DroppedFileName.isEmpty())
+            st_.PendingGoToOffset.clear();
         viewer_->windowRestored();
     }
 }
@@ -526,6 +597,18 @@ void FormMain::menuFindNext() {
     search_->FindNext();
 }
 
+void FormMain::menuGoTo() {
+    // The shortcut does not open the menu: it stops automatic scrolling itself.
+    scroller_->StopAutoScrollIfActive();
+    FormGoTo dialog(*scroller_, this);
+    dialog.exec();
+}
+
+void FormMain::copyPage() {
+    if (const std::optional<QByteArray> text = pageText(st_, messages_))
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
+}
+
 void FormMain::findFirst() {
     FormSearch dialog(st_, *search_, messages_, *this, this);
     dialog.exec();
@@ -538,6 +621,7 @@ void FormMain::EnableViewControls() {
     ArrowDn->setEnabled(true);
     Menu_Find->menuAction()->setEnabled(true);
     Menu_Find_First->setEnabled(true);
+    Menu_Go_To->setEnabled(true);
     Menu_Scroll->menuAction()->setEnabled(true);
     Menu_Scroll_Manual->setChecked(true);
     Menu_Scroll_Auto->setChecked(false);
@@ -549,6 +633,7 @@ void FormMain::DisableViewControls() {
     Menu_Find->menuAction()->setEnabled(false);
     Menu_Find_First->setEnabled(false);
     Menu_Find_Next->setEnabled(false);
+    Menu_Go_To->setEnabled(false);
     Menu_Scroll->menuAction()->setEnabled(false);
     Menu_Scroll_Manual->setChecked(true);
     Menu_Scroll_Auto->setChecked(false);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "view/view_input.h"
 #include "view/viewer_ui.h"
 
+#include <QFont>
 #include <QMainWindow>
 
 #include <memory>
@@ -99,22 +101,36 @@ private:
     void initialise();
     void showNormally();
     void placeArrow(Arrow which, bool pressed);
+    /// The separator between the hex and the character columns of rows whose
+    /// offset labels have labelDigits digits, in the surface's font.
+    void placeSeparator(int labelDigits);
+    /// The renderer is about to draw a page whose labels have labelDigits digits.
+    void labelDigitsChanged(int labelDigits);
 
+    /// File > Open and the start-up open; after the first, the command
+    /// line's --offset.
+    void openFileCommand();
     void fileMenuOpening();
     void displayClicked();
     void menuFindNext();
     void findFirst();
+    /// Search > Go to offset... (Ctrl+G).
+    void menuGoTo();
+    /// Ctrl+C: the page on view to the clipboard.
+    void copyPage();
 
     ViewState &st_;
     MessageService &messages_;
     ImageSurface &surface_;
     Renderer &renderer_;
+    const QFont designedFont_; ///< the display's font for files up to 16 MiB
     Viewer *viewer_ = nullptr;
     Scroller *scroller_ = nullptr;
     SearchEngine *search_ = nullptr;
     QByteArray commandLine_;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
+    WheelLines wheel_; ///< the wheel's angle over the display, into line steps
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.
@@ -145,6 +161,7 @@ private:
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
+    QAction *Menu_Go_To = nullptr;
     QMenu *Menu_Scroll = nullptr;
     QAction *Menu_Scroll_Manual = nullptr;
     QAction *Menu_Scroll_Auto = nullptr;

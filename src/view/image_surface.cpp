@@ -10,11 +10,21 @@
 ImageSurface::ImageSurface(QSize size, const QFont &font)
     : image_(size, QImage::Format_RGB32)
     , font_(font) {
+    measure();
+    image_.fill(Qt::white);
+}
+
+void ImageSurface::setFont(const QFont &font) {
+    font_ = font;
+    glyphs_.clear();
+    measure();
+}
+
+void ImageSurface::measure() {
     const QFontMetrics metrics(font_);
     textHeight_ = metrics.height();
     ascent_ = metrics.ascent();
     advance_ = metrics.horizontalAdvance(QLatin1Char('0'));
-    image_.fill(Qt::white);
 }
 
 QFont ImageSurface::fittingFixedFont(QSize size, int columns, int rows) {

@@ -26,6 +26,9 @@ public:
 
     const QImage &image() const { return image_; }
     const QFont &font() const { return font_; }
+    /// Draws from now on in font: its cells and text height replace the old
+    /// font's. The picture itself is left as it is.
+    void setFont(const QFont &font);
     /// Called after every change of the picture.
     void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
@@ -34,6 +37,7 @@ public:
     static QFont fittingFixedFont(QSize size, int columns, int rows);
 
 private:
+    void measure();
     void changed();
     const QRgb *glyph(unsigned char ch, uint32_t colour);
 

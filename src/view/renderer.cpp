@@ -132,6 +132,11 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
 
     // Every offset of the file is named by as many digits as its last one needs.
     const int digits = offsetDigits(length);
+    if (fullRedraw && !st_.IgnoreScrollChange && digits != labelDigitsTold_ &&
+        labelDigitsHandler_) {
+        labelDigitsTold_ = digits;
+        labelDigitsHandler_(digits);
+    }
     int i = 0; // 0-based index of the next byte to format
     int64_t lineOffset = st_.ReadOffset - 1;
     for (;;) {

@@ -25,6 +25,14 @@ public:
     void setLengthHandler(std::function<void(int64_t)> handler) {
         lengthHandler_ = std::move(handler);
     }
+    /// Told the digits of the offset labels (offsetDigits of the file's
+    /// length) when a page is about to be drawn with another number of them
+    /// than the page before, so that the display can change its font and its
+    /// separator first; a first page is always told. A handler that changes
+    /// the surface's text height calls measureDisplay.
+    void setLabelDigitsHandler(std::function<void(int)> handler) {
+        labelDigitsHandler_ = std::move(handler);
+    }
 
     /// Reads up to count bytes at ReadOffset into PageBuffer and renders them;
     /// count is lowered to what the file still holds. Read errors are reported.
@@ -90,6 +98,8 @@ private:
     bool failureShown_ = false; ///< a failure was told and no read has succeeded since
     int quietRepeats_ = 0;      ///< QuietRepeats alive
     std::function<void(int64_t)> lengthHandler_;
+    std::function<void(int)> labelDigitsHandler_;
+    int labelDigitsTold_ = 0; ///< none told yet
     int y_ = 0;
     int separatorX_ = 0;
     int separatorBottom_ = 0;

@@ -2,9 +2,11 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "view/goto_offset.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <system_error>
@@ -216,4 +218,100 @@ void Scroller::StopAutoScroll() {
 void Scroller::StopAutoScrollIfActive() {
     if (st_.AutoScrollOn)
         StopAutoScroll();
+}
+
+void Scroller::viewKey(ViewKey key) {
+    if (!st_.fileOpen())
+        return;
+    StopAutoScrollIfActive();
+    const int value = ui_.scrollValue();
+    switch (key) {
+    case ViewKey::LineUp:
+        keyLineStep(LineDirection::TowardStart);
+        return;
+    case ViewKey::LineDown:
+        keyLineStep(LineDirection::TowardEnd);
+        return;
+    case ViewKey::PageUp:
+        // The thumb's move raises the change handler, as the arrow's click does.
+        if (value > ui_.scrollMinimum())
+            ui_.setScrollValue(value - 1);
+        return;
+    case ViewKey::PageDown:
+        if (value < ui_.scrollMaximum())
+            ui_.setScrollValue(value + 1);
+        return;
+    case ViewKey::FirstPage:
+        scrollToEnd(ui_.scrollMinimum());
+        return;
+    case ViewKey::LastPage:
+        scrollToEnd(ui_.scrollMaximum());
+        return;
+    }
+}
+
+void Scroller::scrollToEnd(int value) {
+    // Line steps leave the thumb where it was: the page on view may be
+    // another than the end's although the thumb is there.
+    if (ui_.scrollValue() == value)
+        scrollBarChanged(value);
+    else
+        ui_.setScrollValue(value);
+}
+
+void Scroller::keyLineStep(LineDirection direction) {
+    const bool forward = direction == LineDirection::TowardEnd;
+    st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
+    st_.ScrollForward = forward;
+    lineStep();
+}
+
+void Scroller::wheelLines(int lines) {
+    if (!st_.fileOpen() || lines == 0)
+        return;
+    StopAutoScrollIfActive();
+    // A failure is told once for the turn, not once for each of its lines.
+    if (!fileLength())
+        return;
+    const LineDirection direction =
+        lines > 0 ? LineDirection::TowardEnd : LineDirection::TowardStart;
+    for (int step = lines > 0 ? lines : -lines; step > 0; --step) {
+        keyLineStep(direction);
+        if (renderer_.readFailed())
+            return;
+    }
+}
+
+void Scroller::goToOffset(int64_t offset0) {
+    if (!st_.fileOpen())
+        return;
+    StopAutoScrollIfActive();
+    const std::optional<int64_t> known = fileLength();
+    if (!known || offset0 < 0 || offset0 >= *known)
+        return;
+    const int64_t lastPage0 = (*known - 1) / ViewState::PageBytes * ViewState::PageBytes;
+    const int64_t top0 = std::min(offset0 / ViewState::LineBytes * ViewState::LineBytes, lastPage0);
+    thumbToView(top0);
+    st_.ReadOffset = top0 + 1;
+    // The line may be the one a line step drew last, at the bottom.
+    st_.LastRenderOffset = 0;
+    int count = ViewState::PageBytes;
+    renderer_.ReadAndShow(count);
+}
+
+Scroller::GoToOutcome Scroller::goToText(const QString &text) {
+    if (!st_.fileOpen())
+        return GoToOutcome::Failed;
+    const std::optional<int64_t> length = fileLength();
+    if (!length)
+        return GoToOutcome::Failed;
+    const int64_t pageTop0 = st_.PageTopOffset > 0 ? st_.PageTopOffset - 1 : 0;
+    const std::optional<int64_t> offset = parseGoToOffset(text, *length, pageTop0);
+    if (!offset) {
+        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
+                    QStringLiteral("Error!"));
+        return GoToOutcome::Invalid;
+    }
+    goToOffset(*offset);
+    return GoToOutcome::Shown;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "view/view_input.h"
 #include "view/viewer_ui.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +41,29 @@ public:
 
     int repeatCount() const { return RepeatCount; }
 
+    /// A key on the display: Up and Down take one line step as a tick of the
+    /// held arrow button does, Page Up and Page Down move the thumb one step
+    /// as the scroll bar's arrows, Ctrl+Home and Ctrl+End go to its ends.
+    /// Stops automatic scrolling first; nothing happens without a file.
+    void viewKey(ViewKey key);
+    /// The wheel over the display: lines line steps toward the end, or toward
+    /// the start when negative (WheelLines). Stops automatic scrolling first.
+    void wheelLines(int lines);
+
+    /// Shows the page whose first line holds the 0-based offset offset0 (the
+    /// last page, as the scroll bar's end, for a line past its start) and
+    /// moves the thumb there without raising its change; the scroll bar's
+    /// next relative move starts from this page. Stops automatic scrolling.
+    /// An offset outside the file is ignored.
+    void goToOffset(int64_t offset0);
+    enum class GoToOutcome {
+        Shown,   ///< the page is shown
+        Invalid, ///< "Invalid offset value" was said: the text is to be corrected
+        Failed,  ///< no file, or its length could not be asked (that was told)
+    };
+    /// Go to offset with a typed text (parseGoToOffset, relative to the page on view).
+    GoToOutcome goToText(const QString &text);
+
 private:
     /// The open file's length, asked afresh; a failure is reported and gives none.
     std::optional<int64_t> fileLength();
@@ -52,6 +78,11 @@ private:
     /// Puts the thumb at the position of the view at offset (0-based), which
     /// the next move of the scroll bar then starts from.
     void thumbToView(int64_t offset);
+    /// One line step from the bottom line toward the end or from the top line
+    /// toward the start, with the thumb following every 16 lines.
+    void keyLineStep(LineDirection direction);
+    /// The thumb to an end of the bar; there already, the end's page again.
+    void scrollToEnd(int value);
 
     ViewState &st_;
     Renderer &renderer_;

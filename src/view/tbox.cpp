@@ -2,6 +2,7 @@
 
 #include "view/image_surface.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -56,4 +57,11 @@ void Tbox::wheelEvent(QWheelEvent *event) {
         wheel_(event);
     else
         QWidget::wheelEvent(event);
+}
+
+void Tbox::keyPressEvent(QKeyEvent *event) {
+    if (key_ && key_(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }

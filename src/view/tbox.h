@@ -21,11 +21,14 @@ public:
     void setWheelHandler(std::function<void(QWheelEvent *)> handler) {
         wheel_ = std::move(handler);
     }
+    /// Returns whether it took the key; a key it leaves goes on as usual.
+    void setKeyHandler(std::function<bool(QKeyEvent *)> handler) { key_ = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void pictureChanged();
@@ -34,6 +37,7 @@ private:
     std::function<void()> repaint_;
     std::function<void()> click_;
     std::function<void(QWheelEvent *)> wheel_;
+    std::function<bool(QKeyEvent *)> key_;
     bool updateAsked_ = false;
     bool painting_ = false;
     int separatorX_ = 0, separatorTop_ = 0, separatorBottom_ = 0;

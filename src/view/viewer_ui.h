@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 /// What the viewer's logic asks of the main window. The main window implements
 /// it with real controls; tests implement it with a recorder.
 class ViewerUi {

@@ -9,6 +9,8 @@
 #      "Search Unsuccessful", Enter closes it;
 #   5. Scroll > Automatic: the green "Auto" label shows and the display moves;
 #      a click on the display stops it;
+#  5b. Search > Go to offset (Ctrl+G) brings a line to the top, Page Down
+#      moves one page, a notch of the wheel over the display three lines;
 #   6. Options > Start up with File Open dialog: the settings file holds it at
 #      once; after File > Exit and a start without a path the open-file dialog
 #      comes up by itself (Escape cancels it), and the File menu now has Close
@@ -435,6 +437,71 @@ done
 keep "$WID" stopped framed
 e2e_log "click on the display: Auto label gone, display still"
 
+# --- 5b. Go to offset, Page Down, the wheel -----------------------------------
+# display_changes_from PREV OUT WHAT: polls until the display differs from PREV.
+display_changes_from() {
+    local deadline=$((SECONDS + T_PAINT))
+    while :; do
+        display_shot "$2"
+        same "$1" "$2" || return 0
+        ((SECONDS < deadline)) || e2e_fail "$3: the display did not change within ${T_PAINT} s"
+        sleep 0.2
+    done
+}
+# rows IMAGE FIRST COUNT OUT: the display's text rows FIRST to FIRST+COUNT-1.
+rows() { convert "$1" -crop "${DISPLAY_W}x$(($3 * LINE_H))+0+$(($2 * LINE_H))" +repage "$4"; }
+# go_to TEXT NAME: Ctrl+G, TEXT typed in the dialog, Enter; keeps the dialog as tour-NAME.png.
+go_to() {
+    focus "$WID"
+    key ctrl+g
+    GOTO=$(e2e_wait_window '^Nibbler Go To$' "$T_WINDOW" 280 330 90 140) || exit 1
+    focus "$GOTO"
+    xdotool type --delay 50 "$1"
+    [[ -n "${2:-}" ]] && keep "$GOTO" "$2" framed
+    key Return
+    wait_gone "$GOTO" "$T_WINDOW" "the go-to dialog after Enter"
+}
+
+display_shot "$WORK/before-goto.png"
+# The line of the second hit comes to the top again, black now: below the top
+# row the page is the one F3 showed.
+go_to 5670 goto
+display_changes_from "$WORK/before-goto.png" "$WORK/goto.png" "Ctrl+G 5670"
+rows "$WORK/goto.png" 1 15 "$WORK/goto-rows.png"
+rows "$WORK/hit2.png" 1 15 "$WORK/hit2-rows.png"
+same "$WORK/goto-rows.png" "$WORK/hit2-rows.png" ||
+    e2e_fail "Ctrl+G 5670 does not show the page from the line of 0x5670 (the hit's page of F3)"
+(($(top_row_red "$WORK/goto.png") == 0)) || e2e_fail "after Ctrl+G the top line is still red"
+keep "$WID" main-goto framed
+e2e_log "Ctrl+G 5670: the line of 0x5670 at the top"
+
+# Page Down: one page on, the same picture as a go-to 5770 gives (below).
+focus "$WID"
+key Next
+display_changes_from "$WORK/goto.png" "$WORK/page-down.png" "Page Down"
+keep "$WID" main-page-down framed
+
+# A notch of the wheel over the display: three lines on.
+read -r dw dh dx dy < <(tr 'x+' '  ' <<<"$DISPLAY_BOX")
+xdotool mousemove --sync $((dx + dw / 2)) $((dy + dh / 2)) click 5
+display_changes_from "$WORK/page-down.png" "$WORK/wheel.png" "the wheel"
+rows "$WORK/page-down.png" 3 13 "$WORK/page-down-rows.png"
+rows "$WORK/wheel.png" 0 13 "$WORK/wheel-rows.png"
+# The separator starts 30 twips below the display's top: 2 rows of its 2
+# pixels are white at the top of the new picture and black in the old one.
+same "$WORK/page-down-rows.png" "$WORK/wheel-rows.png" 4 ||
+    e2e_fail "a notch of the wheel did not move the display three lines on"
+
+keep "$WID" main-wheel framed
+
+go_to 5770
+deadline=$((SECONDS + T_PAINT))
+until display_shot "$WORK/goto-5770.png" && same "$WORK/goto-5770.png" "$WORK/page-down.png"; do
+    ((SECONDS < deadline)) || e2e_fail "Page Down from 0x5670 did not show the page of 0x5770"
+    sleep 0.2
+done
+e2e_log "Page Down: the page of 0x5770; the wheel: three lines on"
+
 # --- 6. An option, read back after a restart ----------------------------------
 INI="$E2E_TMP/bin/nibbler.INI"
 [[ -e "$INI" ]] && e2e_fail "$INI exists before any option was ticked"
@@ -491,7 +558,7 @@ check_file_menu DISABLED file-menu-empty
 focus "$WID"
 open_menu alt+h >/dev/null || exit 1
 key c
-HELP=$(e2e_wait_window '^Nibbler Help$' "$T_WINDOW" 580 680 380 460) || exit 1
+HELP=$(e2e_wait_window '^Nibbler Help$' "$T_WINDOW" 580 680 620 720) || exit 1
 keep "$HELP" help framed
 focus "$HELP"
 key Return

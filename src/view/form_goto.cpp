@@ -1,0 +1,109 @@
+#include "view/form_goto.h"
+
+#include "app/colours.h"
+#include "app/form_metrics.h"
+#include "dialogs/draw3d_painter.h"
+#include "view/scroller.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+/// Gives a control its name, place (twips), opt-out tag and accessible name.
+template <typename Control>
+Control *place(Control *control, const char *name, const QString &accessibleName, double left,
+               double top, double width, double height) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(twRect(left, top, width, height));
+    control->setAccessibleName(accessibleName);
+    // As in the find dialog: no bevel around any control, only the dialog's edge.
+    control->setProperty("tag", QStringLiteral("NO3D"));
+    return control;
+}
+
+} // namespace
+
+FormGoTo::FormGoTo(Scroller &scroller, QWidget *parent)
+    : QDialog(parent)
+    , scroller_(scroller) {
+    setObjectName(QStringLiteral("FormGoTo"));
+    setWindowTitle(QStringLiteral("Nibbler Go To"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setFixedSize(tw(4515), tw(1656));
+    QFont font = QApplication::font();
+    font.setPointSizeF(8.25);
+    setFont(font);
+    useDialogBackground(this);
+    createControls();
+    connect(GoTo_Button_OK, &QPushButton::clicked, this, &FormGoTo::okClicked);
+    connect(GoTo_Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Inp_Offset->setFocus();
+}
+
+void FormGoTo::createControls() {
+    Label_Enter_Offset =
+        place(new QLabel(QStringLiteral("Enter offset..."), this), "Label_Enter_Offset",
+              QStringLiteral("Enter offset"), 240, 180, 4035, 255);
+    Label_Enter_Offset->setTextFormat(Qt::PlainText);
+
+    Inp_Offset =
+        place(new QLineEdit(this), "Inp_Offset", QStringLiteral("Offset"), 240, 540, 4035, 360);
+    QFont bold = Inp_Offset->font();
+    bold.setPointSizeF(9.6);
+    bold.setBold(true);
+    Inp_Offset->setFont(bold);
+    QPalette grey = Inp_Offset->palette();
+    grey.setColor(QPalette::Base, QColor::fromRgb(Colour::LightGrey));
+    grey.setColor(QPalette::Text, Qt::black);
+    Inp_Offset->setPalette(grey);
+    Label_Enter_Offset->setBuddy(Inp_Offset);
+
+    // Return and Enter in the text box press the default button OK; Escape
+    // rejects the dialog as Cancel does.
+    GoTo_Button_OK = place(new QPushButton(QStringLiteral("OK"), this), "GoTo_Button_OK",
+                           QStringLiteral("OK"), 1110, 1170, 975, 375);
+    GoTo_Button_OK->setDefault(true);
+    GoTo_Button_Cancel =
+        place(new QPushButton(QStringLiteral("Cancel"), this), "GoTo_Button_Cancel",
+              QStringLiteral("Cancel"), 2400, 1170, 975, 375);
+
+    setTabOrder(Inp_Offset, GoTo_Button_OK);
+    setTabOrder(GoTo_Button_OK, GoTo_Button_Cancel);
+}
+
+void FormGoTo::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    paintDraw3D(this, painter, Bevel::Inset, 1);
+}
+
+void FormGoTo::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void FormGoTo::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    if (isVisible())
+        centreOnScreen(this);
+}
+
+void FormGoTo::okClicked() {
+    switch (scroller_.goToText(Inp_Offset->text())) {
+    case Scroller::GoToOutcome::Invalid:
+        Inp_Offset->setFocus();
+        Inp_Offset->selectAll();
+        return;
+    case Scroller::GoToOutcome::Shown:
+        accept();
+        return;
+    case Scroller::GoToOutcome::Failed:
+        reject();
+        return;
+    }
+}

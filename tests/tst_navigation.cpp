@@ -1,0 +1,274 @@
+#include "app/view_state.h"
+#include "support/message_checks.h"
+#include "support/viewer_rig.h"
+#include "view/page_text.h"
+#include "view/scroller.h"
+#include "view/view_input.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+using Outcome = Scroller::GoToOutcome;
+Q_DECLARE_METATYPE(Outcome)
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void wheelAngleToLineSteps_data();
+    void wheelAngleToLineSteps();
+    void aWheelTurnTellsAReadFailureOnce();
+    void goToText_data();
+    void goToText();
+    void goToShowsTheLineALineStepDrewLast();
+    void goToStopsAutomaticScrolling();
+    void goToWithoutAFileDoesNothing();
+    void pageTextOfASmallFile();
+    void pageTextOfLargerFiles_data();
+    void pageTextOfLargerFiles();
+    void pageTextAfterAReadFailure();
+
+private:
+    /// Opens a file of length bytes that counts for its first MiB, a hole after.
+    void open(int64_t length);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ViewerRig> rig_;
+};
+
+void TestNavigation::init() {
+    rig_ = std::make_unique<ViewerRig>();
+}
+
+void TestNavigation::open(int64_t length) {
+    const QByteArray path = writeFile(dir_, QStringLiteral("f%1.bin").arg(length),
+                                      countingBytes(std::min<int64_t>(length, 1 << 20)));
+    QVERIFY(::truncate(path.constData(), length) == 0);
+    rig_->st.OpenFromCommand = true;
+    rig_->st.PendingOpenPath = path;
+    rig_->viewer.OpenFileCommand();
+    QVERIFY(rig_->st.fileOpen());
+}
+
+void TestNavigation::wheelAngleToLineSteps_data() {
+    QTest::addColumn<QList<int>>("angles"); // as the window system gives them
+    QTest::addColumn<QList<int>>("lines");  // positive: toward the end of the file
+    QTest::addColumn<int>("remainder");
+    QTest::newRow("a notch toward the user") << QList<int>{-120} << QList<int>{3} << 0;
+    QTest::newRow("a notch away") << QList<int>{120} << QList<int>{-3} << 0;
+    QTest::newRow("40: one line") << QList<int>{-40} << QList<int>{1} << 0;
+    QTest::newRow("20 and 20") << QList<int>{-20, -20} << QList<int>{0, 1} << 0;
+    QTest::newRow("119 keeps 39") << QList<int>{-119} << QList<int>{2} << 39;
+    QTest::newRow("119, then 1") << QList<int>{-119, -1} << QList<int>{2, 1} << 0;
+    QTest::newRow("away, 50 and 30") << QList<int>{50, 30} << QList<int>{-1, -1} << 0;
+    QTest::newRow("turning back drops the rest")
+        << QList<int>{-30, 30, 10} << QList<int>{0, 0, -1} << 0;
+    QTest::newRow("a fast spin") << QList<int>{-360} << QList<int>{9} << 0;
+    QTest::newRow("no turn") << QList<int>{0} << QList<int>{0} << 0;
+    QTest::newRow("the largest angle") << QList<int>{INT_MIN} << QList<int>{53687091} << 8;
+}
+
+void TestNavigation::wheelAngleToLineSteps() {
+    QFETCH(QList<int>, angles);
+    QFETCH(QList<int>, lines);
+    QFETCH(int, remainder);
+    WheelLines wheel;
+    QList<int> got;
+    for (const int angle : angles)
+        got.append(wheel.take(angle));
+    QCOMPARE(got, lines);
+    QCOMPARE(wheel.remainder(), remainder);
+}
+
+void TestNavigation::aWheelTurnTellsAReadFailureOnce() {
+    open(64 * 1024);
+    rig_->files.lastOpened->failReadsWith = EIO;
+    rig_->scroller.wheelLines(3);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
+    rig_->files.lastOpened->failReadsWith = 0;
+    rig_->scroller.wheelLines(3);
+    QCOMPARE(rig_->st.PageTopOffset, 0x30 + 1);
+}
+
+void TestNavigation::goToText_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("thumbBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<qint64>("pageTop"); // 1-based; as before when invalid
+    QTest::addColumn<int>("thumb");
+
+    const qint64 k64 = 64 * 1024; // the last page starts at 0xFF00; thumb 0 to 256
+    const qint64 sixGiB = Q_INT64_C(6) << 30;
+    const auto row = [](const char *name, qint64 length, int before, const QString &text,
+                        Outcome outcome, qint64 top, int thumb) {
+        QTest::newRow(name) << length << before << text << outcome << top << thumb;
+    };
+    const Outcome shown = Outcome::Shown, invalid = Outcome::Invalid;
+    row("the line of the offset", k64, 0, "1234", shown, 0x1230 + 1, 0x12);
+    row("offset 0", k64, 5, "0", shown, 1, 0);
+    row("the last page's start", k64, 0, "FF00", shown, 0xFF00 + 1, 0xFF);
+    row("the line just before it", k64, 0, "0xFEF5", shown, 0xFEF0 + 1, 0xFE);
+    row("past the last page's start: the last page", k64, 0, "FFF0", shown, 0xFF00 + 1, 0xFF);
+    row("the last byte", k64, 0, "#65535", shown, 0xFF00 + 1, 0xFF);
+    row("forward from the page on view", k64, 2, "+100", shown, 0x300 + 1, 3);
+    row("back from the page on view", k64, 2, "-1F", shown, 0x1E0 + 1, 1);
+    row("half of the file", k64, 0, " 50% ", shown, 0x8000 + 1, 0x80);
+    row("1000 bytes: the last byte", 1000, 0, "3E7", shown, 0x300 + 1, 3);
+    row("6 GiB: past 4 GiB", sixGiB, 0, "0x140000000", shown, Q_INT64_C(0x140000000) + 1,
+        0x1400000);
+    row("6 GiB: all of it", sixGiB, 0, "100%", shown, Q_INT64_C(0x17FFFFF00) + 1, 0x17FFFFF);
+    row("just past the end", k64, 3, "10000", invalid, 0x300 + 1, 3);
+    row("1000 bytes: at the length", 1000, 0, "1000d", invalid, 1, 0);
+    row("back past the start", k64, 2, "-201", invalid, 0x200 + 1, 2);
+    row("forward past the end", k64, 2, "+FE00", invalid, 0x200 + 1, 2);
+    row("empty", k64, 1, "", invalid, 0x100 + 1, 1);
+    row("blanks", k64, 1, "   ", invalid, 0x100 + 1, 1);
+    row("0x alone", k64, 1, "0x", invalid, 0x100 + 1, 1);
+    row("- alone", k64, 1, "-", invalid, 0x100 + 1, 1);
+    row("101%", k64, 1, "101%", invalid, 0x100 + 1, 1);
+    row("12.5%", k64, 1, "12.5%", invalid, 0x100 + 1, 1);
+    row("40 digits", k64, 1, QString(40, u'1'), invalid, 0x100 + 1, 1);
+    row("letters", k64, 1, "end", invalid, 0x100 + 1, 1);
+    row("10 000 characters", k64, 1, QString(10000, u'0'), invalid, 0x100 + 1, 1);
+}
+
+/// The page shows the offset's line at its top; the thumb follows without
+/// moving the view, and the scroll bar's next arrow click moves one page on
+/// from there. Invalid input says so once and leaves the view alone.
+void TestNavigation::goToText() {
+    QFETCH(qint64, length);
+    QFETCH(int, thumbBefore);
+    QFETCH(QString, text);
+    QFETCH(Outcome, outcome);
+    QFETCH(qint64, pageTop);
+    QFETCH(int, thumb);
+    open(length);
+    rig_->ui.setScrollValue(thumbBefore);
+    rig_->surface.ops.clear();
+
+    QCOMPARE(rig_->scroller.goToText(text), outcome);
+    QCOMPARE(rig_->st.PageTopOffset, pageTop);
+    QCOMPARE(rig_->ui.value, thumb);
+    if (outcome == Outcome::Invalid) {
+        QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
+                        QStringLiteral("Error!"));
+        QVERIFY(rig_->surface.textOps().empty());
+        return;
+    }
+    QVERIFY(rig_->messages.boxes.empty());
+    QVERIFY(!rig_->surface.textOps().empty());
+    QCOMPARE(rig_->surface.textOps().front().y, 0);
+    QCOMPARE(rig_->st.LastScrollValue, thumb);
+    if (pageTop + 255 < length) {
+        rig_->ui.setScrollValue(thumb + 1);
+        QCOMPARE(rig_->st.PageTopOffset, pageTop + 256);
+    }
+}
+
+void TestNavigation::goToShowsTheLineALineStepDrewLast() {
+    open(64 * 1024);
+    rig_->scroller.viewKey(ViewKey::LineDown); // draws the line of 0x100 at the bottom
+    QCOMPARE(rig_->st.PageBottomOffset, 0x100 + 1);
+    rig_->surface.ops.clear();
+    QCOMPARE(rig_->scroller.goToText("100"), Outcome::Shown);
+    QCOMPARE(rig_->st.PageTopOffset, 0x100 + 1);
+    QCOMPARE(rig_->surface.textOps().size(), size_t(16));
+}
+
+void TestNavigation::goToStopsAutomaticScrolling() {
+    open(64 * 1024);
+    rig_->scroller.startAutoScroll();
+    QVERIFY(rig_->ui.timerOn);
+    rig_->scroller.goToOffset(0x4000);
+    QVERIFY(!rig_->st.AutoScrollOn);
+    QVERIFY(!rig_->ui.timerOn);
+    QVERIFY(!rig_->ui.autoShown);
+    QCOMPARE(rig_->st.PageTopOffset, 0x4000 + 1);
+}
+
+void TestNavigation::goToWithoutAFileDoesNothing() {
+    QCOMPARE(rig_->scroller.goToText("10"), Outcome::Failed);
+    rig_->scroller.goToOffset(0x10);
+    QCOMPARE(rig_->st.PageTopOffset, 0);
+    QVERIFY(rig_->messages.boxes.empty());
+    QCOMPARE(rig_->messages.beeps, 0);
+}
+
+/// The lines as the display shows them, without its one-blank margin.
+void TestNavigation::pageTextOfASmallFile() {
+    QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt); // no file open
+    rig_->st.OpenFromCommand = true;
+    rig_->st.PendingOpenPath =
+        writeFile(dir_, QStringLiteral("fox.bin"),
+                  QByteArray("The quick brown fox jumps over the lazy dog\x00\x7f\x80\xff", 47));
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(pageText(rig_->st, rig_->messages),
+             QByteArray("000000   54686520 71756963 6B206272 6F776E20    The quick brown \n"
+                        "000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
+                        "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
+    rig_->st.PageTopOffset = 0x10 + 1;
+    QCOMPARE(pageText(rig_->st, rig_->messages),
+             QByteArray("000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
+                        "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
+    QVERIFY(rig_->messages.boxes.empty());
+}
+
+void TestNavigation::pageTextOfLargerFiles_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("goTo");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<int>("lines");
+    const qint64 sixGiB = Q_INT64_C(6) << 30;
+    QTest::newRow("6 GiB, past 4 GiB")
+        << sixGiB << "140000000"
+        << QByteArray("140000000   00000000 00000000 00000000 00000000    ................")
+        << QByteArray("1400000F0   00000000 00000000 00000000 00000000    ................") << 16;
+    QTest::newRow("6 GiB, the last page")
+        << sixGiB << "100%"
+        << QByteArray("17FFFFF00   00000000 00000000 00000000 00000000    ................")
+        << QByteArray("17FFFFFF0   00000000 00000000 00000000 00000000    ................") << 16;
+    QTest::newRow("1000 bytes, the last page")
+        << qint64(1000) << "300"
+        << QByteArray("000300   00010203 04050607 08090A0B 0C0D0E0F    ................")
+        << QByteArray("0003E0   E0E1E2E3 E4E5E6E7                      ........") << 15;
+}
+
+void TestNavigation::pageTextOfLargerFiles() {
+    QFETCH(qint64, length);
+    QFETCH(QString, goTo);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    QFETCH(int, lines);
+    open(length);
+    QCOMPARE(rig_->scroller.goToText(goTo), Outcome::Shown);
+    const std::optional<QByteArray> text = pageText(rig_->st, rig_->messages);
+    QVERIFY(text);
+    QVERIFY(text->endsWith('\n'));
+    const QList<QByteArray> rows = text->chopped(1).split('\n');
+    QCOMPARE(rows.size(), lines);
+    QCOMPARE(rows.front(), first);
+    QCOMPARE(rows.back(), last);
+}
+
+void TestNavigation::pageTextAfterAReadFailure() {
+    open(1000);
+    rig_->files.lastOpened->failReadsWith = EIO;
+    QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
+}
+
+QTEST_APPLESS_MAIN(TestNavigation)
+#include "tst_navigation.moc"
