@@ -104,6 +104,8 @@ private slots:
     void fileFacts_data();
     void fileFacts();
     void formats();
+    void eventPasses_data();
+    void eventPasses();
 };
 
 void TestPrintJob::zeroKiB() {
@@ -425,6 +427,47 @@ void TestPrintJob::formats() {
     QCOMPARE(formatClockTime(QTime(12, 0)), QStringLiteral("12:00 PM"));
     QCOMPARE(formatClockTime(QTime(23, 59)), QStringLiteral("11:59 PM"));
     QCOMPARE(formatLongDate(QDate(2024, 3, 5), us), QStringLiteral("Tuesday, March 5, 2024"));
+}
+
+void TestPrintJob::eventPasses_data() {
+    QTest::addColumn<int>("stepMs");     // the time a line takes
+    QTest::addColumn<int>("cancelAtMs"); // when Cancel is clicked; -1: never
+    QTest::addColumn<QList<int>>("passesMs");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("lastLabel");
+    // 100 lines that differ.
+    QTest::newRow("1 ms lines: a pass every 20 ms")
+        << 1 << -1 << QList<int>({0, 20, 40, 60, 80}) << 100 << "000630";
+    QTest::newRow("7 ms lines: the first pass 20 ms or more after the last")
+        << 7 << -1 << QList<int>({0, 21, 42, 63}) << 100 << "000630";
+    QTest::newRow("a line slower than the interval: a pass before every line")
+        << 30 << -1 << QList<int>({0, 30, 60, 90}) << 100 << "000630";
+    QTest::newRow("Cancel at 45 ms is seen at the pass at 60 ms, before line 60")
+        << 1 << 45 << QList<int>({0, 20, 40, 60}) << 60 << "0003B0";
+    QTest::newRow("Cancel in the first pass: no line") << 1 << 0 << QList<int>({0}) << 0 << "";
+}
+
+void TestPrintJob::eventPasses() {
+    QFETCH(int, stepMs);
+    QFETCH(int, cancelAtMs);
+    QFETCH(QList<int>, passesMs);
+    QFETCH(int, lines);
+    QFETCH(QString, lastLabel);
+    Rig rig(distinctLines(100));
+    rig.clock.step = std::chrono::milliseconds(stepMs);
+    QList<int> passes;
+    rig.panel.onEvents = [&](int) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(rig.clock.last);
+        passes << static_cast<int>(at.count());
+        // A click waits in the event queue until the job lets events through.
+        if (cancelAtMs >= 0 && at.count() >= cancelAtMs)
+            rig.job.cancel();
+    };
+    rig.print(0, 100 * 16 - 1);
+    QCOMPARE(passes.mid(0, passesMs.size()), passesMs);
+    QCOMPARE(rig.body().size(), lines);
+    QCOMPARE(rig.body().value(lines - 1).left(6), lastLabel);
+    QCOMPARE(rig.messages.boxes.size(), size_t(cancelAtMs >= 0 ? 1 : 0));
 }
 
 QTEST_GUILESS_MAIN(TestPrintJob)

@@ -102,6 +102,27 @@ void PosixFile::refillWindow(int64_t pos) {
     windowLen_ = got;
 }
 
+int64_t PosixFile::nextData(int64_t pos) {
+    const off_t at = ::lseek(fd_, pos, SEEK_DATA);
+    if (at >= 0)
+        return std::max<int64_t>(at, pos);
+    if (errno == ENXIO) {
+        // No data from pos on: the rest of the file is a hole.
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? std::max<int64_t>(st.st_size, pos) : pos;
+    }
+    return pos; // EINVAL: the file system keeps no holes
+}
+
+int64_t PosixFile::nextHole(int64_t pos) {
+    const off_t at = ::lseek(fd_, pos, SEEK_HOLE);
+    if (at >= 0)
+        return std::max<int64_t>(at, pos);
+    if (errno == ENXIO)
+        return pos; // pos is at or beyond the end
+    return std::numeric_limits<int64_t>::max();
+}
+
 int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) {
     int64_t done = 0;
     while (done < n) {

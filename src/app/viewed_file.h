@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,18 @@ public:
     /// The open file's identity now; none where it cannot be told. Throws
     /// std::system_error.
     virtual std::optional<FileIdentity> identity() { return std::nullopt; }
+
+    // Holes: stretches of a sparse file that were never written and read as
+    // zero bytes, as the file system reports them. A file that tells no holes
+    // (the defaults) is data throughout. Neither throws; a file system that
+    // cannot tell reports no holes.
+
+    /// The first offset at or after pos that may hold data: pos itself where
+    /// pos may, the length where nothing but a hole follows pos.
+    virtual int64_t nextData(int64_t pos) { return pos; }
+    /// The first offset at or after pos where a hole begins (the end of the
+    /// file counts as one); the largest offset where no hole is known.
+    virtual int64_t nextHole(int64_t) { return std::numeric_limits<int64_t>::max(); }
 };
 
 /// What the file system tells about a path, after following links.
@@ -74,6 +87,9 @@ public:
     int64_t length() override;
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
     std::optional<FileIdentity> identity() override;
+    /// lseek with SEEK_DATA and SEEK_HOLE.
+    int64_t nextData(int64_t pos) override;
+    int64_t nextHole(int64_t pos) override;
 
 private:
     struct Stamp {
@@ -107,6 +123,8 @@ public:
         return inner_.readAt(pos, buf, n);
     }
     std::optional<FileIdentity> identity() override { return inner_.identity(); }
+    int64_t nextData(int64_t pos) override { return inner_.nextData(pos); }
+    int64_t nextHole(int64_t pos) override { return inner_.nextHole(pos); }
 
 private:
     ViewedFile &inner_;
