@@ -33,6 +33,14 @@
 #   platform QT_QPA_PLATFORM names, offscreen when it is not set (set it to
 #   xcb, with DISPLAY, to print on an X server).
 #
+# Holes: the print job over a 10 GiB sparse file that holds 8 KiB of data
+# (4 KiB at its start, 4 KiB in its middle), as a whole process; the job time
+# in seconds, the median of the runs:
+#
+#   print whole file, 10 GiB sparse file with 8 KiB of data: N s
+#
+# NIBBLER_COMPARE_ONLY=print (or search) runs only those cases.
+#
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
 # files, and a sixteenth of it for the 64 MiB cases; NIBBLER_COMPARE_PRINT_MIB
 # (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 8)
@@ -134,6 +142,7 @@ FF_DATA=$DATA_DIR/ff-${SMALL_MIB}m.bin
 Z_DATA=$DATA_DIR/z-${SMALL_MIB}m.txt
 PRINT_DATA=$DATA_DIR/random-${PRINT_MIB}m.bin
 E2E_DATA=$DATA_DIR/random-${E2E_MIB}m.bin
+SPARSE_DATA=$DATA_DIR/sparse-10g-8k.bin
 LONG_TEXT=$DATA_DIR/text-64k.txt
 DEADBEEF=$DATA_DIR/deadbeef.bin
 FF300=$DATA_DIR/ff300-00.bin
@@ -151,6 +160,13 @@ make_data() {
         { long_text | head -c 65536 >"$LONG_TEXT"; } || true
     fi
     printf '\xde\xad\xbe\xef' >"$DEADBEEF"
+    if [[ $(file_size "$SPARSE_DATA") -ne $((10 << 30)) ]]; then
+        rm -f "$SPARSE_DATA"
+        truncate -s 10G "$SPARSE_DATA"
+        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" conv=notrunc status=none
+        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" bs=4096 seek=$(((5 << 30) / 4096)) \
+            conv=notrunc status=none
+    fi
     { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
 }
 
@@ -279,10 +295,35 @@ print_cases() {
         "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}")"
 }
 
+# ---- holes -----------------------------------------------------------------
+# seconds_case LABEL SIDE: the median seconds of SIDE's command (its output
+# to ${SIDE[0]}), over PAIRS runs.
+seconds_case() {
+    local label=$1 side=$2 pair
+    local -n command=$side
+    local -a times=()
+    for ((pair = 0; pair < PAIRS; ++pair)); do
+        times+=("$(elapsed "${command[0]}" "${command[@]:1}")")
+    done
+    unset -n command
+    echo "$label: $(median "${times[@]}" | awk '{ printf "%.2f", $1 }') s"
+}
+
+# shellcheck disable=SC2034 # the sides' arrays are passed by name
+hole_cases() {
+    local -a nib=(/dev/null "$PRINT_CLI" --discard "$SPARSE_DATA")
+    seconds_case "print whole file, 10 GiB sparse file with 8 KiB of data" nib
+    # The search over a sparse file goes here.
+}
+
 # ---- main ------------------------------------------------------------------
+ONLY=${NIBBLER_COMPARE_ONLY:-}
 ensure_tools
 ensure_build
 make_data
 : >"$ERRORS"
-search_cases
-print_cases
+[[ $ONLY == print ]] || search_cases
+if [[ $ONLY != search ]]; then
+    print_cases
+    hole_cases
+fi
