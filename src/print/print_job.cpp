@@ -241,6 +241,9 @@ void PrintJob::PrintRange() {
     sink_.reset();
     lastCount_ = 0;
     runStart_ = -1;
+    headerName_.clear();
+    headerPath_.clear();
+    pageText_.clear();
 }
 
 PrintJob::Step PrintJob::printNextLines() {
@@ -372,17 +375,33 @@ void PrintJob::CountPrintLine() {
 }
 
 void PrintJob::printHeader() {
+    // The texts are made once a job (the date once a day), a page of a long
+    // job costing little more than its lines.
+    if (headerName_.isEmpty()) {
+        headerName_ = QString::fromLatin1(ViewState::AppName) + QStringLiteral(": ");
+        headerPath_ = QString::fromLocal8Bit(st_.OpenFileName);
+        while (headerPath_.endsWith(QLatin1Char(' ')))
+            headerPath_.chop(1);
+    }
     sink_->setFontBold(true);
-    sink_->print(QString::fromLatin1(ViewState::AppName) + QStringLiteral(": "), LineEnd::No);
+    sink_->print(headerName_, LineEnd::No);
     sink_->setFontBold(false);
-    QString path = QString::fromLocal8Bit(st_.OpenFileName);
-    while (path.endsWith(QLatin1Char(' ')))
-        path.chop(1);
-    sink_->print(path, LineEnd::No);
-    const QString pageText = clock_.currentDate().toString(QStringLiteral("MM-dd-yyyy")) +
-                             QStringLiteral("   Page ") + QString::number(PageNo);
-    sink_->setCurrentX(sink_->printableWidth() - sink_->textWidth(pageText) - HalfInch);
-    sink_->print(pageText, LineEnd::Yes);
+    sink_->print(headerPath_, LineEnd::No);
+    const QDate today = clock_.currentDate();
+    if (today != headerDate_ || pageText_.isEmpty()) {
+        headerDate_ = today;
+        pageText_ = today.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral("   Page ");
+        pageTextPrefix_ = pageText_.size();
+    }
+    pageText_.truncate(pageTextPrefix_);
+    char digits[12];
+    int n = 0;
+    for (unsigned page = static_cast<unsigned>(PageNo); n == 0 || page > 0; page /= 10)
+        digits[n++] = static_cast<char>('0' + page % 10);
+    while (n > 0)
+        pageText_ += QLatin1Char(digits[--n]);
+    sink_->setCurrentX(sink_->printableWidth() - sink_->textWidth(pageText_) - HalfInch);
+    sink_->print(pageText_, LineEnd::Yes);
 }
 
 void PrintJob::printInfoBlock() {

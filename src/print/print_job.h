@@ -3,6 +3,7 @@
 #include "print/print_range.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -108,6 +109,13 @@ private:
     std::array<char, AheadBytes> ahead_{};
     int64_t aheadPos_ = 0;
     int64_t aheadLength_ = 0;
+
+    // The page header's texts, made at the first page.
+    QString headerName_;
+    QString headerPath_;
+    QDate headerDate_;
+    QString pageText_;
+    qsizetype pageTextPrefix_ = 0;
 
     // Holes: the bytes before zeroUntil_ are zeros, from where it was asked;
     // the file system is asked again from askHolesAt_ on.

@@ -11,10 +11,12 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 /// Courier's cell: every glyph is 0.6 em wide.
@@ -382,24 +384,44 @@ void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
 }
 
 void PrinterSink::putLatin1(QByteArrayView text) {
-    // Eight bytes at a time: those that need no care are copied as they are.
+    // A block at a time: a block that needs no care is copied as it is.
     const char *p = text.data();
     const size_t n = static_cast<size_t>(text.size());
     char *at = out_.room(2 * n);
+    const auto carefully = [&at, p](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            at = putStringChar(at, Latin1Codes[static_cast<unsigned char>(p[k])]);
+    };
     size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Signed, the bytes from 128 on are below 32 too.
+        const __m128i care =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(')'))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        if (_mm_movemask_epi8(care) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v);
+            at += 16;
+        } else {
+            carefully(i, i + 16);
+        }
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (!needsCare(word)) {
+        if (needsCare(word)) {
+            carefully(i, i + 8);
+        } else {
             std::memcpy(at, &word, 8);
             at += 8;
-            continue;
         }
-        for (size_t k = i; k < i + 8; ++k)
-            at = putStringChar(at, Latin1Codes[static_cast<unsigned char>(p[k])]);
     }
-    for (; i < n; ++i)
-        at = putStringChar(at, Latin1Codes[static_cast<unsigned char>(p[i])]);
+    carefully(i, n);
     out_.wrote(at);
 }
 
@@ -445,9 +467,14 @@ void PrinterSink::endDoc() {
         out_.putNumber(static_cast<double>(objectOffsets_.size()));
         out_.put("\n0000000000 65535 f \n");
         for (size_t id = 1; id < objectOffsets_.size(); ++id) {
-            char *at = out_.room(24);
             // Every entry is 20 bytes: a ten-digit offset, the generation, "n".
-            std::snprintf(at, 24, "%010lld 00000 n \n", static_cast<long long>(objectOffsets_[id]));
+            char *at = out_.room(20);
+            auto offset = static_cast<uint64_t>(objectOffsets_[id]);
+            for (int digit = 9; digit >= 0; --digit) {
+                at[digit] = static_cast<char>('0' + offset % 10);
+                offset /= 10;
+            }
+            std::memcpy(at + 10, " 00000 n \n", 10);
             out_.wrote(at + 20);
             if (out_.full())
                 flush();

@@ -78,6 +78,16 @@ int clampDigits(int digits) {
 
 void putLabel(char *out, int64_t offset0, int digits) {
     auto v = static_cast<uint64_t>(offset0);
+    if (WordLines) {
+        // All 16 digits from the offset's bytes, most significant first, and
+        // the low ones of them.
+        const uint64_t bigEndian = __builtin_bswap64(v);
+        const uint64_t all[2] = {hexDigitsOf(static_cast<uint32_t>(bigEndian)),
+                                 hexDigitsOf(static_cast<uint32_t>(bigEndian >> 32))};
+        std::memcpy(out, reinterpret_cast<const char *>(all) + 16 - digits,
+                    static_cast<size_t>(digits));
+        return;
+    }
     for (int i = digits - 1; i >= 0; --i) {
         out[i] = HexDigits[v & 0xF];
         v >>= 4;
