@@ -43,11 +43,11 @@
 #
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
 # files, and a sixteenth of it for the 64 MiB cases; NIBBLER_COMPARE_PRINT_MIB
-# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 8)
-# end to end. The print sizes are smaller than the search's so that the script
-# ends within about ten minutes: hexdump -C prints about 7 MB/s, the PDF sink
-# well under 1 MB/s, and all of them stream, so their speed does not depend on
-# the size. The labels name the sizes used.
+# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default
+# 256) end to end. The print in process is smaller than the search's so that
+# the script ends within about ten minutes: hexdump -C prints about 7 MB/s, and
+# all of them stream, so their speed does not depend on the size. The labels
+# name the sizes used.
 #
 # The build folder is $NIBBLER_BUILD (default: build/ of the checkout); the two
 # commands are built there if needed. Data files go to $TMPDIR/nibbler-compare
@@ -61,7 +61,7 @@ PAIRS=${NIBBLER_COMPARE_PAIRS:-5}
 BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
 SMALL_MIB=$(((BIG_MIB + 15) / 16))
 PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
-E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-8}
+E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-256}
 ((PRINT_MIB <= BIG_MIB)) || PRINT_MIB=$BIG_MIB
 ((E2E_MIB <= BIG_MIB)) || E2E_MIB=$BIG_MIB
 DATA_DIR=${TMPDIR:-/tmp}/nibbler-compare

@@ -15,6 +15,7 @@ private slots:
     void characterColumn();
     void fullLineAgreesWithSingleBytes_data();
     void fullLineAgreesWithSingleBytes();
+    void labelsOfEveryWidth();
 };
 
 void TestDisplayLine::format_data() {
@@ -140,6 +141,16 @@ void TestDisplayLine::fullLineAgreesWithSingleBytes() {
             QCOMPARE(line.at(48 + i), one.at(48));
         }
         QCOMPARE(line.mid(17, 1) + line.mid(26, 1) + line.mid(35, 1), QByteArray("   "));
+    }
+}
+
+void TestDisplayLine::labelsOfEveryWidth() {
+    // The label is the low digits of the offset, followed by the three blanks.
+    const QByteArray all("0123456789ABCDEF");
+    for (int digits = 6; digits <= 16; ++digits) {
+        QCOMPARE(offsetLabel(0x0123456789ABCDEF, digits), all.right(digits));
+        const QByteArray line = formatDisplayLine(0x0123456789ABCDEF, "\xff", 1, 32, 127, digits);
+        QCOMPARE(line.left(digits + 5), all.right(digits) + "   FF");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -110,6 +111,7 @@ private slots:
     void acrossHoles();
     void holesSkipped_data();
     void holesSkipped();
+    void fileCutShortWhilePrinting();
 };
 
 void TestPrintJob::zeroKiB() {
@@ -578,6 +580,24 @@ void TestPrintJob::holesSkipped() {
     if (layout.readsAtMost >= 0)
         QVERIFY2(told->bytesRead <= layout.readsAtMost,
                  qPrintable(QString::number(told->bytesRead)));
+}
+
+void TestPrintJob::fileCutShortWhilePrinting() {
+    // After the first line the file is cut to 40 bytes: the run of equal
+    // lines ends at the short last line, and nothing after it is printed.
+    Rig rig(QByteArray(4096, 'z'));
+    bool cut = false;
+    rig.sink.onLineEnd = [&] {
+        if (!cut && rig.sink.bodyLines().size() == 1)
+            cut = ::truncate(rig.path.constData(), 40) == 0;
+    };
+    rig.print(0, 0xFFF);
+    QVERIFY(cut);
+    QCOMPARE(rig.body(),
+             QStringList({"000000   7A7A7A7A 7A7A7A7A 7A7A7A7A 7A7A7A7A    zzzzzzzzzzzzzzzz",
+                          "000010   -- Same thru 00001F --",
+                          "000020   7A7A7A7A 7A7A7A7A                      zzzzzzzz"}));
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestPrintJob)

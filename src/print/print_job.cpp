@@ -272,12 +272,13 @@ PrintJob::Step PrintJob::printNextLines() {
             return Step::Done;
         }
     }
-    st_.LineText.resize(0); // keeps its buffer: no allocation per line
     int count = ViewState::LineBytes;
     const QByteArray &line = renderer_.formatOnly(count);
     if (renderer_.readFailed())
         return Step::Unreadable;
-    if (!line.isEmpty()) {
+    // The renderer has rendered the line at ReadOffset, or nothing is left
+    // there (the file ends before it).
+    if (st_.LastRenderOffset == st_.ReadOffset) {
         // The renderer's read decides: the file may have changed since.
         const char *read = st_.PageBuffer.constData();
         if (count == lastCount_ && sameBytes(read, lastBytes_, count))
@@ -293,7 +294,11 @@ void PrintJob::readAhead(int64_t pos) {
     aheadPos_ = pos;
     aheadLength_ = 0;
     try {
-        aheadLength_ = st_.FileNumber->readAt(pos, ahead_.data(), AheadBytes);
+        // Asked first, the length drops what the file no longer holds.
+        const int64_t left = st_.fileLength() - pos;
+        if (left > 0)
+            aheadLength_ =
+                st_.FileNumber->readAt(pos, ahead_.data(), std::min<int64_t>(AheadBytes, left));
     } catch (const std::system_error &) {
         // The renderer reads the line again and tells why it cannot.
     }

@@ -79,13 +79,23 @@ int clampDigits(int digits) {
 void putLabel(char *out, int64_t offset0, int digits) {
     auto v = static_cast<uint64_t>(offset0);
     if (WordLines) {
-        // All 16 digits from the offset's bytes, most significant first, and
-        // the low ones of them.
+        // The digits from the offset's bytes, four at a time, most significant
+        // first; the label is the low ones of all 16, and the blanks after it
+        // are written again with them.
         const uint64_t bigEndian = __builtin_bswap64(v);
-        const uint64_t all[2] = {hexDigitsOf(static_cast<uint32_t>(bigEndian)),
-                                 hexDigitsOf(static_cast<uint32_t>(bigEndian >> 32))};
-        std::memcpy(out, reinterpret_cast<const char *>(all) + 16 - digits,
-                    static_cast<size_t>(digits));
+        const uint64_t high = hexDigitsOf(static_cast<uint32_t>(bigEndian));
+        const uint64_t low = hexDigitsOf(static_cast<uint32_t>(bigEndian >> 32));
+        if (digits <= 8) {
+            const int drop = 8 * (8 - digits); // bits of the digits left off
+            const uint64_t word = (low >> drop) | (drop == 0 ? 0 : eachByte(' ') << (64 - drop));
+            std::memcpy(out, &word, 8);
+        } else {
+            const int drop = 8 * (16 - digits);
+            const uint64_t first = (high >> drop) | (drop == 0 ? 0 : low << (64 - drop));
+            const uint64_t second = (low >> drop) | (drop == 0 ? 0 : eachByte(' ') << (64 - drop));
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 8);
+        }
         return;
     }
     for (int i = digits - 1; i >= 0; --i) {
