@@ -305,9 +305,11 @@ void PrintJob::readAhead(int64_t pos) {
 }
 
 void PrintJob::lookForHole(int64_t pos) {
-    ViewedFile &file = *st_.FileNumber;
     zeroUntil_ = pos;
     askHolesAt_ = pos + 1;
+    if (!st_.FileNumber)
+        return;
+    ViewedFile &file = *st_.FileNumber;
     try {
         const int64_t length = st_.fileLength();
         const int64_t data = file.nextData(pos);
