@@ -4,11 +4,10 @@
 // line through the renderer. NIBBLER_BENCH_PRINT_FILE names another file to
 // print.
 //
-// BM_PrintRealProgram: the job as the program runs it, over 4 MiB of random
+// BM_PrintRealProgram: the job as the program runs it, over 64 MiB of random
 // bytes: the print dialog shown in the application (on the platform the
 // benchmark runs on, offscreen by default), its events processed as the job
 // goes, and the real printer sink writing a PDF file in the temporary folder.
-// One iteration: the PDF sink prints well under 1 MB/s.
 #include "bench_support.h"
 #include "print_program.h"
 
@@ -92,7 +91,7 @@ static void BM_PrintRange(benchmark::State &bench) {
 BENCHMARK(BM_PrintRange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 namespace {
-constexpr int64_t RealProgramBytes = int64_t(4) * 1024 * 1024;
+constexpr int64_t RealProgramBytes = int64_t(64) * 1024 * 1024;
 
 /// Random bytes, made once in the temporary folder.
 QByteArray randomFile(int64_t length) {
@@ -134,4 +133,4 @@ static void BM_PrintRealProgram(benchmark::State &bench) {
     bench.SetBytesProcessed(printed);
     bench.counters["pdf_bytes"] = static_cast<double>(QFileInfo(pdf).size());
 }
-BENCHMARK(BM_PrintRealProgram)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PrintRealProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -37,13 +37,21 @@
 #   platform QT_QPA_PLATFORM names, offscreen when it is not set (set it to
 #   xcb, with DISPLAY, to print on an X server).
 #
+# Holes: the print job over a 10 GiB sparse file that holds 8 KiB of data
+# (4 KiB at its start, 4 KiB in its middle), as a whole process; the job time
+# in seconds, the median of the runs:
+#
+#   print whole file, 10 GiB sparse file with 8 KiB of data: N s
+#
+# NIBBLER_COMPARE_ONLY=print (or search) runs only those cases.
+#
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
 # files, and a sixteenth of it for the 64 MiB cases; NIBBLER_COMPARE_PRINT_MIB
-# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 8)
-# end to end. The print sizes are smaller than the search's so that the script
-# ends within about ten minutes: hexdump -C prints about 7 MB/s, the PDF sink
-# well under 1 MB/s, and all of them stream, so their speed does not depend on
-# the size. The labels name the sizes used.
+# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default
+# 256) end to end. The print in process is smaller than the search's so that
+# the script ends within about ten minutes: hexdump -C prints about 7 MB/s, and
+# all of them stream, so their speed does not depend on the size. The labels
+# name the sizes used.
 #
 # The build folder is $NIBBLER_BUILD (default: build/ of the checkout); the two
 # commands are built there if needed. Data files go to $TMPDIR/nibbler-compare
@@ -57,7 +65,7 @@ PAIRS=${NIBBLER_COMPARE_PAIRS:-5}
 BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
 SMALL_MIB=$(((BIG_MIB + 15) / 16))
 PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
-E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-8}
+E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-256}
 ((PRINT_MIB <= BIG_MIB)) || PRINT_MIB=$BIG_MIB
 ((E2E_MIB <= BIG_MIB)) || E2E_MIB=$BIG_MIB
 DATA_DIR=${TMPDIR:-/tmp}/nibbler-compare
@@ -138,6 +146,7 @@ FF_DATA=$DATA_DIR/ff-${SMALL_MIB}m.bin
 Z_DATA=$DATA_DIR/z-${SMALL_MIB}m.txt
 PRINT_DATA=$DATA_DIR/random-${PRINT_MIB}m.bin
 E2E_DATA=$DATA_DIR/random-${E2E_MIB}m.bin
+SPARSE_DATA=$DATA_DIR/sparse-10g-8k.bin
 LONG_TEXT=$DATA_DIR/text-64k.txt
 DEADBEEF=$DATA_DIR/deadbeef.bin
 FF300=$DATA_DIR/ff300-00.bin
@@ -156,6 +165,13 @@ make_data() {
         { long_text | head -c 65536 >"$LONG_TEXT"; } || true
     fi
     printf '\xde\xad\xbe\xef' >"$DEADBEEF"
+    if [[ $(file_size "$SPARSE_DATA") -ne $((10 << 30)) ]]; then
+        rm -f "$SPARSE_DATA"
+        truncate -s 10G "$SPARSE_DATA"
+        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" conv=notrunc status=none
+        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" bs=4096 seek=$(((5 << 30) / 4096)) \
+            conv=notrunc status=none
+    fi
     { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
     make_sparse "$SPARSE_SEARCH_DATA" $((1 << 40))
 }
@@ -301,26 +317,33 @@ print_cases() {
 }
 
 # ---- holes -----------------------------------------------------------------
-# job_seconds CMD...: the median of PAIRS runs of the command, in seconds.
-job_seconds() {
+# seconds_case LABEL SIDE: the median seconds of SIDE's command (its output
+# to ${SIDE[0]}), over PAIRS runs.
+seconds_case() {
+    local label=$1 side=$2 pair
+    local -n command=$side
     local -a times=()
-    local pair
     for ((pair = 0; pair < PAIRS; ++pair)); do
-        times+=("$(elapsed /dev/null "$@")")
+        times+=("$(elapsed "${command[0]}" "${command[@]:1}")")
     done
-    awk -v s="$(median "${times[@]}")" 'BEGIN { printf "%.3f", s }'
+    unset -n command
+    echo "$label: $(median "${times[@]}" | awk '{ printf "%.3f", $1 }') s"
 }
 
+# shellcheck disable=SC2034 # the sides' arrays are passed by name
 hole_cases() {
-    echo "search 1 TiB sparse file, text not there:" \
-        "$(job_seconds "$SEARCH_CLI" -i -e Nibbler "$SPARSE_SEARCH_DATA") s"
+    local -a nib=(/dev/null "$PRINT_CLI" --discard "$SPARSE_DATA")
+    seconds_case "print whole file, 10 GiB sparse file with 8 KiB of data" nib
+    local -a search=(/dev/null "$SEARCH_CLI" -i -e Nibbler "$SPARSE_SEARCH_DATA")
+    seconds_case "search 1 TiB sparse file, text not there" search
 }
 
 # ---- main ------------------------------------------------------------------
+ONLY=${NIBBLER_COMPARE_ONLY:-}
 ensure_tools
 ensure_build
 make_data
 : >"$ERRORS"
-search_cases
-print_cases
+[[ $ONLY == print ]] || search_cases
+[[ $ONLY == search ]] || print_cases
 hole_cases

@@ -13,6 +13,9 @@ private slots:
     void labelDigits();
     void characterColumn_data();
     void characterColumn();
+    void fullLineAgreesWithSingleBytes_data();
+    void fullLineAgreesWithSingleBytes();
+    void labelsOfEveryWidth();
 };
 
 void TestDisplayLine::format_data() {
@@ -111,6 +114,44 @@ void TestDisplayLine::characterColumn() {
     const QByteArray line = formatDisplayLine(0, &b, 1);
     QCOMPARE(line.size(), 49);
     QCOMPARE(line.at(48), shown);
+}
+
+void TestDisplayLine::fullLineAgreesWithSingleBytes_data() {
+    QTest::addColumn<char>("low");
+    QTest::addColumn<char>("high");
+    QTest::newRow("32 to 127") << '\x20' << '\x7f';
+    QTest::newRow("digits only") << '0' << '9';
+}
+
+void TestDisplayLine::fullLineAgreesWithSingleBytes() {
+    // A full line is built in words, a short one byte by byte: every byte value
+    // in every one of the 16 places must give the same two digits and character.
+    QFETCH(char, low);
+    QFETCH(char, high);
+    for (int k = 0; k < 256; ++k) {
+        char bytes[16];
+        for (int i = 0; i < 16; ++i)
+            bytes[i] = static_cast<char>((k + 37 * i) & 0xFF);
+        const QByteArray line = formatDisplayLine(0, bytes, 16, low, high);
+        QCOMPARE(line.size(), 64);
+        for (int i = 0; i < 16; ++i) {
+            const QByteArray one = formatDisplayLine(0, bytes + i, 1, low, high);
+            const int column = 9 + 2 * i + i / 4;
+            QCOMPARE(line.mid(column, 2), one.mid(9, 2));
+            QCOMPARE(line.at(48 + i), one.at(48));
+        }
+        QCOMPARE(line.mid(17, 1) + line.mid(26, 1) + line.mid(35, 1), QByteArray("   "));
+    }
+}
+
+void TestDisplayLine::labelsOfEveryWidth() {
+    // The label is the low digits of the offset, followed by the three blanks.
+    const QByteArray all("0123456789ABCDEF");
+    for (int digits = 6; digits <= 16; ++digits) {
+        QCOMPARE(offsetLabel(0x0123456789ABCDEF, digits), all.right(digits));
+        const QByteArray line = formatDisplayLine(0x0123456789ABCDEF, "\xff", 1, 32, 127, digits);
+        QCOMPARE(line.left(digits + 5), all.right(digits) + "   FF");
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDisplayLine)

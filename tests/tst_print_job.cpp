@@ -5,6 +5,7 @@
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "support/print_recorders.h"
+#include "support/print_sparse.h"
 #include "support/recorders.h"
 #include "view/renderer.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -102,6 +104,12 @@ private slots:
     void unreadableFileEndsTheJobWithOneBox();
     void percentage_data();
     void percentage();
+    void eventPasses_data();
+    void eventPasses();
+    void acrossHoles();
+    void holesSkipped_data();
+    void holesSkipped();
+    void fileCutShortWhilePrinting();
 };
 
 void TestPrintJob::zeroKiB() {
@@ -371,6 +379,171 @@ void TestPrintJob::percentage() {
     };
     rig.print(0x800, 0xFFF);
     QCOMPARE(rig.panel.percentTexts, QStringList({"0%", percent, "100%"}));
+}
+
+void TestPrintJob::eventPasses_data() {
+    QTest::addColumn<int>("stepMs");     // the time a line takes
+    QTest::addColumn<int>("cancelAtMs"); // when Cancel is clicked; -1: never
+    QTest::addColumn<QList<int>>("passesMs");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("lastLabel");
+    // 100 lines that differ.
+    QTest::newRow("1 ms lines: a pass every 20 ms")
+        << 1 << -1 << QList<int>({0, 20, 40, 60, 80}) << 100 << "000630";
+    QTest::newRow("7 ms lines: the first pass 20 ms or more after the last")
+        << 7 << -1 << QList<int>({0, 21, 42, 63}) << 100 << "000630";
+    QTest::newRow("a line slower than the interval: a pass before every line")
+        << 30 << -1 << QList<int>({0, 30, 60, 90}) << 100 << "000630";
+    QTest::newRow("Cancel at 45 ms is seen at the pass at 60 ms, before line 60")
+        << 1 << 45 << QList<int>({0, 20, 40, 60}) << 60 << "0003B0";
+    QTest::newRow("Cancel in the first pass: no line") << 1 << 0 << QList<int>({0}) << 0 << "";
+}
+
+void TestPrintJob::eventPasses() {
+    QFETCH(int, stepMs);
+    QFETCH(int, cancelAtMs);
+    QFETCH(QList<int>, passesMs);
+    QFETCH(int, lines);
+    QFETCH(QString, lastLabel);
+    Rig rig(distinctLines(100));
+    rig.clock.step = std::chrono::milliseconds(stepMs);
+    QList<int> passes;
+    rig.panel.onEvents = [&](int) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(rig.clock.last);
+        passes << static_cast<int>(at.count());
+        // A click waits in the event queue until the job lets events through.
+        if (cancelAtMs >= 0 && at.count() >= cancelAtMs)
+            rig.job.cancel();
+    };
+    rig.print(0, 100 * 16 - 1);
+    QCOMPARE(passes.mid(0, passesMs.size()), passesMs);
+    QCOMPARE(rig.body().size(), lines);
+    QCOMPARE(rig.body().value(lines - 1).left(6), lastLabel);
+    QCOMPARE(rig.messages.boxes.size(), size_t(cancelAtMs >= 0 ? 1 : 0));
+}
+
+namespace {
+struct SparseLayout {
+    int64_t length;
+    QList<SparseData> data;
+    int64_t first, last;
+    int64_t readsAtMost; ///< bytes the job may read where the holes are told; -1: any
+};
+
+/// Lines from 0 to count - 1, each its value in all 16 bytes.
+QByteArray valueLines(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray(16, static_cast<char>(i / 3)); // runs of three
+    return bytes;
+}
+} // namespace
+Q_DECLARE_METATYPE(SparseLayout)
+
+void TestPrintJob::acrossHoles() {
+    // A sparse file in memory, the holes exactly where no data is.
+    Rig rig(QByteArray(16, 'x'));
+    rig.st.FileNumber = std::make_unique<FakeSparseFile>(
+        0x100000, QList<SparseData>{{0x10, QByteArray(16, 'A')}, {0x80000, QByteArray(16, 'B')}});
+    rig.print(0, 0xFFFFF);
+    QCOMPARE(rig.shape(),
+             QStringList({"000000", "000010", "000020", "000030   -- Same thru 07FFFF --", "080000",
+                          "080010", "080020   -- Same thru 0FFFFF --"}));
+    QCOMPARE(rig.body()[4],
+             QStringLiteral("080000   42424242 42424242 42424242 42424242    BBBBBBBBBBBBBBBB"));
+}
+
+void TestPrintJob::holesSkipped_data() {
+    QTest::addColumn<bool>("onDisk"); // else a sparse file in memory
+    QTest::addColumn<SparseLayout>("layout");
+    const QByteArray across("0123456789abcdef");
+    const QList<SparseData> edges{{0xFF8, across},
+                                  {0x3FFF, QByteArray("\x01\x02", 2)},
+                                  {0x7FFF, QByteArray("\x7f")},
+                                  {0xC000, QByteArray(40, '\0') + 'z'}};
+    const QList<std::pair<const char *, SparseLayout>> layouts{
+        {"data at both ends of a hole",
+         {0x100000,
+          {{0x10, QByteArray(16, 'A')}, {0x80000, QByteArray(16, 'B')}},
+          0,
+          0xFFFFF,
+          64 * 1024}},
+        {"data on and across the edges of holes", {0x10000, edges, 0, 0xFFFF, -1}},
+        {"an unaligned start", {0x10000, edges, 5, 0xFFFF, -1}},
+        {"an unaligned start in a hole", {0x10000, edges, 0x2345, 0xFFFF, -1}},
+        {"a range that ends inside a hole", {0x10000, edges, 0, 0x9ABC, -1}},
+        {"a range inside one hole", {0x10000, edges, 0x9001, 0x9FF0, -1}},
+        {"no holes", {0x4000, {{0, valueLines(0x400)}}, 3, 0x3FFF, -1}},
+        {"one hole, nothing else", {0x100000, {}, 0, 0xFFFFF, 16 * 1024}},
+        {"a hole to the end and a short last line",
+         {0x100008, {{0, QByteArray(16, 'A')}}, 0, 0x100007, 64 * 1024}},
+        {"zeros in the data before a hole",
+         {0xA000,
+          {{0, QByteArray(16, 'A') + QByteArray(0x3000, '\0')}, {0x9000, "C"}},
+          0,
+          0x9FFF,
+          -1}},
+    };
+    for (const bool onDisk : {false, true})
+        for (const auto &[name, layout] : layouts)
+            QTest::addRow("%s, %s", onDisk ? "on disk" : "in memory", name) << onDisk << layout;
+}
+
+void TestPrintJob::holesSkipped() {
+    // The job where the holes are told prints exactly what it prints where
+    // they are not, reading every line.
+    QFETCH(bool, onDisk);
+    QFETCH(SparseLayout, layout);
+    Rig rig(QByteArray(16, 'x'));
+    const auto open = [&](bool reportHoles) {
+        std::unique_ptr<ViewedFile> file;
+        if (onDisk)
+            file = PosixFileSystem().openReadOnly(rig.path);
+        else
+            file = std::make_unique<FakeSparseFile>(layout.length, layout.data);
+        auto counting = std::make_unique<CountingFile>(std::move(file), reportHoles);
+        CountingFile *seen = counting.get();
+        rig.st.FileNumber = std::move(counting);
+        return seen;
+    };
+    if (onDisk) {
+        QVERIFY(writeSparseFile(rig.path, layout.length, layout.data));
+        if (layout.readsAtMost >= 0 &&
+            PosixFileSystem().openReadOnly(rig.path)->nextHole(0) >= layout.length)
+            QSKIP("the temporary folder's file system reports no holes");
+    }
+
+    open(false);
+    rig.print(layout.first, layout.last);
+    const QList<QStringList> everyLine = rig.sink.pages();
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+
+    rig.sink = RecordingPrintSink();
+    const CountingFile *told = open(true);
+    rig.print(layout.first, layout.last);
+    QCOMPARE(rig.sink.pages(), everyLine);
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+    if (layout.readsAtMost >= 0)
+        QVERIFY2(told->bytesRead <= layout.readsAtMost,
+                 qPrintable(QString::number(told->bytesRead)));
+}
+
+void TestPrintJob::fileCutShortWhilePrinting() {
+    // After the first line the file is cut to 40 bytes: the run of equal
+    // lines ends at the short last line, and nothing after it is printed.
+    Rig rig(QByteArray(4096, 'z'));
+    bool cut = false;
+    rig.sink.onLineEnd = [&] {
+        if (!cut && rig.sink.bodyLines().size() == 1)
+            cut = ::truncate(rig.path.constData(), 40) == 0;
+    };
+    rig.print(0, 0xFFF);
+    QVERIFY(cut);
+    QCOMPARE(rig.body(),
+             QStringList({"000000   7A7A7A7A 7A7A7A7A 7A7A7A7A 7A7A7A7A    zzzzzzzzzzzzzzzz",
+                          "000010   -- Same thru 00001F --",
+                          "000020   7A7A7A7A 7A7A7A7A                      zzzzzzzz"}));
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestPrintJob)

@@ -8,7 +8,6 @@
 #include "support/recorders.h"
 #include "view/renderer.h"
 
-#include <QFontInfo>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -26,6 +25,7 @@ private slots:
     void font();
     void pages();
     void cancelledDocumentIsNotWritten();
+    void everyCharacterInItsColumn();
 };
 
 void TestPrintPdf::initTestCase() {
@@ -38,9 +38,9 @@ void TestPrintPdf::font() {
     auto sink = PrinterSink::openPdfFile(dir.filePath(QStringLiteral("f.pdf")), 60);
     sink->setFontName(QStringLiteral("Courier"));
     sink->setFontSize(12);
-    QVERIFY(QFontInfo(sink->resolvedFont()).fixedPitch());
-    QVERIFY(sink->resolvedFont().styleStrategy() & QFont::PreferNoShaping);
+    // Courier: a cell of 0.6 em, 144 twips at 12 points, for every character.
     QCOMPARE(sink->textWidth(QStringLiteral("ff")), sink->textWidth(QStringLiteral("MW")));
+    QCOMPARE(sink->textWidth(QStringLiteral("0")), 144);
     // 60 lines fit the printable height of the page a PDF file gets: at the job's 12 points
     // and at 24, whose own line spacing would take more than a page for them.
     QPrinter page(QPrinter::HighResolution);
@@ -114,6 +114,32 @@ void TestPrintPdf::cancelledDocumentIsNotWritten() {
     sink->endDoc();
     sink.reset();
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintPdf::everyCharacterInItsColumn() {
+    // Byte 127 has no glyph in the printer's font: it prints as a blank in its
+    // own cell. And the characters a PDF string escapes print as themselves.
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("del.bin"),
+                                      QByteArray("A\x7f(B)\\\x7f\x7fZy\x7fx q\x7f"
+                                                 "E"));
+    QVERIFY(stampPrintFixture(path));
+    const QString pdf = dir.filePath(QStringLiteral("del.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{16, QStringLiteral("000000"), QStringLiteral("00000F"), 1, 16};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    job.PrintRange();
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+    const QList<QStringList> pages = pdfTextPages(pdf, 7.2); // 12-point Courier
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages[0].value(10),
+             QStringLiteral("        000000   417F2842 295C7F7F 5A797F78 20717F45    "
+                            "A (B)\\  Zy x q E"));
 }
 
 QTEST_MAIN(TestPrintPdf)

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,15 @@ public:
     /// The first offset at or after pos inside a hole (SEEK_HOLE), the end of
     /// the file counting as one; none where holes are not known.
     virtual std::optional<int64_t> nextHoleAt(int64_t) { return std::nullopt; }
+    /// nextDataAt with a file of unknown holes taken as data throughout: pos
+    /// itself where pos may hold data.
+    int64_t nextData(int64_t pos) { return std::max(pos, nextDataAt(pos).value_or(pos)); }
+    /// nextHoleAt with a file of unknown holes taken as data throughout: the
+    /// largest offset where no hole is known.
+    int64_t nextHole(int64_t pos) {
+        const std::optional<int64_t> hole = nextHoleAt(pos);
+        return hole ? std::max(pos, *hole) : std::numeric_limits<int64_t>::max();
+    }
 };
 
 /// What the file system tells about a path, after following links.

@@ -5,3 +5,9 @@ void DiscardingPrintSink::print(const QString &text, LineEnd end) {
     if (end == LineEnd::Yes)
         ++lines;
 }
+
+void DiscardingPrintSink::printLatin1(QByteArrayView text, LineEnd end) {
+    characters += text.size();
+    if (end == LineEnd::Yes)
+        ++lines;
+}

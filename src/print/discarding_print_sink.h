@@ -12,6 +12,7 @@ public:
     void setFontSize(double) override {}
     void setFontBold(bool) override {}
     void print(const QString &text, LineEnd end) override;
+    void printLatin1(QByteArrayView text, LineEnd end) override;
     void setCurrentX(int) override {}
     int textWidth(const QString &text) override {
         return static_cast<int>(text.size()) * CharWidth;

@@ -22,36 +22,87 @@
 namespace {
 constexpr int HalfInch = 720;
 
-/// While the job reads its lines, the file's length is asked at most once per
-/// millisecond: a length query costs more than producing a line. The open file
-/// is given back on every way out.
-class RecentLengthDuringJob {
+/// The open file as the job sees it: its length is asked once per pass
+/// through the window's events, not for every line, as a length query costs
+/// more than producing a line; a read past a new, shorter end is short all
+/// the same. Reads and holes go straight through.
+class PacedLengthFile final : public ViewedFile {
 public:
-    explicit RecentLengthDuringJob(ViewState &state)
+    explicit PacedLengthFile(ViewedFile &inner)
+        : inner_(inner) {}
+    int64_t length() override {
+        if (length_ < 0)
+            length_ = inner_.length(); // a failure is told the next time again
+        return length_;
+    }
+    int64_t readAt(int64_t pos, char *buf, int64_t n) override {
+        return inner_.readAt(pos, buf, n);
+    }
+    std::optional<FileIdentity> identity() override { return inner_.identity(); }
+    std::optional<int64_t> nextDataAt(int64_t pos) override { return inner_.nextDataAt(pos); }
+    std::optional<int64_t> nextHoleAt(int64_t pos) override { return inner_.nextHoleAt(pos); }
+    /// The next length() asks the file again.
+    void expire() { length_ = -1; }
+
+private:
+    ViewedFile &inner_;
+    int64_t length_ = -1;
+};
+
+/// Puts a PacedLengthFile in the place of the open file while it lives; the
+/// open file is given back on every way out.
+class PacedLengthDuringJob {
+public:
+    explicit PacedLengthDuringJob(ViewState &state)
         : st_(state)
         , original_(std::move(state.FileNumber)) {
-        if (original_)
-            st_.FileNumber =
-                std::make_unique<RecentLengthFile>(*original_, std::chrono::milliseconds(1));
+        if (!original_)
+            return;
+        auto paced = std::make_unique<PacedLengthFile>(*original_);
+        file_ = paced.get();
+        st_.FileNumber = std::move(paced);
     }
-    ~RecentLengthDuringJob() { st_.FileNumber = std::move(original_); }
-    RecentLengthDuringJob(const RecentLengthDuringJob &) = delete;
-    RecentLengthDuringJob &operator=(const RecentLengthDuringJob &) = delete;
+    ~PacedLengthDuringJob() { st_.FileNumber = std::move(original_); }
+    PacedLengthDuringJob(const PacedLengthDuringJob &) = delete;
+    PacedLengthDuringJob &operator=(const PacedLengthDuringJob &) = delete;
+
+    void expire() {
+        if (file_)
+            file_->expire();
+    }
 
 private:
     ViewState &st_;
     std::unique_ptr<ViewedFile> original_;
+    PacedLengthFile *file_ = nullptr;
 };
 
-/// A line's offset label: the digits before its first blank.
-QByteArrayView lineLabel(const QByteArray &line) {
-    const qsizetype blank = line.indexOf(' ');
-    return QByteArrayView(line).first(blank < 0 ? line.size() : blank);
+/// Whether two lines of count bytes hold the same bytes.
+bool sameBytes(const char *a, const char *b, int count) {
+    if (count == ViewState::LineBytes) {
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
 }
 
-/// What two equal lines share: everything after the label and its three blanks.
-QByteArrayView lineKey(const QByteArray &line) {
-    return QByteArrayView(line).sliced(std::min(lineLabel(line).size() + 3, line.size()));
+constexpr char ZeroLine[16] = {};
+
+/// Writes the offset label of offset0 (as offsetLabel makes it) at at and
+/// returns its end.
+char *putLabel(char *at, int64_t offset0, int digits) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const int width = std::clamp(digits, 6, 16);
+    auto v = static_cast<uint64_t>(offset0);
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = Hex[v & 0xF];
+        v >>= 4;
+    }
+    return at + width;
 }
 } // namespace
 
@@ -84,8 +135,13 @@ void PrintJob::PrintRange() {
     LinesPerPage = BodyLinesPerPage;
     PageNo = 1;
     LineCount = LinesPerPage + 1;
-    LastKey.clear();
-    RunStart.clear();
+    lastCount_ = 0;
+    lastZero_ = false;
+    runStart_ = -1;
+    zeroUntil_ = 0;
+    askHolesAt_ = 0;
+    aheadPos_ = 0;
+    aheadLength_ = 0;
     running_ = true;
     panel_.showStatusPanel();
 
@@ -110,41 +166,30 @@ void PrintJob::PrintRange() {
         movingView.emplace(st_);
         panel_.startProgressTimer(ProgressIntervalMs);
 
-        std::optional<RecentLengthDuringJob> recentLength(std::in_place, st_);
+        std::optional<PacedLengthDuringJob> pacedLength(std::in_place, st_);
+        // The events are let through before the first line and then at every
+        // EventInterval: often enough for the window to repaint and for Cancel
+        // to be seen at once, and cheap on a line that takes nanoseconds.
+        bool passed = false;
+        std::chrono::nanoseconds lastPass{0};
         do {
-            panel_.processPendingEvents();
+            const std::chrono::nanoseconds now = clock_.now();
+            if (!passed || now - lastPass >= EventInterval) {
+                panel_.processPendingEvents();
+                pacedLength->expire();
+                passed = true;
+                lastPass = now;
+            }
             if (Cancelled)
                 break;
-            st_.LineText.resize(0); // keeps its buffer: no allocation per line
-            int count = ViewState::LineBytes;
-            const QByteArray &line = renderer_.formatOnly(count);
             // The renderer has told why it could not read: the job ends there,
             // rather than with a box for every line of a bad stretch.
-            if (renderer_.readFailed()) {
+            if (printNextLines() == Step::Unreadable) {
                 unreadable = true;
                 break;
             }
-            if (!line.isEmpty()) {
-                if (lineKey(line) == QByteArrayView(LastKey)) {
-                    if (RunStart.isEmpty())
-                        RunStart = lineLabel(line).toByteArray();
-                } else {
-                    if (!RunStart.isEmpty()) {
-                        RunEnd = offsetLabel(st_.ReadOffset - 2, RunStart.size());
-                        CountPrintLine();
-                        printSummary();
-                    }
-                    CountPrintLine();
-                    printAtColumn9(QString::fromLatin1(line));
-                    RunStart.clear();
-                    const QByteArrayView key = lineKey(line);
-                    LastKey.resize(key.size()); // reuses the buffer
-                    std::memcpy(LastKey.data(), key.data(), static_cast<size_t>(key.size()));
-                }
-            }
-            st_.ReadOffset += ViewState::LineBytes;
         } while (st_.ReadOffset <= range_.EndPos);
-        recentLength.reset();
+        pacedLength.reset();
 
         if (Cancelled || unreadable) {
             try {
@@ -156,12 +201,8 @@ void PrintJob::PrintRange() {
                 failed = true;
             }
         } else {
-            if (!RunStart.isEmpty()) {
-                // The run reaches the end of the range.
-                RunEnd = offsetLabel(range_.EndPos - 1, RunStart.size());
-                CountPrintLine();
-                printSummary();
-            }
+            if (runStart_ >= 0) // the run reaches the end of the range
+                closeRun(range_.EndPos - 1);
             panel_.stopProgressTimer();
             panel_.setPercentText(QStringLiteral("100%"));
             sink_->endDoc();
@@ -203,9 +244,127 @@ void PrintJob::PrintRange() {
         }
     }
     sink_.reset();
-    LastKey.clear();
-    RunStart.clear();
-    RunEnd.clear();
+    lastCount_ = 0;
+    runStart_ = -1;
+    headerName_.clear();
+    headerPath_.clear();
+    pageText_.clear();
+}
+
+PrintJob::Step PrintJob::printNextLines() {
+    const int64_t pos = st_.ReadOffset - 1;
+    if (pos >= askHolesAt_)
+        lookForHole(pos);
+    if (lastZero_ && zeroUntil_ - pos >= ViewState::LineBytes) {
+        // Every line that starts in the range and ends in the hole is zeros,
+        // as the last printed one: they all join the run, unread.
+        const int64_t lastLine = std::min(range_.EndPos - 1, zeroUntil_ - ViewState::LineBytes);
+        openRun(pos);
+        st_.ReadOffset += ((lastLine - pos) / ViewState::LineBytes + 1) * ViewState::LineBytes;
+        return Step::Done;
+    }
+    // A full line that repeats the last printed one is told from the bytes
+    // ahead alone. Everything else (a short line, the end of the file, a read
+    // that fails) goes to the renderer, which reads again and tells of a
+    // failure.
+    if (lastCount_ == ViewState::LineBytes) {
+        if (pos < aheadPos_ || pos + ViewState::LineBytes > aheadPos_ + aheadLength_)
+            readAhead(pos);
+        if (pos >= aheadPos_ && pos + ViewState::LineBytes <= aheadPos_ + aheadLength_ &&
+            sameBytes(ahead_.data() + (pos - aheadPos_), lastBytes_, ViewState::LineBytes)) {
+            openRun(pos);
+            st_.ReadOffset += ViewState::LineBytes;
+            return Step::Done;
+        }
+    }
+    int count = ViewState::LineBytes;
+    const QByteArray &line = renderer_.formatOnly(count);
+    if (renderer_.readFailed())
+        return Step::Unreadable;
+    // The renderer has rendered the line at ReadOffset, or nothing is left
+    // there (the file ends before it).
+    if (st_.LastRenderOffset == st_.ReadOffset) {
+        // The renderer's read decides: the file may have changed since.
+        const char *read = st_.PageBuffer.constData();
+        if (count == lastCount_ && sameBytes(read, lastBytes_, count))
+            openRun(pos);
+        else
+            printLine(line, read, count);
+    }
+    st_.ReadOffset += ViewState::LineBytes;
+    return Step::Done;
+}
+
+void PrintJob::readAhead(int64_t pos) {
+    aheadPos_ = pos;
+    aheadLength_ = 0;
+    try {
+        // Asked first, the length drops what the file no longer holds.
+        const int64_t left = st_.fileLength() - pos;
+        if (left > 0)
+            aheadLength_ =
+                st_.FileNumber->readAt(pos, ahead_.data(), std::min<int64_t>(AheadBytes, left));
+    } catch (const std::system_error &) {
+        // The renderer reads the line again and tells why it cannot.
+    }
+}
+
+void PrintJob::lookForHole(int64_t pos) {
+    zeroUntil_ = pos;
+    askHolesAt_ = pos + 1;
+    if (!st_.FileNumber)
+        return;
+    ViewedFile &file = *st_.FileNumber;
+    try {
+        const int64_t length = st_.fileLength();
+        const int64_t data = file.nextData(pos);
+        if (data > pos) {
+            zeroUntil_ = std::min(data, length);
+            askHolesAt_ = data;
+        } else {
+            askHolesAt_ = std::max(file.nextHole(pos), pos + 1);
+        }
+    } catch (const std::system_error &) {
+        // No length, no holes: the renderer tells of the failure.
+    }
+}
+
+void PrintJob::openRun(int64_t pos) {
+    if (runStart_ >= 0)
+        return;
+    runStart_ = pos;
+    // The line's label width: the file's, as the renderer makes it. Should
+    // the length fail, the renderer tells why at its next read.
+    try {
+        runDigits_ = offsetDigits(st_.fileLength());
+    } catch (const std::system_error &) {
+    }
+}
+
+void PrintJob::closeRun(int64_t lastOffset) {
+    // RunStart, "   -- Same thru ", RunEnd in RunStart's width, " --".
+    static constexpr QByteArrayView Thru("   -- Same thru ");
+    static constexpr QByteArrayView End(" --");
+    char text[16 + Thru.size() + 16 + End.size()];
+    char *at = putLabel(text, runStart_, runDigits_);
+    at = std::copy(Thru.begin(), Thru.end(), at);
+    at = putLabel(at, lastOffset, runDigits_);
+    at = std::copy(End.begin(), End.end(), at);
+    runStart_ = -1;
+    CountPrintLine();
+    sink_->setCurrentX(indent_);
+    sink_->printLatin1(QByteArrayView(text, at - text), LineEnd::Yes);
+}
+
+void PrintJob::printLine(QByteArrayView line, const char *bytes, int count) {
+    if (runStart_ >= 0)
+        closeRun(st_.ReadOffset - 2);
+    CountPrintLine();
+    sink_->setCurrentX(indent_);
+    sink_->printLatin1(line, LineEnd::Yes);
+    std::memcpy(lastBytes_, bytes, static_cast<size_t>(count));
+    lastCount_ = count;
+    lastZero_ = count == ViewState::LineBytes && sameBytes(bytes, ZeroLine, count);
 }
 
 void PrintJob::CountPrintLine() {
@@ -229,14 +388,33 @@ void PrintJob::CountPrintLine() {
 }
 
 void PrintJob::printHeader() {
+    // The texts are made once a job (the date once a day), a page of a long
+    // job costing little more than its lines.
+    if (headerName_.isEmpty()) {
+        headerName_ = QString::fromLatin1(ViewState::AppName) + QStringLiteral(": ");
+        headerPath_ = QString::fromLocal8Bit(st_.OpenFileName);
+        while (headerPath_.endsWith(QLatin1Char(' ')))
+            headerPath_.chop(1);
+    }
     sink_->setFontBold(true);
-    sink_->print(QString::fromLatin1(ViewState::AppName) + QStringLiteral(": "), LineEnd::No);
+    sink_->print(headerName_, LineEnd::No);
     sink_->setFontBold(false);
-    sink_->print(withoutTrailingBlanks(QString::fromLocal8Bit(st_.OpenFileName)), LineEnd::No);
-    const QString pageText = clock_.currentDate().toString(QStringLiteral("MM-dd-yyyy")) +
-                             QStringLiteral("   Page ") + QString::number(PageNo);
-    sink_->setCurrentX(sink_->printableWidth() - sink_->textWidth(pageText) - HalfInch);
-    sink_->print(pageText, LineEnd::Yes);
+    sink_->print(headerPath_, LineEnd::No);
+    const QDate today = clock_.currentDate();
+    if (today != headerDate_ || pageText_.isEmpty()) {
+        headerDate_ = today;
+        pageText_ = today.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral("   Page ");
+        pageTextPrefix_ = pageText_.size();
+    }
+    pageText_.truncate(pageTextPrefix_);
+    char digits[12];
+    int n = 0;
+    for (unsigned page = static_cast<unsigned>(PageNo); n == 0 || page > 0; page /= 10)
+        digits[n++] = static_cast<char>('0' + page % 10);
+    while (n > 0)
+        pageText_ += QLatin1Char(digits[--n]);
+    sink_->setCurrentX(sink_->printableWidth() - sink_->textWidth(pageText_) - HalfInch);
+    sink_->print(pageText_, LineEnd::Yes);
 }
 
 void PrintJob::printInfoBlock() {
@@ -258,9 +436,4 @@ void PrintJob::printInfoBlock() {
 void PrintJob::printAtColumn9(const QString &text) {
     sink_->setCurrentX(indent_);
     sink_->print(text, LineEnd::Yes);
-}
-
-void PrintJob::printSummary() {
-    printAtColumn9(QString::fromLatin1(RunStart) + QStringLiteral("   -- Same thru ") +
-                   QString::fromLatin1(RunEnd) + QStringLiteral(" --"));
 }

@@ -3,9 +3,12 @@
 #include "print/print_range.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,14 +25,21 @@ using PrintSinkFactory = std::function<std::unique_ptr<PrintSink>()>;
 
 /// The print job: the dump lines of a range, a header on every page, the
 /// file's facts on the first page and runs of equal lines folded into one
-/// summary line. It reads every line through the renderer, so it needs no more
-/// memory than one line and the key of the last printed one.
+/// summary line. A line that repeats the last printed one is told from its
+/// bytes and never formatted; the lines it prints it reads through the
+/// renderer. It needs no more memory than one line and the bytes of the last
+/// printed one. Where the file system reports a hole, the lines of zeros
+/// through it are folded without being read, into the same summary a read of
+/// every line would give.
 class PrintJob {
 public:
     static constexpr int BodyLinesPerPage = 56;
     /// Two blanks, the header and a blank before the body.
     static constexpr int PrintedLinesPerPage = BodyLinesPerPage + 4;
     static constexpr int ProgressIntervalMs = 333;
+    /// The job lets the window's events (Timer1, the cancel click) be
+    /// processed whenever this much time has passed since it last did.
+    static constexpr std::chrono::milliseconds EventInterval{20};
 
     PrintJob(ViewState &state, Renderer &renderer, MessageService &messages,
              PrintStatusPanel &panel, PrintClock &clock, const PrintRangeState &range,
@@ -56,11 +66,22 @@ public:
     bool Cancelled = false;
 
 private:
+    enum class Step { Done, Unreadable };
+    /// Prints (or folds) the line at ReadOffset, or the lines of zeros through
+    /// a hole that starts there, and moves ReadOffset past them.
+    Step printNextLines();
+    /// Asks the file system whether a hole starts at pos, and till where.
+    void lookForHole(int64_t pos);
+    /// Reads the bytes from pos on that the next lines are told from.
+    void readAhead(int64_t pos);
+    void openRun(int64_t pos);
+    /// Prints the summary of the open run, which ends at lastOffset.
+    void closeRun(int64_t lastOffset);
+    void printLine(QByteArrayView line, const char *bytes, int count);
     void CountPrintLine();
     void printHeader();
     void printInfoBlock();
     void printAtColumn9(const QString &text);
-    void printSummary();
 
     ViewState &st_;
     Renderer &renderer_;
@@ -74,7 +95,30 @@ private:
     std::unique_ptr<PrintSink> sink_;
     int indent_ = 0;
     bool running_ = false;
-    QByteArray LastKey;
-    QByteArray RunStart;
-    QByteArray RunEnd;
+
+    // Run state. What two equal lines share is their bytes: the key of a line
+    // (its text after the label) follows from them alone.
+    char lastBytes_[16] = {};
+    int lastCount_ = 0;     ///< bytes of the last printed line; 0 before the first
+    bool lastZero_ = false; ///< the last printed line is 16 zero bytes
+    int64_t runStart_ = -1; ///< 0-based offset of the run's first line; -1: no run
+    int runDigits_ = 6;     ///< the width of the run's labels
+
+    /// Bytes read ahead of the lines (through the file's read-ahead window).
+    static constexpr int AheadBytes = 2048;
+    std::array<char, AheadBytes> ahead_{};
+    int64_t aheadPos_ = 0;
+    int64_t aheadLength_ = 0;
+
+    // The page header's texts, made at the first page.
+    QString headerName_;
+    QString headerPath_;
+    QDate headerDate_;
+    QString pageText_;
+    qsizetype pageTextPrefix_ = 0;
+
+    // Holes: the bytes before zeroUntil_ are zeros, from where it was asked;
+    // the file system is asked again from askHolesAt_ on.
+    int64_t zeroUntil_ = 0;
+    int64_t askHolesAt_ = 0;
 };

@@ -5,3 +5,7 @@ PrintError::PrintError(const QString &text)
     , text_(text) {}
 
 PrintSink::~PrintSink() = default;
+
+void PrintSink::printLatin1(QByteArrayView text, LineEnd end) {
+    print(QString::fromLatin1(text), end);
+}

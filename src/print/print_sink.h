@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -28,6 +29,9 @@ public:
     virtual void setFontSize(double points) = 0;
     virtual void setFontBold(bool bold) = 0;
     virtual void print(const QString &text, LineEnd end) = 0;
+    /// print() for Latin-1 text, such as a dump line; a sink that can take the
+    /// bytes as they are spares the conversion.
+    virtual void printLatin1(QByteArrayView text, LineEnd end);
     virtual void setCurrentX(int twips) = 0;
     virtual int textWidth(const QString &text) = 0;
     virtual int printableWidth() = 0;

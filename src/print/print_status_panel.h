@@ -3,7 +3,7 @@
 #include <QString>
 
 /// What the print job asks of the window it runs in: the status panel with its
-/// percentage, the progress timer, and one pass of pending events per line.
+/// percentage, the progress timer, and passes through the pending events.
 class PrintStatusPanel {
 public:
     virtual ~PrintStatusPanel();
@@ -15,6 +15,7 @@ public:
     /// Timer1, whose ticks call PrintJob::Timer1Tick.
     virtual void startProgressTimer(int intervalMs) = 0;
     virtual void stopProgressTimer() = 0;
-    /// Lets pending events (timer ticks, the cancel click) be processed once.
+    /// Lets pending events (timer ticks, the cancel click) be processed once;
+    /// the job does so every PrintJob::EventInterval.
     virtual void processPendingEvents() = 0;
 };

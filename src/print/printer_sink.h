@@ -2,38 +2,51 @@
 
 #include "print/print_sink.h"
 
-#include <QFont>
-#include <QPainter>
+#include <QPageLayout>
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
-class QPrinter;
 class QTemporaryFile;
 
-/// The print sink on a QPrinter: the system's default printer with its current
-/// settings (no printer dialog), or a PDF file. The document is started with
-/// the first text, so a job that prints nothing sends nothing.
+/// The print sink on paper: a PDF document written by the sink itself, on the
+/// page layout of the system's default printer (with its current settings, no
+/// printer dialog) or of a PDF printer, into a file of the caller's or into a
+/// private spool file that is handed to the printer's queue (lp) at endDoc.
+/// abortDoc deletes the file, so nothing of a cancelled job reaches the
+/// printer. The document is started with the first text, so a job that prints
+/// nothing sends nothing.
 ///
-/// Qt's CUPS engine renders a PDF and hands it to the queue when the painter
-/// ends; it cannot abort a started document (QPrinter::abort() does nothing
-/// there). So for the printer the sink renders the same PDF, on the printer's
-/// page layout and resolution, into a private spool file and hands that to the
-/// queue (lp) at endDoc; abortDoc calls QPrinter::abort() and deletes the spool,
-/// so nothing of a cancelled job reaches the printer.
-/// Lines are set at the font's line spacing, or closer where the printable
-/// height would not hold linesPerPage lines at that spacing.
+/// The text is set in Courier and Courier-Bold, two of the standard fonts
+/// every PDF reader and printer has, so no font is embedded: each character
+/// takes one cell of 0.6 em. Characters are coded as PDF's standard
+/// WinAnsiEncoding codes them (Latin-1 and the Windows-1252 extras); a
+/// character that has no glyph there, such as byte 127 (DEL) or a C1 control,
+/// prints as a blank in its own cell, so every later character keeps its
+/// column; any other character prints as "?". Every font name prints in
+/// Courier, the fixed-pitch font the job asks for.
+///
+/// Lines are set 1.25 em apart, or closer where the printable height would
+/// not hold linesPerPage lines at that spacing.
 class PrinterSink final : public PrintSink {
 public:
     /// Throws PrintError when no default printer is installed.
     static std::unique_ptr<PrinterSink> openDefaultPrinter(int linesPerPage);
+    /// A PDF file at path, on the page layout Qt gives a PDF printer.
     static std::unique_ptr<PrinterSink> openPdfFile(const QString &path, int linesPerPage);
     ~PrinterSink() override;
+    PrinterSink(const PrinterSink &) = delete;
+    PrinterSink &operator=(const PrinterSink &) = delete;
 
     void setFontName(const QString &name) override;
     void setFontSize(double points) override;
     void setFontBold(bool bold) override;
     void print(const QString &text, LineEnd end) override;
+    void printLatin1(QByteArrayView text, LineEnd end) override;
     void setCurrentX(int twips) override;
     int textWidth(const QString &text) override;
     int printableWidth() override;
@@ -41,35 +54,96 @@ public:
     void endDoc() override;
     void abortDoc() override;
 
-    /// The font the text is set in, after the fixed-pitch fallback.
-    QFont resolvedFont() const { return font_; }
     /// Line pitch in points.
-    double linePitchPoints() const;
+    double linePitchPoints() const { return pitch_; }
 
 private:
-    PrinterSink(std::unique_ptr<QPrinter> printer, int linesPerPage);
+    PrinterSink(const QPageLayout &layout, QString path, int linesPerPage);
+    void begin();
+    void startPage();
+    void finishPage();
+    /// How a text reaches its place: on from where the last one ended, at the
+    /// start of the line after the last one's, or placed where it goes.
+    enum class Show { OnFromLast, NextLine, Placed };
+    /// Opens a string where the next text goes.
+    Show moveTo();
+    void closeShow(Show show, int64_t cells);
+    /// Appends Latin-1 text to the open string.
+    void putLatin1(QByteArrayView text);
+    void lineEnd(LineEnd end);
+    /// Starts object id here.
+    void startObject(int id);
+    void flush();
+    void closeFile();
     void submitSpool();
     void discardOutput();
-    void updateFont();
-    void begin();
-    void checkState(const char *what);
-    double toDevice(double twips) const;
-    double toTwips(double device) const;
 
-    std::unique_ptr<QPrinter> printer_;
+    QString path_;  ///< the PDF file
     QString queue_; ///< the printer to hand the spool to; empty for a PDF file
     QString pageSizeKey_;
     std::unique_ptr<QTemporaryFile> spool_;
-    QPainter painter_;
-    int linesPerPage_;
-    QString family_ = QStringLiteral("Courier");
+    int fd_ = -1;
+
+    // The page, in points from its lower left corner.
+    double pageWidth_ = 0, pageHeight_ = 0;
+    double left_ = 0, top_ = 0; ///< the printable area's upper left corner
+    double printableWidth_ = 0, printableHeight_ = 0;
     double points_ = 12;
     bool bold_ = false;
-    QFont font_;
-    double ascent_ = 0;
-    double pitch_ = 0; ///< device pixels from one line to the next
-    double x_ = 0;
-    double y_ = 0;
+    double pitch_ = 0;     ///< points from one line to the next
+    double cellTwips_ = 0; ///< the width of a character
+    int linesPerPage_;
+
+    // Where the next text goes: a column in twips from the printable area's
+    // left edge, and a line of the page.
+    int64_t x_ = 0;
+    int line_ = 0;
+    // What the page's text object has been told: the line and x where its
+    // last line started, the x after its last text, and its font.
+    bool pageOpen_ = false;
+    bool positioned_ = false;
+    int shownLine_ = 0;
+    int64_t shownLineX_ = 0;
+    int64_t shownX_ = 0;
+    bool shownBold_ = false;
+    double shownPoints_ = 0;
+
+    /// The document's bytes not yet written to the file.
+    class Output {
+    public:
+        Output();
+        /// Where the next n bytes go; wrote() tells how far they went.
+        char *room(size_t n) {
+            if (capacity_ - used_ < n)
+                grow(n);
+            return data_.get() + used_;
+        }
+        void wrote(const char *end) { used_ = static_cast<size_t>(end - data_.get()); }
+        void put(std::string_view text) {
+            char *at = room(text.size());
+            std::memcpy(at, text.data(), text.size());
+            used_ += text.size();
+        }
+        void put(char c) { *room(1) = c, ++used_; }
+        void putNumber(double value);
+        /// The offset in the document of the next byte.
+        int64_t offset() const { return written_ + static_cast<int64_t>(used_); }
+        bool full() const;
+        /// Writes what is kept to fd. Throws PrintError.
+        void writeTo(int fd);
+
+    private:
+        void grow(size_t n);
+        std::unique_ptr<char[]> data_;
+        size_t capacity_ = 0;
+        size_t used_ = 0;
+        int64_t written_ = 0;
+    };
+    Output out_;
+    int64_t streamStart_ = 0;            ///< where the page's content stream begins
+    std::vector<int64_t> objectOffsets_; ///< by object number; 0: not yet written
+    std::vector<int> pageObjects_;
+    bool begun_ = false;
     bool aborted_ = false;
     bool ended_ = false;
 };

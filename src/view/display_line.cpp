@@ -1,6 +1,7 @@
 #include "view/display_line.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -36,12 +37,67 @@ constexpr char BlankLine[MaxDisplayLineChars + 1] =
     "                                                                          ";
 static_assert(sizeof(BlankLine) == MaxDisplayLineChars + 1);
 
+// Full lines are assembled in 64-bit words in memory order, where the byte at
+// the lowest address is the word's lowest: on little-endian machines.
+constexpr bool WordLines = std::endian::native == std::endian::little;
+
+constexpr uint64_t eachByte(uint8_t b) {
+    return 0x0101010101010101ULL * b;
+}
+
+/// The eight hex digits of four bytes (in memory order) as the bytes of a word.
+constexpr uint64_t hexDigitsOf(uint32_t four) {
+    // One byte to each 16-bit lane, then its high nibble to the lane's low
+    // byte and its low nibble to the high byte: one nibble a byte.
+    const uint64_t w = uint64_t(four & 0xFF) | (uint64_t(four & 0xFF00) << 8) |
+                       (uint64_t(four & 0xFF0000) << 16) | (uint64_t(four & 0xFF000000) << 24);
+    const uint64_t nibbles =
+        ((w >> 4) & 0x000F000F000F000FULL) | ((w & 0x000F000F000F000FULL) << 8);
+    // '0' + n, and 7 more for A to F (n + 6 carries into bit 4 exactly when n > 9).
+    const uint64_t letters = ((nibbles + eachByte(6)) >> 4) & eachByte(1);
+    return nibbles + eachByte('0') + letters * 7;
+}
+// The bytes 01 3C 9A 0F give the text "013C9A0F".
+static_assert(hexDigitsOf(0x0F9A3C01) == 0x4630413943333130ULL);
+
+/// The usual characters of eight bytes: each byte from 32 to 127 itself, every
+/// other byte ".".
+constexpr uint64_t usualCharacters(uint64_t bytes) {
+    // Bit 7 of a byte is set in shown when the byte is below 128 and has bit 5
+    // or 6 set, that is lies from 32 to 127.
+    const uint64_t upper = bytes & eachByte(0x60);
+    const uint64_t shown = ((upper + eachByte(0x60)) & ~bytes) & eachByte(0x80);
+    const uint64_t keep = (shown >> 7) * 0xFF;
+    return (bytes & keep) | (eachByte('.') & ~keep);
+}
+static_assert(usualCharacters(0x80FF7F201F00417EULL) == 0x2E2E7F202E2E417EULL);
+
 int clampDigits(int digits) {
     return digits < 6 ? 6 : digits > 16 ? 16 : digits;
 }
 
 void putLabel(char *out, int64_t offset0, int digits) {
     auto v = static_cast<uint64_t>(offset0);
+    if (WordLines) {
+        // The digits from the offset's bytes, four at a time, most significant
+        // first; the label is the low ones of all 16, and the blanks after it
+        // are written again with them.
+        const uint64_t bigEndian = __builtin_bswap64(v);
+        const uint64_t high = hexDigitsOf(static_cast<uint32_t>(bigEndian));
+        const uint64_t low = hexDigitsOf(static_cast<uint32_t>(bigEndian >> 32));
+        if (digits <= 8) {
+            const int drop = 8 * (8 - digits); // bits of the digits left off
+            const uint64_t word = (low >> drop) | (drop == 0 ? 0 : eachByte(' ') << (64 - drop));
+            std::memcpy(out, &word, 8);
+        } else {
+            const int drop = 8 * (16 - digits);
+            const uint64_t first = (high >> drop) | (drop == 0 ? 0 : low << (64 - drop));
+            const uint64_t second = (low >> drop) | (drop == 0 ? 0 : eachByte(' ') << (64 - drop));
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 8);
+        }
+        return;
+    }
     for (int i = digits - 1; i >= 0; --i) {
         out[i] = HexDigits[v & 0xF];
         v >>= 4;
@@ -74,13 +130,34 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
     }
     const int wider = clampDigits(labelDigits) - 6; // label digits beyond the usual six
     const int chars = 48 + wider;
-    std::memcpy(out, BlankLine, static_cast<size_t>(chars));
+    // The whole frame, a fixed size: cheaper to copy than the part in use.
+    std::memcpy(out, BlankLine, MaxDisplayLineChars);
     putLabel(out, offset0, 6 + wider);
     char *hex = out + wider;
+    char *text = out + chars;
+    if (WordLines && count == 16) {
+        // A full line, eight bytes at a time in a 64-bit word.
+        for (int half = 0; half < 2; ++half) {
+            uint64_t word;
+            std::memcpy(&word, bytes + 8 * half, 8);
+            for (int group = 0; group < 2; ++group) {
+                const uint64_t digits = hexDigitsOf(static_cast<uint32_t>(word >> (32 * group)));
+                std::memcpy(hex + HexColumn[8 * half + 4 * group], &digits, 8);
+            }
+            if (shown == &usual) {
+                const uint64_t shownWord = usualCharacters(word);
+                std::memcpy(text + 8 * half, &shownWord, 8);
+            } else {
+                for (int i = 0; i < 8; ++i)
+                    text[8 * half + i] = (*shown)[static_cast<unsigned char>(bytes[8 * half + i])];
+            }
+        }
+        return chars + count;
+    }
     for (int i = 0; i < count; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         std::memcpy(hex + HexColumn[i], HexPairs[b].data(), 2);
-        out[chars + i] = (*shown)[b];
+        text[i] = (*shown)[b];
     }
     return chars + count;
 }

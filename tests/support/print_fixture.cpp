@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <utime.h>
@@ -194,35 +196,61 @@ bool headerFits(const QString &line, const QByteArray &path, int page, int heade
 }
 
 QList<QStringList> pdfTextPages(const QString &pdf, double pitch) {
+    // The words with their boxes, laid out again here: pdftotext's own fixed
+    // layout counts columns from the page's edge, so a margin of half a cell
+    // rounds some lines one column off.
     QProcess tool;
-    tool.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-fixed"), QString::number(pitch), pdf, QStringLiteral("-")});
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
         tool.exitCode() != 0)
         return {};
-    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
-    QList<QStringList> pages;
-    for (const QString &page : text.split(QLatin1Char('\f'))) {
-        QStringList lines = page.split(QLatin1Char('\n'));
-        qsizetype indent = -1;
-        for (QString &l : lines) {
-            while (l.endsWith(QLatin1Char(' ')))
-                l.chop(1);
-            if (l.isEmpty())
-                continue;
-            qsizetype lead = 0;
-            while (lead < l.size() && l[lead] == QLatin1Char(' '))
-                ++lead;
-            indent = indent < 0 ? lead : std::min(indent, lead);
+    struct Word {
+        double x, y;
+        QString text;
+    };
+    QList<QList<Word>> pageWords;
+    QXmlStreamReader xml(tool.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            pageWords.append(QList<Word>());
+        } else if (xml.name() == QLatin1String("word") && !pageWords.isEmpty()) {
+            const double x = xml.attributes().value(QLatin1String("xMin")).toDouble();
+            const double y = xml.attributes().value(QLatin1String("yMin")).toDouble();
+            pageWords.last().append({x, y, xml.readElementText()});
         }
-        for (QString &l : lines)
-            l = l.mid(std::max<qsizetype>(indent, 0));
-        while (!lines.isEmpty() && lines.first().isEmpty())
-            lines.removeFirst();
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        if (!lines.isEmpty())
-            pages << lines;
+    }
+    if (xml.hasError())
+        return {};
+    QList<QStringList> pages;
+    for (QList<Word> &words : pageWords) {
+        if (words.isEmpty())
+            continue;
+        std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
+            return std::abs(a.y - b.y) > 0.5 ? a.y < b.y : a.x < b.x;
+        });
+        double left = words.first().x;
+        double linePitch = 0;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            left = std::min(left, words[i].x);
+            const double gap = i > 0 ? words[i].y - words[i - 1].y : 0;
+            if (gap > 0.5 && (linePitch == 0 || gap < linePitch))
+                linePitch = gap;
+        }
+        QStringList lines;
+        const double top = words.first().y;
+        for (const Word &w : words) {
+            const qsizetype row = linePitch > 0 ? std::lround((w.y - top) / linePitch) : 0;
+            while (lines.size() <= row)
+                lines.append(QString());
+            QString &line = lines[row];
+            const qsizetype column = std::lround((w.x - left) / pitch);
+            if (line.size() < column)
+                line += QString(column - line.size(), QLatin1Char(' '));
+            line += w.text;
+        }
+        pages << lines;
     }
     return pages;
 }

@@ -23,7 +23,7 @@ QList<QStringList> expectedFixturePages(const QByteArray &path, int headerColumn
 /// ends within one column of headerColumns (text extractors round positions).
 bool headerFits(const QString &line, const QByteArray &path, int page, int headerColumns);
 
-/// The text of a PDF laid out by `pdftotext -fixed pitch`, per page, trailing
-/// blanks removed and the page margin's common indent taken off. Empty when
-/// the tool fails.
+/// The text of a PDF per page, laid out in character columns of pitch points
+/// from the words and positions `pdftotext -bbox` reads, the page margin's
+/// common indent taken off. Empty when the tool fails.
 QList<QStringList> pdfTextPages(const QString &pdf, double pitch);

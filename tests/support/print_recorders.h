@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 /// A print sink that lays the text out in character columns (one column per
@@ -76,11 +77,23 @@ public:
     std::function<void(int)> onEvents; ///< gets the number of the pass
 };
 
+/// A fixed date, and a monotonic clock that moves on by step at every
+/// reading. The job reads it once a line, so by default (one event interval a
+/// reading) it processes events before every line.
 class FixedPrintClock final : public PrintClock {
 public:
     explicit FixedPrintClock(QDate date = QDate(2024, 3, 5))
         : date_(date) {}
     QDate currentDate() override { return date_; }
+    std::chrono::nanoseconds now() override {
+        last = time;
+        time += step;
+        return last;
+    }
+
+    std::chrono::nanoseconds time{0}; ///< what the next reading gives
+    std::chrono::nanoseconds step = std::chrono::milliseconds(20);
+    std::chrono::nanoseconds last{0}; ///< what the last reading gave
 
 private:
     QDate date_;
@@ -95,6 +108,7 @@ public:
     void setFontSize(double points) override { t_.setFontSize(points); }
     void setFontBold(bool bold) override { t_.setFontBold(bold); }
     void print(const QString &text, LineEnd end) override { t_.print(text, end); }
+    void printLatin1(QByteArrayView text, LineEnd end) override { t_.printLatin1(text, end); }
     void setCurrentX(int twips) override { t_.setCurrentX(twips); }
     int textWidth(const QString &text) override { return t_.textWidth(text); }
     int printableWidth() override { return t_.printableWidth(); }
