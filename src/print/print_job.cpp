@@ -392,9 +392,7 @@ void PrintJob::printHeader() {
     // job costing little more than its lines.
     if (headerName_.isEmpty()) {
         headerName_ = QString::fromLatin1(ViewState::AppName) + QStringLiteral(": ");
-        headerPath_ = QString::fromLocal8Bit(st_.OpenFileName);
-        while (headerPath_.endsWith(QLatin1Char(' ')))
-            headerPath_.chop(1);
+        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(st_.OpenFileName));
     }
     sink_->setFontBold(true);
     sink_->print(headerName_, LineEnd::No);
