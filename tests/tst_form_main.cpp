@@ -49,6 +49,9 @@ private slots:
     void goToOffsetWithCtrlG();
     void findNextKeysDoNothingBeforeAHit();
     void findNextKeysAfterASearch();
+    void shiftF3FindsThePreviousHit();
+    void longSearchStopsOnEscapeOrAClick_data();
+    void longSearchStopsOnEscapeOrAClick();
     void menusStopAutomaticScrolling_data();
     void menusStopAutomaticScrolling();
     void clicksStopAutomaticScrolling_data();
@@ -453,6 +456,82 @@ void TestFormMain::findNextKeysAfterASearch() {
     QTest::keyClick(form_, Qt::Key_F4);
     QCOMPARE(messages_->beeps, beeps);
     QCOMPARE(messages_->boxes.size(), size_t(1));
+}
+
+void TestFormMain::shiftF3FindsThePreviousHit() {
+    QByteArray bytes(4096, '.');
+    bytes.replace(100, 3, "abc");
+    bytes.replace(3000, 3, "abc");
+    openFile(writeFile(dir_, QStringLiteral("p.bin"), bytes));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    auto *previous = control<QAction>("Menu_Find_Previous");
+    QCOMPARE(previous->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QVERIFY(!previous->isEnabled());
+    const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
+    QCOMPARE(items.indexOf(previous), items.indexOf(control<QAction>("Menu_Find_Next")) + 1);
+
+    st_->SearchText = "abc";
+    st_->SearchPos = 0;
+    app_->searchEngine().SearchFile();
+    app_->searchEngine().ShowHit();
+    QTest::keyClick(form_, Qt::Key_F3);
+    QCOMPARE(st_->PageTopOffset, 2993);
+    QVERIFY(previous->isEnabled());
+    QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(st_->PageTopOffset, 97);
+    QVERIFY(messages_->boxes.empty());
+    // Before the first hit: the end of the search, as Find next at the end.
+    QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier);
+    QVERIFY_ONE_BOX(*messages_, QStringLiteral("Search Unsuccessful"), 48,
+                    QStringLiteral("Warning!"));
+    QVERIFY(!previous->isEnabled());
+    QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
+}
+
+void TestFormMain::longSearchStopsOnEscapeOrAClick_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("a click on the display") << QStringLiteral("Tbox");
+    QTest::newRow("a click on the busy label") << QStringLiteral("Label6");
+}
+
+/// While a long search runs, its events are processed: Escape or a click on
+/// the display or on the busy label stops it, and a menu key does nothing.
+void TestFormMain::longSearchStopsOnEscapeOrAClick() {
+    QFETCH(QString, how);
+    QByteArray bytes(4 << 20, '.');
+    bytes.replace(100, 3, "abc");
+    openFile(writeFile(dir_, QStringLiteral("long.bin"), bytes));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    st_->SearchText = "abc";
+    st_->SearchPos = 0;
+    app_->searchEngine().SearchFile();
+    app_->searchEngine().ShowHit();
+    const int64_t pos = st_->SearchPos;
+
+    // Every look at the clock is a new interval: each block lets events through.
+    int64_t now = 0;
+    app_->searchEngine().setClock([&now] { return now += 1000; });
+    bool sent = false;
+    QTimer::singleShot(0, form_, [&] {
+        sent = true;
+        QTest::keyClick(form_, Qt::Key_O, Qt::AltModifier); // a menu: refused meanwhile
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(form_, Qt::Key_Escape);
+        else
+            QTest::mouseClick(control<QWidget>(how.toLatin1().constData()), Qt::LeftButton);
+    });
+    QTest::keyClick(form_, Qt::Key_F3);
+    QVERIFY(sent);
+    QVERIFY(!app_->searchEngine().searching());
+    QVERIFY(app_->searchEngine().searchCancelled());
+    QVERIFY(messages_->boxes.empty());
+    QCOMPARE(st_->SearchPos, pos); // Find next goes on from the hit as before
+    QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
+    QVERIFY(!control<QWidget>("Label6")->isVisible());
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
 }
 
 void TestFormMain::menusStopAutomaticScrolling_data() {

@@ -42,6 +42,7 @@
 #include <QWheelEvent>
 
 #include <cassert>
+#include <functional>
 
 namespace {
 const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
@@ -353,6 +354,7 @@ void FormMain::createActions() {
     Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
+    Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
     Menu_Go_To = make("Menu_Go_To", QStringLiteral("&Go to offset..."));
     Menu_Scroll_Manual = make("Menu_Scroll_Manual", QStringLiteral("&Manual"));
     Menu_Scroll_Auto = make("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
@@ -372,6 +374,9 @@ void FormMain::createActions() {
     Menu_Find_Next->setShortcut(Qt::Key_F3);
     Menu_Find_Next->setShortcutContext(Qt::WindowShortcut);
     connect(Menu_Find_Next, &QAction::triggered, this, &FormMain::menuFindNext);
+    Menu_Find_Previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    Menu_Find_Previous->setShortcutContext(Qt::WindowShortcut);
+    connect(Menu_Find_Previous, &QAction::triggered, this, &FormMain::menuFindPrevious);
     Menu_Go_To->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     Menu_Go_To->setShortcutContext(Qt::WindowShortcut);
     connect(Menu_Go_To, &QAction::triggered, this, &FormMain::menuGoTo);
@@ -420,6 +425,7 @@ void FormMain::createMenus() {
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
     Menu_Find->addAction(Menu_Find_Next);
+    Menu_Find->addAction(Menu_Find_Previous);
     Menu_Find->addAction(Menu_Go_To);
 
     Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
@@ -597,6 +603,10 @@ void FormMain::menuFindNext() {
     search_->FindNext();
 }
 
+void FormMain::menuFindPrevious() {
+    search_->FindPrevious();
+}
+
 void FormMain::menuGoTo() {
     // The shortcut does not open the menu: it stops automatic scrolling itself.
     scroller_->StopAutoScrollIfActive();
@@ -633,6 +643,7 @@ void FormMain::DisableViewControls() {
     Menu_Find->menuAction()->setEnabled(false);
     Menu_Find_First->setEnabled(false);
     Menu_Find_Next->setEnabled(false);
+    Menu_Find_Previous->setEnabled(false);
     Menu_Go_To->setEnabled(false);
     Menu_Scroll->menuAction()->setEnabled(false);
     Menu_Scroll_Manual->setChecked(true);
@@ -641,6 +652,7 @@ void FormMain::DisableViewControls() {
 
 void FormMain::setFindNextEnabled(bool enabled) {
     Menu_Find_Next->setEnabled(enabled);
+    Menu_Find_Previous->setEnabled(enabled);
 }
 
 void FormMain::setFileLabels(const QString &name, const QString &size) {
@@ -708,8 +720,59 @@ bool FormMain::chooseOpenFile(QByteArray &path, QString &title) {
     return true;
 }
 
+namespace {
+/// Sends the main window's input to its handler while a search processes events.
+class SearchInputGate final : public QObject {
+public:
+    explicit SearchInputGate(std::function<bool(QObject *, QEvent *)> handler)
+        : handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override { return handler_(watched, event); }
+
+private:
+    std::function<bool(QObject *, QEvent *)> handler_;
+};
+} // namespace
+
 void FormMain::processPendingEvents() {
+    if (!search_ || !search_->searching()) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    SearchInputGate gate(
+        [this](QObject *watched, QEvent *event) { return searchInput(watched, event); });
+    qApp->installEventFilter(&gate);
     QCoreApplication::processEvents();
+    qApp->removeEventFilter(&gate);
+}
+
+bool FormMain::searchInput(QObject *watched, QEvent *event) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // Other windows (the find dialog, a box) see their own input.
+    if (!widget || widget->window() != this)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            search_->cancelSearch();
+        return true;
+    case QEvent::MouseButtonPress:
+        if (widget == tbox_ || widget == Label6)
+            search_->cancelSearch();
+        return true;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FormMain::startLineTimer(int intervalMs) {

@@ -113,6 +113,10 @@ private:
     void fileMenuOpening();
     void displayClicked();
     void menuFindNext();
+    void menuFindPrevious();
+    /// While a search processes events: Escape, or a click on the display or
+    /// on the busy label, stops it; every other input to this window is refused.
+    bool searchInput(QObject *watched, QEvent *event);
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
@@ -161,6 +165,7 @@ private:
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
+    QAction *Menu_Find_Previous = nullptr;
     QAction *Menu_Go_To = nullptr;
     QMenu *Menu_Scroll = nullptr;
     QAction *Menu_Scroll_Manual = nullptr;
