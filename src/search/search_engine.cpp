@@ -215,6 +215,10 @@ void SearchEngine::setClock(std::function<int64_t()> nowMs) {
     nowMs_ = std::move(nowMs);
 }
 
+void SearchEngine::setBlockBytes(int bytes) {
+    blockBytes_ = std::clamp<int64_t>(bytes, 4096, MaxSearchBlockBytes);
+}
+
 void SearchEngine::setSearchCaption(const QString &caption) {
     caption_ = caption;
     ui_.setSearchLabelText(caption);
@@ -269,7 +273,7 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
     // Blocks overlap by n - 1 bytes, a small share of 16n; a block of at least
     // 2n bytes always moves on.
     const int64_t blockBytes =
-        std::max(2 * n, std::clamp<int64_t>(16 * n, SearchBlockBytes, MaxSearchBlockBytes));
+        std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
     const ByteMatcher matcher(st_.SearchText, st_.SearchCompareMode == 1
                                                   ? ByteMatcher::CaseMode::IgnoreCase
                                                   : ByteMatcher::CaseMode::Exact);

@@ -36,12 +36,14 @@ class ViewerUi;
 /// when cancelSearch() is called meanwhile.
 class SearchEngine {
 public:
-    /// Bytes read from the file at a time for a search text of up to 2 KiB.
-    /// A longer text gets a block of 16 times its length, so that the overlap
-    /// stays a small share and each byte is read about once, up to
-    /// MaxSearchBlockBytes; that bounds the kept block unless the text is
-    /// longer than half of it: then the block is twice the text's length.
-    static constexpr int SearchBlockBytes = 32768;
+    /// Bytes read from the file at a time for a search text of up to
+    /// 1/16 of it, by default: a read per 32 KiB cost a third of a search of
+    /// a file in the page cache. A longer text gets a block of 16 times its
+    /// length, so that the overlap stays a small share and each byte is read
+    /// about once, up to MaxSearchBlockBytes; that bounds the kept block
+    /// unless the text is longer than half of it: then the block is twice the
+    /// text's length.
+    static constexpr int SearchBlockBytes = 256 * 1024;
     static constexpr int MaxSearchBlockBytes = 8 << 20;
     static constexpr int64_t EventIntervalMs = 50;
     static constexpr int64_t ProgressAfterMs = 500;
@@ -53,6 +55,8 @@ public:
     /// The monotonic clock, in milliseconds, that paces event processing and
     /// the progress text; the system's coarse clock by default.
     void setClock(std::function<int64_t()> nowMs);
+    /// The block for short texts, SearchBlockBytes unless set (at least 4 KiB).
+    void setBlockBytes(int bytes);
 
     /// The busy label's caption for the searches to come; shown at once. A
     /// search that showed its progress on the label gives the caption back.
@@ -127,6 +131,7 @@ private:
     MessageService &messages_;
     ViewerUi &ui_;
     std::function<int64_t()> nowMs_;
+    int64_t blockBytes_ = SearchBlockBytes;
     QString caption_;
     QByteArray SearchBlock;                ///< the block last read
     int64_t keptStart_ = -1;               ///< its first byte's 0-based offset; -1: none kept

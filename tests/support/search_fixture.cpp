@@ -32,6 +32,7 @@ std::optional<int64_t> ProbeFile::nextHoleAt(int64_t pos) {
 
 SearchFixture::SearchFixture() {
     renderer.measureDisplay();
+    engine.setBlockBytes(TestBlockBytes);
 }
 
 QByteArray SearchFixture::nextPath(const QByteArray &bytes) {

@@ -73,6 +73,8 @@ struct SearchFixture : DisplayRig {
     QTemporaryDir dir;
     FakeViewerUi ui;
     SearchEngine engine{st, renderer, messages, ui};
+    /// The block the engine's tests count reads in (the program reads more at a time).
+    static constexpr int TestBlockBytes = 32768;
 
 private:
     void install(std::unique_ptr<ViewedFile> file, int64_t length);
