@@ -11,6 +11,10 @@
 #      a click on the display stops it;
 #  5b. Search > Go to offset (Ctrl+G) brings a line to the top, Page Down
 #      moves one page, a notch of the wheel over the display three lines;
+#  5c. a sparse 6 GiB file with the search text past 4 GiB, twice: Find shows
+#      the first hit in red at the top, F3 the second, whose label is nine
+#      digits wide (tour-big-file-hit.png); Shift+F3 comes back to the first
+#      (tour-find-previous.png);
 #   6. Options > Start up with File Open dialog: the settings file holds it at
 #      once; after File > Exit and a start without a path the open-file dialog
 #      comes up by itself (Escape cancels it), and the File menu now has Close
@@ -269,6 +273,38 @@ other_rows_red() {
         count_where - "$RED"
 }
 
+# find_by_dialog TEXT [NAME]: Search > Find..., TEXT typed into the dialog's
+# text box (waited for there), Enter; keeps the dialog as tour-NAME.png.
+find_by_dialog() {
+    focus "$WID"
+    open_menu alt+s >/dev/null || exit 1
+    key f
+    FIND=$(e2e_wait_window '^Nibbler Find$' "$T_WINDOW" 380 440 90 140) || exit 1
+    wait_painted "$FIND" "$WORK/find-empty.png"
+    focus "$FIND"
+    # The text box (240, 540, 4035 x 360 twips): wait for the typed text in it.
+    e2e_window_place "$FIND" || e2e_fail "the find dialog has gone"
+    TEXT_BOX="269x24+$((WIN_X + 16))+$((WIN_Y + 36))"
+    screen
+    crop "$TEXT_BOX" "$WORK/text-empty.png"
+    local empty_ink ink deadline
+    empty_ink=$(e2e_dark_count "$WORK/text-empty.png" 269x24+0+0)
+    xdotool type --delay 50 "$1"
+    deadline=$((SECONDS + T_PAINT))
+    while :; do
+        screen
+        crop "$TEXT_BOX" "$WORK/text.png"
+        ink=$(e2e_dark_count "$WORK/text.png" 269x24+0+0)
+        ((ink > empty_ink + 60)) && break
+        ((SECONDS < deadline)) ||
+            e2e_fail "the typed text does not show in the find dialog's text box $TEXT_BOX ($ink dark pixels, $empty_ink before)"
+        sleep 0.2
+    done
+    [[ -n "${2:-}" ]] && keep "$FIND" "$2" framed
+    key Return
+    wait_gone "$FIND" "$T_WINDOW" "the find dialog after Enter"
+}
+
 # --- 1. A file from the command line -----------------------------------------
 e2e_start_xvfb 1280x1024
 e2e_start_wm
@@ -302,32 +338,7 @@ focus "$WID"
 check_file_menu ENABLED file-menu
 
 # --- 3. Search > Find... ------------------------------------------------------
-focus "$WID"
-open_menu alt+s >/dev/null || exit 1
-key f
-FIND=$(e2e_wait_window '^Nibbler Find$' "$T_WINDOW" 380 440 90 140) || exit 1
-wait_painted "$FIND" "$WORK/find-empty.png"
-focus "$FIND"
-# The text box (240, 540, 4035 x 360 twips): wait for the typed text in it.
-e2e_window_place "$FIND" || e2e_fail "the find dialog has gone"
-TEXT_BOX="269x24+$((WIN_X + 16))+$((WIN_Y + 36))"
-screen
-crop "$TEXT_BOX" "$WORK/text-empty.png"
-empty_ink=$(e2e_dark_count "$WORK/text-empty.png" 269x24+0+0)
-xdotool type --delay 50 "$SEARCH_TEXT"
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    screen
-    crop "$TEXT_BOX" "$WORK/text.png"
-    ink=$(e2e_dark_count "$WORK/text.png" 269x24+0+0)
-    ((ink > empty_ink + 60)) && break
-    ((SECONDS < deadline)) ||
-        e2e_fail "the typed text does not show in the find dialog's text box $TEXT_BOX ($ink dark pixels, $empty_ink before)"
-    sleep 0.2
-done
-keep "$FIND" find framed
-key Return
-wait_gone "$FIND" "$T_WINDOW" "the find dialog after Enter"
+find_by_dialog "$SEARCH_TEXT" find
 
 # The hit line, 0x1230, is at the top, drawn in red; no other line is red.
 deadline=$((SECONDS + T_PAINT))
@@ -501,6 +512,95 @@ until display_shot "$WORK/goto-5770.png" && same "$WORK/goto-5770.png" "$WORK/pa
     sleep 0.2
 done
 e2e_log "Page Down: the page of 0x5770; the wheel: three lines on"
+
+# --- 5c. A sparse file past 4 GiB: Find, F3, Shift+F3 --------------------------
+# 6 GiB of holes with the text at 0x100000040 and at 0x140000123: the lines'
+# labels need nine hex digits (the file's last offset, 17FFFFFFF, has nine).
+BIG_TEXT=NibblerFarOut
+BIG_NAME=big.bin
+BIG="$E2E_TMP/$BIG_NAME"
+truncate -s 6G "$BIG" || e2e_fail "cannot make the 6 GiB sparse file"
+for offset in $((0x100000040)) $((0x140000123)); do
+    printf '%s' "$BIG_TEXT" | dd of="$BIG" bs=1 seek="$offset" conv=notrunc status=none ||
+        e2e_fail "cannot write the text at $offset"
+done
+[[ $(stat -c %s "$BIG") -eq $((6 << 30)) ]] || e2e_fail "the sparse file is $(stat -c %s "$BIG") bytes, not 6 GiB"
+
+# label_digits IMAGE: "DIGITS ADVANCE" of the display's top row, drawn in red,
+# measured from the red columns alone. The row is the label, three blanks,
+# four groups of eight hex digits one blank apart, four blanks and the
+# characters. Ink runs closer than a fifth of the widest gap (the four blanks)
+# are one field; the first group's start to the second's is nine advances, and
+# the label's start to the first group's is the digits and three blanks.
+label_digits() {
+    convert "$1" -crop "${DISPLAY_W}x${LINE_H}+0+0" +repage -fx "$RED" -colorspace Gray \
+        -scale "${DISPLAY_W}x1!" -depth 16 txt:- |
+        awk -F'[,: ]+' 'NR > 1 { red[$1 + 0] = ($NF != "gray(0)") }
+            END {
+                n = 0; last = -1
+                for (x = 0; x < '"$DISPLAY_W"'; x++) {
+                    if (!red[x]) continue
+                    if (last < 0 || x - last > 1) { n++; start[n] = x; if (n > 1) gap[n] = x - last - 1 }
+                    last = x
+                }
+                widest = 0
+                for (i = 2; i <= n; i++) if (gap[i] > widest) widest = gap[i]
+                f = 0
+                for (i = 1; i <= n; i++) if (i == 1 || gap[i] > widest / 5) field[++f] = start[i]
+                if (f < 3 || widest == 0) { print 0, 0; exit }
+                advance = (field[3] - field[2]) / 9
+                printf "%d %.2f\n", int((field[2] - field[1]) / advance + 0.5) - 3, advance
+            }'
+}
+
+# wait_red_top OUT.png WHAT [DIFFERENT_FROM.png]: polls until the display's top
+# row is red and no row below it is (and, when given, the picture differs from
+# the other one).
+wait_red_top() {
+    local deadline=$((SECONDS + T_SEARCH)) red rest
+    while :; do
+        display_shot "$1"
+        red=$(top_row_red "$1")
+        rest=$(other_rows_red "$1")
+        if ((red > 100 && rest == 0)) && { [[ -z "${3:-}" ]] || ! same "$1" "$3"; }; then
+            return 0
+        fi
+        ((SECONDS < deadline)) || e2e_fail "$2: no red hit line at the display's top (red pixels: top row $red, below $rest)"
+        sleep 0.3
+    done
+}
+T_SEARCH=120 # a search runs through 4 GiB of holes
+
+exit_by_menu
+e2e_start_nibbler "$BIG_NAME"
+WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
+wait_painted "$WID" "$WORK/big-start.png"
+e2e_window_place "$WID" || e2e_fail "the main window has gone"
+DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + bx))+$((WIN_Y + by))"
+find_by_dialog "$BIG_TEXT"
+wait_red_top "$WORK/big-hit1.png" "Find in the 6 GiB file"
+e2e_log "Find in the 6 GiB file: hit line in red at the top"
+
+# F3: the hit at 0x140000123, its line labelled 140000120, nine digits.
+focus "$WID"
+key F3
+wait_red_top "$WORK/big-hit2.png" "F3 in the 6 GiB file" "$WORK/big-hit1.png"
+keep "$WID" big-file-hit framed
+read -r digits advance < <(label_digits "$WORK/big-hit2.png")
+((digits == 9)) ||
+    e2e_fail "the hit line's label is $digits characters wide (advance $advance px), not the 9 of 140000120 (tour-big-file-hit.png)"
+read -r digits1 _ < <(label_digits "$WORK/big-hit1.png")
+((digits1 == 9)) || e2e_fail "the first hit's label is $digits1 characters wide, not the 9 of 100000040"
+e2e_log "F3: the next hit in red at the top, its label 9 characters of $advance px"
+
+# Shift+F3: back to the first hit, the same picture as Find gave.
+focus "$WID"
+key shift+F3
+wait_red_top "$WORK/big-back.png" "Shift+F3 in the 6 GiB file" "$WORK/big-hit2.png"
+keep "$WID" find-previous framed
+same "$WORK/big-back.png" "$WORK/big-hit1.png" ||
+    e2e_fail "Shift+F3 does not show the first hit's page as Find did (tour-find-previous.png)"
+e2e_log "Shift+F3: back to the first hit, red at the top"
 
 # --- 6. An option, read back after a restart ----------------------------------
 INI="$E2E_TMP/bin/nibbler.INI"
