@@ -2,6 +2,7 @@
 
 #include "app/form_metrics.h"
 #include "app/view_state.h"
+#include "dialogs/dialog_controls.h"
 #include "dialogs/draw3d.h"
 #include "dialogs/draw3d_painter.h"
 #include "view/viewer_ui.h"
@@ -14,21 +15,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-
-namespace {
-
-/// Gives a control its designed name, place (twips), opt-out tag and accessible name.
-template <typename Control>
-Control *place(Control *control, const char *name, const QString &accessibleName, double left,
-               double top, double width, double height) {
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(twRect(left, top, width, height));
-    control->setAccessibleName(accessibleName);
-    // No bevel around any control: only the dialog's edge is drawn.
-    control->setProperty("tag", QStringLiteral("NO3D"));
-    return control;
-}
-} // namespace
 
 FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages,
                        ViewerUi &ui, QWidget *parent)
@@ -70,37 +56,34 @@ FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &m
 }
 
 void FormSearch::createControls() {
-    Label_Enter_Search =
-        place(new QLabel(QStringLiteral("Enter search text..."), this), "Label_Enter_Search",
-              QStringLiteral("Enter search text"), 240, 180, 4035, 255);
+    Label_Enter_Search = placeDialogControl(
+        new QLabel(QStringLiteral("Enter search text..."), this), "Label_Enter_Search",
+        QStringLiteral("Enter search text"), 240, 180, 4035, 255);
     Label_Enter_Search->setTextFormat(Qt::PlainText);
 
-    Inp_Search_Text = place(new QLineEdit(this), "Inp_Search_Text", QStringLiteral("Search text"),
-                            240, 540, 4035, 360);
-    QFont bold = Inp_Search_Text->font();
-    bold.setPointSizeF(9.6);
-    bold.setBold(true);
-    Inp_Search_Text->setFont(bold);
-    QPalette grey = Inp_Search_Text->palette();
-    grey.setColor(QPalette::Base, QColor::fromRgb(Colour::LightGrey));
-    grey.setColor(QPalette::Text, Qt::black);
-    Inp_Search_Text->setPalette(grey);
+    Inp_Search_Text = placeDialogControl(new QLineEdit(this), "Inp_Search_Text",
+                                         QStringLiteral("Search text"), 240, 540, 4035, 360);
+    styleDialogTextBox(Inp_Search_Text);
     // A line edit never takes the Enter character: it leaves Return and Enter
     // to the dialog, which presses the default button Begin.
     Label_Enter_Search->setBuddy(Inp_Search_Text);
 
-    Search_Button_OK = place(new QPushButton(QStringLiteral("Begin"), this), "Search_Button_OK",
-                             QStringLiteral("Begin"), 1110, 1170, 975, 375);
+    Search_Button_OK =
+        placeDialogControl(new QPushButton(QStringLiteral("Begin"), this), "Search_Button_OK",
+                           QStringLiteral("Begin"), 1110, 1170, 975, 375);
     Search_Button_OK->setDefault(true);
     Search_Button_Cancel =
-        place(new QPushButton(QStringLiteral("Cancel"), this), "Search_Button_Cancel",
-              QStringLiteral("Cancel"), 2400, 1170, 975, 375);
-    Option_Hex = place(new QRadioButton(QStringLiteral("Hexadecimal"), this), "Option_Hex",
-                       QStringLiteral("Hexadecimal"), 4500, 585, 1440, 315);
-    Option_Char = place(new QRadioButton(QStringLiteral("Character"), this), "Option_Char",
-                        QStringLiteral("Character"), 4500, 135, 1440, 315);
-    Check_Case = place(new QCheckBox(QStringLiteral("Ignore Case"), this), "Check_Case",
-                       QStringLiteral("Ignore Case"), 4500, 1065, 1440, 315);
+        placeDialogControl(new QPushButton(QStringLiteral("Cancel"), this), "Search_Button_Cancel",
+                           QStringLiteral("Cancel"), 2400, 1170, 975, 375);
+    Option_Hex =
+        placeDialogControl(new QRadioButton(QStringLiteral("Hexadecimal"), this), "Option_Hex",
+                           QStringLiteral("Hexadecimal"), 4500, 585, 1440, 315);
+    Option_Char =
+        placeDialogControl(new QRadioButton(QStringLiteral("Character"), this), "Option_Char",
+                           QStringLiteral("Character"), 4500, 135, 1440, 315);
+    Check_Case =
+        placeDialogControl(new QCheckBox(QStringLiteral("Ignore Case"), this), "Check_Case",
+                           QStringLiteral("Ignore Case"), 4500, 1065, 1440, 315);
     // Disabled in Hexadecimal mode: its caption must still read on the grey.
     engraveDisabledText(Check_Case);
 

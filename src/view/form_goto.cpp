@@ -2,6 +2,7 @@
 
 #include "app/colours.h"
 #include "app/form_metrics.h"
+#include "dialogs/dialog_controls.h"
 #include "dialogs/draw3d_painter.h"
 #include "view/scroller.h"
 
@@ -10,22 +11,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-
-namespace {
-
-/// Gives a control its name, place (twips), opt-out tag and accessible name.
-template <typename Control>
-Control *place(Control *control, const char *name, const QString &accessibleName, double left,
-               double top, double width, double height) {
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(twRect(left, top, width, height));
-    control->setAccessibleName(accessibleName);
-    // As in the find dialog: no bevel around any control, only the dialog's edge.
-    control->setProperty("tag", QStringLiteral("NO3D"));
-    return control;
-}
-
-} // namespace
 
 FormGoTo::FormGoTo(Scroller &scroller, QWidget *parent)
     : QDialog(parent)
@@ -47,31 +32,25 @@ FormGoTo::FormGoTo(Scroller &scroller, QWidget *parent)
 }
 
 void FormGoTo::createControls() {
-    Label_Enter_Offset =
-        place(new QLabel(QStringLiteral("Enter offset..."), this), "Label_Enter_Offset",
-              QStringLiteral("Enter offset"), 240, 180, 4035, 255);
+    Label_Enter_Offset = placeDialogControl(new QLabel(QStringLiteral("Enter offset..."), this),
+                                            "Label_Enter_Offset", QStringLiteral("Enter offset"),
+                                            240, 180, 4035, 255);
     Label_Enter_Offset->setTextFormat(Qt::PlainText);
 
-    Inp_Offset =
-        place(new QLineEdit(this), "Inp_Offset", QStringLiteral("Offset"), 240, 540, 4035, 360);
-    QFont bold = Inp_Offset->font();
-    bold.setPointSizeF(9.6);
-    bold.setBold(true);
-    Inp_Offset->setFont(bold);
-    QPalette grey = Inp_Offset->palette();
-    grey.setColor(QPalette::Base, QColor::fromRgb(Colour::LightGrey));
-    grey.setColor(QPalette::Text, Qt::black);
-    Inp_Offset->setPalette(grey);
+    Inp_Offset = placeDialogControl(new QLineEdit(this), "Inp_Offset", QStringLiteral("Offset"),
+                                    240, 540, 4035, 360);
+    styleDialogTextBox(Inp_Offset);
     Label_Enter_Offset->setBuddy(Inp_Offset);
 
     // Return and Enter in the text box press the default button OK; Escape
     // rejects the dialog as Cancel does.
-    GoTo_Button_OK = place(new QPushButton(QStringLiteral("OK"), this), "GoTo_Button_OK",
+    GoTo_Button_OK =
+        placeDialogControl(new QPushButton(QStringLiteral("OK"), this), "GoTo_Button_OK",
                            QStringLiteral("OK"), 1110, 1170, 975, 375);
     GoTo_Button_OK->setDefault(true);
     GoTo_Button_Cancel =
-        place(new QPushButton(QStringLiteral("Cancel"), this), "GoTo_Button_Cancel",
-              QStringLiteral("Cancel"), 2400, 1170, 975, 375);
+        placeDialogControl(new QPushButton(QStringLiteral("Cancel"), this), "GoTo_Button_Cancel",
+                           QStringLiteral("Cancel"), 2400, 1170, 975, 375);
 
     setTabOrder(Inp_Offset, GoTo_Button_OK);
     setTabOrder(GoTo_Button_OK, GoTo_Button_Cancel);
