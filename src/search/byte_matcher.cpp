@@ -506,6 +506,18 @@ int64_t ByteMatcher::verifyCandidatesBack(const char *hay, int64_t at, uint32_t 
 }
 
 #ifdef NIBBLER_X86
+namespace {
+/// Bit k is set where start k of the 16 at p1 / p2 has both filter bytes in place.
+inline uint32_t sse2Candidates(const char *p1, const char *p2, __m128i v1, __m128i v2, __m128i k1,
+                               __m128i k2) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2));
+    const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, k1), v1),
+                                     _mm_cmpeq_epi8(_mm_or_si128(b, k2), v2));
+    return static_cast<uint32_t>(_mm_movemask_epi8(eq));
+}
+} // namespace
+
 int64_t ByteMatcher::findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
                                   Budget &budget) {
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(m.byte1_));
@@ -518,11 +530,7 @@ int64_t ByteMatcher::findLastSse2(const ByteMatcher &m, const char *hay, int64_t
     int64_t top = last;
     for (; top - 15 >= 0; top -= 16) {
         const int64_t at = top - 15;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2 + at));
-        const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, k1), v1),
-                                         _mm_cmpeq_epi8(_mm_or_si128(b, k2), v2));
-        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(eq));
+        const uint32_t bits = sse2Candidates(p1 + at, p2 + at, v1, v2, k1, k2);
         if (bits == 0)
             continue;
         if (const int64_t hit = m.verifyCandidatesBack(hay, at, bits, budget); hit >= 0)
@@ -546,11 +554,7 @@ int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t len
     // Starts i .. i + 15 are tested at once; the loads end at most at the
     // buffer's last byte because every start tested fits.
     for (; i + 15 <= last; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2 + i));
-        const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, k1), v1),
-                                         _mm_cmpeq_epi8(_mm_or_si128(b, k2), v2));
-        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(eq));
+        const uint32_t bits = sse2Candidates(p1 + i, p2 + i, v1, v2, k1, k2);
         if (bits == 0)
             continue;
         if (const int64_t hit = m.verifyCandidates(hay, i, bits, budget); hit >= 0)
