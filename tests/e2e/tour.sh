@@ -13,8 +13,9 @@
 #      moves one page, a notch of the wheel over the display three lines;
 #  5c. a sparse 6 GiB file with the search text past 4 GiB, twice: Find shows
 #      the first hit in red at the top, F3 the second, whose label is nine
-#      digits wide (tour-big-file-hit.png); Shift+F3 comes back to the first
-#      (tour-find-previous.png);
+#      digits wide and reads 140000120 (its glyphs match those of the same
+#      digits in its hex field; tour-big-file-hit.png); Shift+F3 comes back to
+#      the first (tour-find-previous.png);
 #   6. Options > Start up with File Open dialog: the settings file holds it at
 #      once; after File > Exit and a start without a path the open-file dialog
 #      comes up by itself (Escape cancels it), and the File menu now has Close
@@ -553,6 +554,42 @@ label_digits() {
             }'
 }
 
+# label_reads IMAGE ROW: true when the red top row's label shows the text ROW
+# begins with (up to its first blank). Each label character's cell, a red
+# mask one advance wide, must equal to the pixel the cell of the same
+# character in the row's hex field. Cells start where the row's columns,
+# taken modulo the advance, hold the least red ink (the gaps between glyphs).
+label_reads() {
+    local advance
+    read -r _ advance < <(label_digits "$1")
+    convert "$1" -crop "${DISPLAY_W}x${LINE_H}+0+0" +repage -fx "$RED" -colorspace Gray \
+        -threshold 50% -depth 8 txt:- |
+        awk -F'[,: ]+' -v row="$2" -v adv="$advance" -v w="$DISPLAY_W" -v h="$LINE_H" '
+            NR > 1 { on = ($NF != "gray(0)"); ink[$1 + 0, $2 + 0] = on; if (on) col[$1 + 0]++ }
+            END {
+                a = int(adv + 0.5)
+                if (a < 3 || adv - a > 0.05 || a - adv > 0.05) exit 1
+                for (r = 0; r < a; r++) { sum[r] = 0; for (x = r; x < w; x += a) sum[r] += col[x] }
+                best = 0
+                for (r = 1; r < a; r++) if (sum[r] < sum[best]) best = r
+                for (f = 0; f < w && !col[f]; f++) ;
+                if (f == w) exit 1
+                b0 = f - ((f - best) % a + a) % a
+                digits = index(row, " ") - 1
+                for (i = 1; i <= digits; i++) {
+                    c = substr(row, i, 1); found = 0
+                    for (j = digits + 1; j <= length(row) && !found; j++) {
+                        if (substr(row, j, 1) != c) continue
+                        found = 1
+                        for (x = 0; x < a && found; x++)
+                            for (y = 0; y < h; y++)
+                                if (ink[b0 + (i - 1) * a + x, y] != ink[b0 + (j - 1) * a + x, y]) { found = 0; break }
+                    }
+                    if (!found) exit 1
+                }
+            }'
+}
+
 # wait_red_top OUT.png WHAT [DIFFERENT_FROM.png]: polls until the display's top
 # row is red and no row below it is (and, when given, the picture differs from
 # the other one).
@@ -591,7 +628,11 @@ read -r digits advance < <(label_digits "$WORK/big-hit2.png")
     e2e_fail "the hit line's label is $digits characters wide (advance $advance px), not the 9 of 140000120 (tour-big-file-hit.png)"
 read -r digits1 _ < <(label_digits "$WORK/big-hit1.png")
 ((digits1 == 9)) || e2e_fail "the first hit's label is $digits1 characters wide, not the 9 of 100000040"
-e2e_log "F3: the next hit in red at the top, its label 9 characters of $advance px"
+label_reads "$WORK/big-hit2.png" "140000120   0000004E 6962626C 65724661 724F7574" ||
+    e2e_fail "the hit line's label does not read 140000120 (tour-big-file-hit.png)"
+label_reads "$WORK/big-hit1.png" "100000040   4E696262 6C657246 61724F75 74000000" ||
+    e2e_fail "the first hit's label does not read 100000040"
+e2e_log "F3: the next hit in red at the top, its label 140000120 (9 characters of $advance px)"
 
 # Shift+F3: back to the first hit, the same picture as Find gave.
 focus "$WID"
