@@ -24,6 +24,8 @@ HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 # shellcheck source-path=SCRIPTDIR
 # shellcheck source=lib/x11_session.bash
 source "$HERE/lib/x11_session.bash"
+# shellcheck source=lib/driving.bash
+source "$HERE/lib/driving.bash"
 
 e2e_init hard_files "${1:-}"
 e2e_need_tools Xvfb xdpyinfo xprop xwininfo xdotool import convert compare openbox mountpoint
@@ -49,26 +51,6 @@ LOWER_ARROW_Y=$((DISPLAY_H - 6))                   # from its top edge
 
 # --- Helpers -----------------------------------------------------------------
 
-screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
-crop() { convert "$SHOT" -crop "$1" +repage "$2" || e2e_fail "cannot crop $1 from the screenshot"; }
-key() { xdotool key --clearmodifiers "$@"; }
-
-# same IMAGE_A IMAGE_B: true when both pictures are alike to the pixel.
-same() {
-    local ae
-    ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-    [[ "$ae" == 0 ]]
-}
-
-focus() {
-    local n
-    for ((n = 0; n < 3; n++)); do
-        xdotool windowactivate --sync "$1" >/dev/null 2>&1
-        xdotool windowfocus --sync "$1" >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
-    e2e_fail "cannot give window $1 the focus"
-}
 
 # keep WID NAME: the window with its frame, as shown now, as hard_files-NAME.png.
 keep() {
@@ -77,16 +59,6 @@ keep() {
     screen
     crop "$box" "$E2E_ART/hard_files-$2.png"
     e2e_log "screenshot: hard_files-$2.png"
-}
-
-# wait_gone WID WHAT: polls until the window is no longer shown.
-wait_gone() {
-    local deadline=$((SECONDS + T_WINDOW))
-    while ((SECONDS < deadline)); do
-        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    e2e_fail "$2 is still shown ${T_WINDOW} s later"
 }
 
 # error_boxes: the ids of the "Error!" boxes now shown, one a line.
@@ -212,43 +184,12 @@ page_down_by_arrow() {
         e2e_fail "a click on the scroll bar's lower arrow did not show another page within ${T_PAINT} s"
 }
 
-# open_menu KEYS...: sends the keys, waits for one of nibbler's menus and
-# prints its id.
-open_menu() {
-    local deadline=$((SECONDS + T_WINDOW)) wid
-    key "$@"
-    while ((SECONDS < deadline)); do
-        wid=$(e2e_menus_shown | head -n 1)
-        [[ -n "$wid" ]] && { printf '%s\n' "$wid"; return 0; }
-        sleep 0.1
-    done
-    e2e_fail "keys '$*' opened no menu within ${T_WINDOW} s"
-}
-
 # start_main ARG: starts nibbler on one file, sets WID and the display's place.
 start_main() {
     e2e_start_nibbler "$1"
     WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
     find_display "$WID"
     e2e_log "main window $WID, display at $DISPLAY_BOX"
-}
-
-# exit_by_menu: File > Exit; the program must end by itself with status 0.
-exit_by_menu() {
-    local n status
-    focus "$WID"
-    open_menu alt+f >/dev/null || exit 1
-    key x
-    for ((n = 0; n < T_WINDOW * 10; n++)); do
-        e2e_nibbler_alive || break
-        sleep 0.1
-    done
-    e2e_nibbler_alive && e2e_fail "nibbler still runs ${T_WINDOW} s after File > Exit"
-    wait "$E2E_NIBBLER_PID"
-    status=$?
-    e2e_untrack "$E2E_NIBBLER_PID"
-    ((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
-    e2e_log "File > Exit: nibbler ended with status 0"
 }
 
 # --- 1. The last page of a 1040-byte file --------------------------------------

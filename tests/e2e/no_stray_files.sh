@@ -14,6 +14,8 @@ HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 # shellcheck source-path=SCRIPTDIR
 # shellcheck source=lib/x11_session.bash
 source "$HERE/lib/x11_session.bash"
+# shellcheck source=lib/driving.bash
+source "$HERE/lib/driving.bash"
 
 e2e_init no_stray_files "${1:-}"
 e2e_need_tools Xvfb xdpyinfo xprop xwininfo xdotool
@@ -27,41 +29,6 @@ unset XDG_DATA_HOME XDG_STATE_HOME
 T_START=30 # the splash shows for 1.5 s before the main window
 T_WINDOW=20
 
-key() { xdotool key --clearmodifiers "$@"; }
-
-focus() {
-    local n
-    for ((n = 0; n < 3; n++)); do
-        xdotool windowactivate --sync "$1" >/dev/null 2>&1
-        xdotool windowfocus --sync "$1" >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
-    e2e_fail "cannot give window $1 the focus"
-}
-
-# menu KEYS...: sends the keys and waits for one of nibbler's menus other
-# than those already shown (Left from one menu opens its neighbour).
-menu() {
-    local deadline=$((SECONDS + T_WINDOW)) before wid
-    before=$(e2e_menus_shown)
-    key "$@"
-    while ((SECONDS < deadline)); do
-        for wid in $(e2e_menus_shown); do
-            grep -qx "$wid" <<<"$before" || return 0
-        done
-        sleep 0.1
-    done
-    e2e_fail "keys '$*' opened no menu within ${T_WINDOW} s"
-}
-
-wait_gone() {
-    local deadline=$((SECONDS + T_WINDOW))
-    while ((SECONDS < deadline)); do
-        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    e2e_fail "$2 is still shown ${T_WINDOW} s later"
-}
 
 # The settings file sits beside the executable when its user may write that
 # folder, else in the config folder: a folder the user may not write sends it
@@ -77,7 +44,7 @@ WID=$(e2e_wait_window '^Nibbler$' "$T_START" 590 640 320 400) || exit 1
 
 # File > Open..., then Escape.
 focus "$WID"
-menu alt+f
+open_menu alt+f >/dev/null
 key o
 OPEN=$(e2e_wait_window '^Open file$' "$T_WINDOW" 200 1280 150 1024) || exit 1
 focus "$OPEN"
@@ -87,8 +54,8 @@ e2e_log "File > Open... shown, Escape closed it"
 
 # Options > Start up with File Open dialog: the settings file is written.
 focus "$WID"
-menu alt+h
-menu Left
+open_menu alt+h >/dev/null
+open_menu Left >/dev/null
 key f
 deadline=$((SECONDS + T_WINDOW))
 until [[ -s "$E2E_TMP/bin/nibbler.INI" || -s "$USER_DIR/nibbler/nibbler.INI" ]]; do
@@ -97,19 +64,7 @@ until [[ -s "$E2E_TMP/bin/nibbler.INI" || -s "$USER_DIR/nibbler/nibbler.INI" ]];
 done
 e2e_log "the option was written"
 
-# File > Exit.
-focus "$WID"
-menu alt+f
-key x
-for ((n = 0; n < 100; n++)); do
-    e2e_nibbler_alive || break
-    sleep 0.1
-done
-e2e_nibbler_alive && e2e_fail "nibbler still runs 10 s after File > Exit"
-wait "$E2E_NIBBLER_PID"
-status=$?
-e2e_untrack "$E2E_NIBBLER_PID"
-((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
+exit_by_menu
 
 stray=$(cd "$USER_DIR" && find . -mindepth 1 ! -path ./nibbler ! -path ./nibbler/nibbler.INI | sort)
 [[ -z "$stray" ]] || e2e_fail "the run left in HOME / XDG_CONFIG_HOME: $(tr '\n' ' ' <<<"$stray")"

@@ -13,8 +13,9 @@
 #      moves one page, a notch of the wheel over the display three lines;
 #  5c. a sparse 6 GiB file with the search text past 4 GiB, twice: Find shows
 #      the first hit in red at the top, F3 the second, whose label is nine
-#      digits wide (tour-big-file-hit.png); Shift+F3 comes back to the first
-#      (tour-find-previous.png);
+#      digits wide and reads 140000120 (its glyphs match those of the same
+#      digits in its hex field; tour-big-file-hit.png); Shift+F3 comes back to
+#      the first (tour-find-previous.png);
 #   6. Options > Start up with File Open dialog: the settings file holds it at
 #      once; after File > Exit and a start without a path the open-file dialog
 #      comes up by itself (Escape cancels it), and the File menu now has Close
@@ -38,6 +39,8 @@ SOURCE_DIR=$(cd -- "$HERE/../.." && pwd -P)
 # shellcheck source-path=SCRIPTDIR
 # shellcheck source=lib/x11_session.bash
 source "$HERE/lib/x11_session.bash"
+# shellcheck source=lib/driving.bash
+source "$HERE/lib/driving.bash"
 
 e2e_init tour "${1:-}"
 e2e_need_tools Xvfb xdpyinfo xprop xwininfo xdotool import convert compare openbox
@@ -80,11 +83,8 @@ hits=$(grep -aio "$SEARCH_TEXT" "$FIXTURE" | wc -l)
 
 # --- Helpers -----------------------------------------------------------------
 
-# screen: a fresh screenshot of the whole screen into $SHOT.
 screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
 
-# crop GEOMETRY OUT.png: a part of the last screenshot.
-crop() { convert "$SHOT" -crop "$1" +repage "$2" || e2e_fail "cannot crop $1 from the screenshot"; }
 
 # window_box WID: "WxH+X+Y" of the window's client area on the screen.
 window_box() {
@@ -113,55 +113,6 @@ count_where() {
 RED='r > 0.6 && g < 0.35 && b < 0.35'
 GREEN='g > 0.35 && r < 0.2 && b < 0.2'
 
-# same IMAGE_A IMAGE_B [PIXELS]: true when both pictures differ in no more
-# than PIXELS pixels (default: none).
-same() {
-    local ae
-    ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-    [[ "$ae" =~ ^[0-9]+$ ]] && ((ae <= ${3:-0}))
-}
-
-# focus WID: gives the window the keyboard focus and waits until it has it.
-focus() {
-    local n
-    for ((n = 0; n < 3; n++)); do
-        xdotool windowactivate --sync "$1" >/dev/null 2>&1
-        xdotool windowfocus --sync "$1" >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
-    e2e_fail "cannot give window $1 the focus"
-}
-
-key() { xdotool key --clearmodifiers "$@"; }
-
-# wait_gone WID TIMEOUT_S WHAT: polls until the window is no longer shown.
-wait_gone() {
-    local deadline=$((SECONDS + $2))
-    while ((SECONDS < deadline)); do
-        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    e2e_fail "$3 is still shown ${2} s later"
-}
-
-# open_menu KEYS... : sends the keys and waits for one of nibbler's menus
-# other than those already shown (Right from one menu opens its neighbour);
-# prints its id.
-open_menu() {
-    local deadline=$((SECONDS + T_WINDOW)) before wid
-    before=$(e2e_menus_shown)
-    key "$@"
-    while ((SECONDS < deadline)); do
-        for wid in $(e2e_menus_shown); do
-            grep -qx "$wid" <<<"$before" || {
-                printf '%s\n' "$wid"
-                return 0
-            }
-        done
-        sleep 0.1
-    done
-    e2e_fail "keys '$*' opened no menu within ${T_WINDOW} s"
-}
 
 # wait_painted WID OUT.png: polls until the window's picture holds still
 # between two screenshots and is not the black of a window mapped but not yet
@@ -238,25 +189,7 @@ check_file_menu() {
     done
     e2e_log "File menu: Close and Print ${want,,} (darkest grey ${darkest[1]}/${darkest[2]}, Exit ${darkest[3]})"
     key Escape
-    wait_gone "$menu" "$T_WINDOW" "the File menu after Escape"
-}
-
-# exit_by_menu: File > Exit; the program must end by itself with status 0.
-exit_by_menu() {
-    local n status
-    focus "$WID"
-    open_menu alt+f >/dev/null || exit 1
-    key x
-    for ((n = 0; n < T_WINDOW * 10; n++)); do
-        e2e_nibbler_alive || break
-        sleep 0.1
-    done
-    e2e_nibbler_alive && e2e_fail "nibbler still runs ${T_WINDOW} s after File > Exit"
-    wait "$E2E_NIBBLER_PID"
-    status=$?
-    e2e_untrack "$E2E_NIBBLER_PID"
-    ((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
-    e2e_log "File > Exit: nibbler ended with status 0"
+    wait_gone "$menu" "the File menu after Escape"
 }
 
 # display_shot OUT.png: a fresh picture of the display alone.
@@ -302,7 +235,7 @@ find_by_dialog() {
     done
     [[ -n "${2:-}" ]] && keep "$FIND" "$2" framed
     key Return
-    wait_gone "$FIND" "$T_WINDOW" "the find dialog after Enter"
+    wait_gone "$FIND" "the find dialog after Enter"
 }
 
 # --- 1. A file from the command line -----------------------------------------
@@ -392,7 +325,7 @@ motif_decorations() {
 keep "$BOX" message
 focus "$BOX"
 key Return
-wait_gone "$BOX" "$T_WINDOW" "the message box after Enter"
+wait_gone "$BOX" "the message box after Enter"
 e2e_log "F3 past the last hit: \"Warning!\" box shown, Enter closed it"
 
 # --- 5. Scroll > Automatic, stopped by a click on the display ----------------
@@ -404,7 +337,7 @@ open_menu alt+s >/dev/null || exit 1
 scroll_menu=$(open_menu Right) || exit 1
 keep_menu "$scroll_menu" scroll-menu
 key a
-wait_gone "$scroll_menu" "$T_WINDOW" "the Scroll menu after A"
+wait_gone "$scroll_menu" "the Scroll menu after A"
 deadline=$((SECONDS + T_PAINT))
 while :; do
     screen
@@ -470,7 +403,7 @@ go_to() {
     xdotool type --delay 50 "$1"
     [[ -n "${2:-}" ]] && keep "$GOTO" "$2" framed
     key Return
-    wait_gone "$GOTO" "$T_WINDOW" "the go-to dialog after Enter"
+    wait_gone "$GOTO" "the go-to dialog after Enter"
 }
 
 display_shot "$WORK/before-goto.png"
@@ -553,6 +486,42 @@ label_digits() {
             }'
 }
 
+# label_reads IMAGE ROW: true when the red top row's label shows the text ROW
+# begins with (up to its first blank). Each label character's cell, a red
+# mask one advance wide, must equal to the pixel the cell of the same
+# character in the row's hex field. Cells start where the row's columns,
+# taken modulo the advance, hold the least red ink (the gaps between glyphs).
+label_reads() {
+    local advance
+    read -r _ advance < <(label_digits "$1")
+    convert "$1" -crop "${DISPLAY_W}x${LINE_H}+0+0" +repage -fx "$RED" -colorspace Gray \
+        -threshold 50% -depth 8 txt:- |
+        awk -F'[,: ]+' -v row="$2" -v adv="$advance" -v w="$DISPLAY_W" -v h="$LINE_H" '
+            NR > 1 { on = ($NF != "gray(0)"); ink[$1 + 0, $2 + 0] = on; if (on) col[$1 + 0]++ }
+            END {
+                a = int(adv + 0.5)
+                if (a < 3 || adv - a > 0.05 || a - adv > 0.05) exit 1
+                for (r = 0; r < a; r++) { sum[r] = 0; for (x = r; x < w; x += a) sum[r] += col[x] }
+                best = 0
+                for (r = 1; r < a; r++) if (sum[r] < sum[best]) best = r
+                for (f = 0; f < w && !col[f]; f++) ;
+                if (f == w) exit 1
+                b0 = f - ((f - best) % a + a) % a
+                digits = index(row, " ") - 1
+                for (i = 1; i <= digits; i++) {
+                    c = substr(row, i, 1); found = 0
+                    for (j = digits + 1; j <= length(row) && !found; j++) {
+                        if (substr(row, j, 1) != c) continue
+                        found = 1
+                        for (x = 0; x < a && found; x++)
+                            for (y = 0; y < h; y++)
+                                if (ink[b0 + (i - 1) * a + x, y] != ink[b0 + (j - 1) * a + x, y]) { found = 0; break }
+                    }
+                    if (!found) exit 1
+                }
+            }'
+}
+
 # wait_red_top OUT.png WHAT [DIFFERENT_FROM.png]: polls until the display's top
 # row is red and no row below it is (and, when given, the picture differs from
 # the other one).
@@ -591,7 +560,11 @@ read -r digits advance < <(label_digits "$WORK/big-hit2.png")
     e2e_fail "the hit line's label is $digits characters wide (advance $advance px), not the 9 of 140000120 (tour-big-file-hit.png)"
 read -r digits1 _ < <(label_digits "$WORK/big-hit1.png")
 ((digits1 == 9)) || e2e_fail "the first hit's label is $digits1 characters wide, not the 9 of 100000040"
-e2e_log "F3: the next hit in red at the top, its label 9 characters of $advance px"
+label_reads "$WORK/big-hit2.png" "140000120   0000004E 6962626C 65724661 724F7574" ||
+    e2e_fail "the hit line's label does not read 140000120 (tour-big-file-hit.png)"
+label_reads "$WORK/big-hit1.png" "100000040   4E696262 6C657246 61724F75 74000000" ||
+    e2e_fail "the first hit's label does not read 100000040"
+e2e_log "F3: the next hit in red at the top, its label 140000120 (9 characters of $advance px)"
 
 # Shift+F3: back to the first hit, the same picture as Find gave.
 focus "$WID"
@@ -612,7 +585,7 @@ keep_menu "$options_menu" options-menu
 cp -- "$E2E_ART/tour-options-menu.png" "$WORK/options-before.png"
 # Not "Start up minimized" (the next start would come up minimized):
 key f
-wait_gone "$options_menu" "$T_WINDOW" "the Options menu after F"
+wait_gone "$options_menu" "the Options menu after F"
 deadline=$((SECONDS + T_WINDOW))
 until [[ -r "$INI" ]] && awk '
         /^[[:space:]]*\[/ { section = tolower($0); gsub(/[][[:space:]]/, "", section); next }
@@ -630,7 +603,7 @@ open_menu alt+h >/dev/null || exit 1
 options_menu=$(open_menu Left) || exit 1
 keep_menu "$options_menu" options-ticked
 key Escape
-wait_gone "$options_menu" "$T_WINDOW" "the Options menu after Escape"
+wait_gone "$options_menu" "the Options menu after Escape"
 key Escape
 read -r ow oh < <(identify -format '%w %h\n' "$WORK/options-before.png")
 half=$((oh / 2))
@@ -649,7 +622,7 @@ WID=$(e2e_wait_window '^Nibbler$' "$T_WINDOW" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN
 [[ "$(e2e_window_state "$WID")" == Normal ]] || e2e_fail "the main window is '$(e2e_window_state "$WID")', not Normal"
 focus "$OPEN"
 key Escape
-wait_gone "$OPEN" "$T_WINDOW" "the open-file dialog after Escape"
+wait_gone "$OPEN" "the open-file dialog after Escape"
 e2e_log "restart without a path: the open-file dialog came up and Escape cancelled it"
 focus "$WID"
 check_file_menu DISABLED file-menu-empty
@@ -662,7 +635,7 @@ HELP=$(e2e_wait_window '^Nibbler Help$' "$T_WINDOW" 580 680 620 720) || exit 1
 keep "$HELP" help framed
 focus "$HELP"
 key Return
-wait_gone "$HELP" "$T_WINDOW" "the help window after Enter"
+wait_gone "$HELP" "the help window after Enter"
 e2e_log "Help > Controls: \"Nibbler Help\" shown, Enter closed it"
 
 # --- 8. Help > About Nibbler --------------------------------------------------
@@ -673,7 +646,7 @@ ABOUT=$(e2e_wait_window '^About Nibbler\.\.\.$' "$T_WINDOW" 200 800 150 600) || 
 keep "$ABOUT" about
 focus "$ABOUT"
 key Return
-wait_gone "$ABOUT" "$T_WINDOW" "the About box after Enter"
+wait_gone "$ABOUT" "the About box after Enter"
 e2e_log "Help > About Nibbler: box shown, Enter (OK) closed it"
 
 # --- 9. File > Exit -------------------------------------------------------------
