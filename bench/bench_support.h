@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/message_service.h"
+#include "app/view_state.h"
+#include "search/search_engine.h"
 #include "view/display_surface.h"
+#include "view/renderer.h"
 #include "view/viewer_ui.h"
 
 #include <QByteArray>
@@ -73,4 +76,22 @@ public:
     int speedValue() const override { return 0; }
     int speedMaximum() const override { return 2000; }
     void setSpeedValue(int) override {}
+};
+
+/// The search engine as the program builds it, on a display that draws nothing
+/// and a main window without controls.
+struct SearchRig {
+    explicit SearchRig(MessageService &messages)
+        : renderer(st, surface, messages)
+        , engine(st, renderer, messages, ui) {
+        renderer.measureDisplay();
+    }
+    SearchRig(const SearchRig &) = delete;
+    SearchRig &operator=(const SearchRig &) = delete;
+
+    ViewState st;
+    NullSurface surface;
+    NullViewerUi ui;
+    Renderer renderer;
+    SearchEngine engine;
 };

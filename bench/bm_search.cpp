@@ -81,13 +81,10 @@ void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArr
         bench.SkipWithError("cannot make the data file");
         return;
     }
-    ViewState st;
     SilentMessages messages;
-    NullSurface surface;
-    NullViewerUi ui;
-    Renderer renderer(st, surface, messages);
-    SearchEngine engine(st, renderer, messages, ui);
-    renderer.measureDisplay();
+    SearchRig rig(messages);
+    ViewState &st = rig.st;
+    SearchEngine &engine = rig.engine;
     st.OpenFileName = path;
     st.FileNumber = PosixFileSystem().openReadOnly(path);
     st.ReadOffset = 1;

@@ -74,13 +74,10 @@ int main(int argc, char **argv) {
     if (!haveText || arg + 1 != argc || (hex && ignoreCase))
         return usage();
 
-    ViewState st;
     StderrMessages messages;
-    NullSurface surface;
-    NullViewerUi ui;
-    Renderer renderer(st, surface, messages);
-    SearchEngine engine(st, renderer, messages, ui);
-    renderer.measureDisplay();
+    SearchRig rig(messages);
+    ViewState &st = rig.st;
+    SearchEngine &engine = rig.engine;
 
     st.SearchText = text;
     if (hex) {

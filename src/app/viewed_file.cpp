@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -147,17 +146,6 @@ int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) {
         done += got;
     }
     return done;
-}
-
-int64_t RecentLengthFile::length() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-    if (length_ < 0 || nowNs - askedAtNs_ >= interval_.count()) {
-        length_ = inner_.length();
-        askedAtNs_ = nowNs;
-    }
-    return length_;
 }
 
 PathInfo PosixFileSystem::pathInfo(const QByteArray &path) {

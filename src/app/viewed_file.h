@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -120,33 +119,6 @@ private:
     int64_t windowPos_ = 0;
     int64_t windowLen_ = 0; ///< 0: the window is empty
     Stamp windowStamp_;
-};
-
-/// Another file seen with its length asked of it at most once per interval:
-/// for a long run of small reads (a print job) where a system call per read
-/// would cost more than the read. Reads go straight through, so a read past a
-/// new, shorter end is short as ever; a change shows within the interval.
-class RecentLengthFile final : public ViewedFile {
-public:
-    /// The interval is measured on the system's coarse clock (a few ms of
-    /// resolution), which costs next to nothing to read.
-    RecentLengthFile(ViewedFile &inner, std::chrono::nanoseconds interval)
-        : inner_(inner)
-        , interval_(interval) {}
-
-    int64_t length() override;
-    int64_t readAt(int64_t pos, char *buf, int64_t n) override {
-        return inner_.readAt(pos, buf, n);
-    }
-    std::optional<FileIdentity> identity() override { return inner_.identity(); }
-    std::optional<int64_t> nextDataAt(int64_t pos) override { return inner_.nextDataAt(pos); }
-    std::optional<int64_t> nextHoleAt(int64_t pos) override { return inner_.nextHoleAt(pos); }
-
-private:
-    ViewedFile &inner_;
-    std::chrono::nanoseconds interval_;
-    int64_t askedAtNs_ = 0;
-    int64_t length_ = -1;
 };
 
 class PosixFileSystem final : public FileSystem {

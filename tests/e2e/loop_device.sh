@@ -18,6 +18,8 @@ HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 # shellcheck source-path=SCRIPTDIR
 # shellcheck source=lib/x11_session.bash
 source "$HERE/lib/x11_session.bash"
+# shellcheck source=lib/driving.bash
+source "$HERE/lib/driving.bash"
 
 e2e_init loop_device "${1:-}"
 
@@ -57,6 +59,7 @@ e2e_window_geometry "$WID"
 
 WINSHOT="$E2E_ART/loop_device.png"
 SHOT="$E2E_ART/loop_device-screen.png"
+T_WINDOW=10 # seconds a menu or the end of the program may take
 DISPLAY_W=545 DISPLAY_H=243
 
 # check_window: one screenshot; the display holds 16 text rows in its offset
@@ -94,16 +97,5 @@ until check_window; do
 done
 e2e_log "the device's first page is shown; screenshot: $WINSHOT"
 
-xdotool windowfocus --sync "$WID" 2>/dev/null || e2e_fail "cannot give the window focus"
-xdotool key --clearmodifiers alt+f
-e2e_wait_menu 10 >/dev/null || e2e_fail "Alt+F did not open the File menu"
-xdotool key --clearmodifiers x
-for ((n = 0; n < 100; n++)); do
-    e2e_nibbler_alive || break
-    sleep 0.1
-done
-e2e_nibbler_alive && e2e_fail "nibbler still runs 10 s after File > Exit"
-wait "$E2E_NIBBLER_PID"
-status=$?
-((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
+exit_by_menu
 e2e_log "PASS"

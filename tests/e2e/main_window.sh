@@ -15,6 +15,8 @@ HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 # shellcheck source-path=SCRIPTDIR
 # shellcheck source=lib/x11_session.bash
 source "$HERE/lib/x11_session.bash"
+# shellcheck source=lib/driving.bash
+source "$HERE/lib/driving.bash"
 
 e2e_init main_window "${1:-}"
 e2e_need_tools Xvfb xdpyinfo xprop xdotool import convert
@@ -55,6 +57,7 @@ e2e_log "main window $WID: ${WIN_W}x${WIN_H} at ${WIN_X},${WIN_Y}"
 # Artifacts: the window alone, and the whole screen for a failure's story.
 WINSHOT="$E2E_ART/main_window.png"
 SHOT="$E2E_ART/main_window-screen.png"
+T_WINDOW=10 # seconds a menu or the end of the program may take
 rm -f -- "$SHOT" "$WINSHOT"
 
 # The display (Tbox) is designed 8175 x 3645 twips: 545 x 243 px at 96 dpi.
@@ -159,16 +162,5 @@ e2e_log "screenshot: $WINSHOT"
 
 # Leave as a user would: File > Exit by its access keys. The program must end
 # by itself, with status 0.
-xdotool windowfocus --sync "$WID" 2>/dev/null || e2e_fail "cannot give the window focus"
-xdotool key --clearmodifiers alt+f
-e2e_wait_menu 10 >/dev/null || e2e_fail "Alt+F did not open the File menu"
-xdotool key --clearmodifiers x
-for ((n = 0; n < 100; n++)); do
-    e2e_nibbler_alive || break
-    sleep 0.1
-done
-e2e_nibbler_alive && e2e_fail "nibbler still runs 10 s after File > Exit"
-wait "$E2E_NIBBLER_PID"
-status=$?
-((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
+exit_by_menu
 e2e_log "PASS"
