@@ -25,9 +25,13 @@ Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageS
 }
 
 void Viewer::lengthSeen(int64_t length) {
-    if (shownLength_ < 0 || length == shownLength_)
+    // ScrollLength is 0 while no file is set up (an empty file never opens).
+    if (st_.ScrollLength <= 0 || length == st_.ScrollLength)
         return;
-    shownLength_ = length;
+    showLength(length);
+}
+
+void Viewer::showLength(int64_t length) {
     ui_.setFileLabels(QStringLiteral(" ") + displayPath(st_.OpenFileName),
                       groupThousands(length) + QStringLiteral(" bytes"));
     const IgnoreScrollChanges quiet(st_);
@@ -136,24 +140,17 @@ void Viewer::OpenFileCommand() {
     st_.SearchFound = false;
     st_.SearchPos = 0; // a search of the previous file has nothing to continue here
 
-    shownLength_ = -1; // the labels are set below, from the length asked at the open
+    st_.ScrollLength = 0; // the labels are set below, from the length asked at the open
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
     ui_.EnableViewControls();
     ui_.setFindNextEnabled(false);
 
-    ui_.setFileLabels(QStringLiteral(" ") + displayPath(st_.OpenFileName),
-                      groupThousands(length) + QStringLiteral(" bytes"));
-    ui_.setSearchLabelVisible(false);
-
     st_.LastScrollValue = 0;
-    {
-        const IgnoreScrollChanges quiet(st_);
-        st_.ScrollLength = length;
-        ui_.setScrollRange(0, scrollMaximumFor(length), 1, 4);
-        ui_.setScrollValue(0);
-    }
-    shownLength_ = length;
+    showLength(length);
+    ui_.setSearchLabelVisible(false);
+    const IgnoreScrollChanges quiet(st_);
+    ui_.setScrollValue(0);
 }
 
 void Viewer::openFailed() {
@@ -163,7 +160,7 @@ void Viewer::openFailed() {
 }
 
 void Viewer::closeFile() {
-    shownLength_ = -1;
+    st_.ScrollLength = 0;
     st_.FileNumber.reset();
     st_.OpenFileName.clear();
 }

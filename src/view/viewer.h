@@ -49,6 +49,8 @@ private:
     void openFailed();
     /// The length label and the scroll bar's range follow the file's length.
     void lengthSeen(int64_t length);
+    /// The length label and the scroll bar's range for a file of length bytes.
+    void showLength(int64_t length);
     static QString fileTitle(const QByteArray &path);
 
     ViewState &st_;
@@ -57,6 +59,5 @@ private:
     MessageService &messages_;
     ViewerUi &ui_;
     bool minimized_ = false;
-    int64_t shownLength_ = -1; ///< the length the labels and the scroll bar show
     QByteArray lastShownDrop_;
 };
