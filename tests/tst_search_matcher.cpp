@@ -264,6 +264,33 @@ void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch_data() {
         << planted(randomFrom("ab", size, 2), binary, {20000, 120000}) << binary << false;
     QTest::newRow("two random letters ignoring case")
         << planted(randomFrom("aAbB", size, 4), binary.toUpper(), {33333}) << binary << true;
+
+    // Long needles in data where the skip loop moves on by long shifts, and
+    // where it gives up for short ones and takes over again later.
+    QByteArray anyByte(256, Qt::Uninitialized);
+    for (int c = 0; c < 256; ++c)
+        anyByte[c] = static_cast<char>(c);
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const QByteArray longText = randomFrom(letters, 4096, 5);
+    const QByteArray randomBytes = randomFrom(anyByte, size, 6);
+    QTest::newRow("long text in random bytes")
+        << planted(randomBytes, longText, {0, 4095, 77777, size - longText.size()}) << longText
+        << false;
+    QTest::newRow("long text in random bytes ignoring case")
+        << planted(planted(randomBytes, longText.toUpper(), {1, 90000}), longText.toLower(),
+                   {size - longText.size()})
+        << longText << true;
+    QTest::newRow("long text, letters then random bytes")
+        << planted(randomFrom(letters, size / 2, 7) + randomBytes.left(size / 2), longText,
+                   {1000, size / 2 - 2000, size / 2 + 3000, size - longText.size() - 1})
+        << longText << false;
+    QTest::newRow("long text, random bytes then runs of its last byte")
+        << planted(randomBytes.left(size / 3) + QByteArray(size - size / 3, longText.back()),
+                   longText, {5, size / 3 - longText.size() / 2})
+        << longText << false;
+    QTest::newRow("long text whose last byte is nowhere else")
+        << planted(randomBytes, longText.chopped(1) + '\x01', {123, 100000})
+        << longText.chopped(1) + '\x01' << false;
 }
 
 void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch() {

@@ -82,6 +82,19 @@ int64_t twoWayStretch(int64_t n) {
     return std::max<int64_t>(65536, 16 * n);
 }
 
+/// Needles at least this long are looked for with a skip loop first: only
+/// then can its shifts be long enough to beat the filter.
+constexpr int64_t SkipMinLength = 256;
+/// The skip loop checks after every SkipSample steps that they moved on by
+/// SkipMinShift bytes on average; below that the filter, which passes 64
+/// starts in a few instructions, is faster.
+constexpr int64_t SkipSample = 32;
+constexpr int64_t SkipMinShift = 64;
+/// The starts the filter takes over for when the skip loop's shifts are short,
+/// the first time; it doubles at each later time, so that data on which the
+/// skip loop never pays costs only a few of its samples.
+constexpr int64_t FilterStretch = 65536;
+
 /// The eight bytes of w with A-Z turned into a-z.
 uint64_t foldWord(uint64_t w) {
     constexpr uint64_t high = 0x8080808080808080ULL;
@@ -266,6 +279,19 @@ ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
     vectorSkip_ = scan != Scan::Scalar;
     linearOnly_ = scan == Scan::Linear;
 
+    skipping_ = n >= SkipMinLength;
+    if (skipping_) {
+        // The shift after looking at the byte under the needle's last one:
+        // how far its last place before the end is from the end (folded bytes
+        // share a place), or the whole needle.
+        std::array<int64_t, 256> shift;
+        shift.fill(n);
+        for (int64_t i = 0; i + 1 < n; ++i)
+            shift[at(i)] = n - 1 - i;
+        for (int c = 0; c < 256; ++c)
+            skip_[c] = shift[fold_[c]];
+    }
+
     find_ = &ByteMatcher::findScalar;
     findLast_ = &ByteMatcher::findLastScalar;
 #ifdef NIBBLER_X86
@@ -298,11 +324,33 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
         const void *hit = std::memchr(haystack + from, byte1_, static_cast<size_t>(length - from));
         return hit ? static_cast<const char *>(hit) - haystack : -1;
     }
+    int64_t filterStretch = FilterStretch;
     for (;;) {
         Budget budget{from};
-        const int64_t hit = find_(*this, haystack, length, from, budget);
-        if (hit >= 0 || budget.resume < 0)
-            return hit;
+        int64_t stop = last; // the last start the filter examines this round
+        if (skipping_) {
+            const int64_t hit = findSkipping(hay, from, last, budget);
+            if (hit >= 0)
+                return hit;
+            if (budget.resume < 0) {
+                if (from > last)
+                    return -1;
+                // The shifts were short here: the filter, for a stretch.
+                stop = std::min(last, from + filterStretch - 1);
+                filterStretch *= 2;
+            }
+        }
+        if (budget.resume < 0) {
+            const int64_t hit = find_(*this, haystack, stop + n, from, budget);
+            if (hit >= 0)
+                return hit;
+            if (budget.resume < 0) {
+                if (stop == last)
+                    return -1;
+                from = stop + 1;
+                continue;
+            }
+        }
         // Candidates come too often here: the next stretch in linear time.
         const int64_t end = std::min(last, budget.resume + twoWayStretch(n) - 1);
         const int64_t twoWayHit = twoWay(budget.resume, end);
@@ -310,6 +358,34 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
             return twoWayHit;
         from = end + 1;
     }
+}
+
+int64_t ByteMatcher::findSkipping(const unsigned char *hay, int64_t &from, int64_t last,
+                                  Budget &budget) const {
+    const int64_t n = needle_.size();
+    const auto lastByte = static_cast<unsigned char>(needle_.constData()[n - 1]);
+    int64_t start = from;
+    int64_t sampleStart = start;
+    int64_t steps = 0;
+    while (start <= last) {
+        const unsigned char c = hay[start + n - 1];
+        if (fold_[c] == lastByte) {
+            const int64_t matched = matchLength(reinterpret_cast<const char *>(hay) + start);
+            if (matched == n)
+                return start;
+            if (!charge(budget, start, matched))
+                return -1;
+        }
+        start += skip_[c];
+        if (++steps == SkipSample) {
+            if (start - sampleStart < SkipSample * SkipMinShift)
+                break;
+            steps = 0;
+            sampleStart = start;
+        }
+    }
+    from = start;
+    return -1;
 }
 
 bool ByteMatcher::charge(Budget &budget, int64_t start, int64_t matched) const {

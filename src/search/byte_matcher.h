@@ -20,6 +20,11 @@
 /// Two-Way search, whose work is linear in the stretch for every needle and
 /// every buffer, and takes over again after it.
 ///
+/// A long needle is looked for with a skip loop first, which looks at one
+/// byte per alignment and moves on by up to the needle's length; where its
+/// shifts are short (the needle's last bytes are common in the data) the
+/// filter takes over for a stretch.
+///
 /// findLast does the same from the buffer's end towards its start: the filter
 /// runs backwards, and its stretches go to a Two-Way search of the reversed
 /// needle over the buffer read backwards.
@@ -77,6 +82,13 @@ private:
                                 Budget &budget);
     static int64_t findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
                                 Budget &budget);
+    /// The skip loop over the starts [from, last]: looks at the byte under
+    /// the needle's last byte, compares the needle where it is that byte, and
+    /// moves on by skip_. The first hit; else -1, with from the first start
+    /// not examined: past last, or where the shifts became too short to pay
+    /// (or the budget's resume set when its comparisons cost too much).
+    int64_t findSkipping(const unsigned char *hay, int64_t &from, int64_t last,
+                         Budget &budget) const;
     /// Charges a comparison at start that failed after matched bytes; false
     /// (resume set to the next start) when the budget is spent.
     bool charge(Budget &budget, int64_t start, int64_t matched) const;
@@ -117,6 +129,10 @@ private:
     FindFn find_ = nullptr;
     FindLastFn findLast_ = nullptr;
     TwoWay forward_, backward_;
+    /// A long needle: find() runs a skip loop first, with these shifts for
+    /// each byte under the needle's last one.
+    bool skipping_ = false;
+    std::array<int64_t, 256> skip_{};
     bool vectorSkip_ = false; ///< the critical byte is looked for with vectors
     bool linearOnly_ = false;
 };
