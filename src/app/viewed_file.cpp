@@ -114,19 +114,18 @@ int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {
     const int64_t got = std::min(n, windowPos_ + windowLen_ - pos);
     if (got <= 0)
         return 0;
-    std::memcpy(buf, window_.get() + (pos - windowPos_), static_cast<size_t>(got));
+    std::memcpy(buf, window_.data() + (pos - windowPos_), static_cast<size_t>(got));
     return got;
 }
 
 void PosixFile::refillWindow(int64_t pos) {
-    if (!window_)
-        window_ = std::make_unique<char[]>(WindowBytes);
+    window_.resize(WindowBytes);
     windowLen_ = 0;
     // The stamp is taken first: a change after it shows at the next length().
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throwErrno(errno);
-    const int64_t got = preadFully(pos, window_.get(), WindowBytes);
+    const int64_t got = preadFully(pos, window_.data(), WindowBytes);
     windowStamp_ = stampFrom<Stamp>(st);
     windowPos_ = pos;
     windowLen_ = got;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/read_buffer.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -115,7 +117,7 @@ private:
     void refillWindow(int64_t pos);
 
     int fd_;
-    std::unique_ptr<char[]> window_;
+    ReadBuffer window_;
     int64_t windowPos_ = 0;
     int64_t windowLen_ = 0; ///< 0: the window is empty
     Stamp windowStamp_;

@@ -298,7 +298,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     int64_t from = previousHit ? *previousHit + 1 : 0;
     if (previousHit && keptBlockHolds(*previousHit)) {
         const int64_t m =
-            pass.matcher.find(SearchBlock.constData(), SearchBlock.size(), from - keptStart_);
+            pass.matcher.find(SearchBlock.data(), SearchBlock.size(), from - keptStart_);
         if (m >= 0) {
             takeHit(pass, keptStart_ + m, true);
             return Outcome::Hit;
@@ -333,7 +333,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
         const int64_t got = readBlock(from, end);
         // A short read: the file shrank meanwhile, nothing follows.
         lastBlock = got < end - from;
-        const int64_t m = pass.matcher.find(SearchBlock.constData(), got, 0);
+        const int64_t m = pass.matcher.find(SearchBlock.data(), got, 0);
         if (m >= 0) {
             takeHit(pass, from + m, true);
             return Outcome::Hit;
@@ -350,7 +350,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     int64_t before = previousHit ? *previousHit : length;
     if (previousHit && keptBlockHolds(*previousHit)) {
         const int64_t m =
-            pass.matcher.findLast(SearchBlock.constData(), SearchBlock.size(), before - keptStart_);
+            pass.matcher.findLast(SearchBlock.data(), SearchBlock.size(), before - keptStart_);
         if (m >= 0) {
             takeHit(pass, keptStart_ + m, true);
             return Outcome::Hit;
@@ -381,7 +381,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         // The block begins n - 1 bytes before the data, in the hole before it.
         const int64_t start = std::max({int64_t(0), end - pass.blockBytes, data.start - (n - 1)});
         const int64_t got = readBlock(start, end);
-        const int64_t m = pass.matcher.findLast(SearchBlock.constData(), got, before - start);
+        const int64_t m = pass.matcher.findLast(SearchBlock.data(), got, before - start);
         if (m >= 0) {
             takeHit(pass, start + m, true);
             return Outcome::Hit;
