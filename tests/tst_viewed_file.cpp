@@ -31,6 +31,7 @@ private slots:
     void onlyRegularFilesAndBlockDevicesOpen();
     void blockDeviceReadsLikeAFile();
     void blockDeviceShowsWhatTheDiskHoldsOnceTheLengthIsAsked();
+    void readBufferStaysPageAlignedAndKeepsItsBytes();
 };
 
 namespace {
@@ -229,6 +230,24 @@ void TestViewedFile::blockDeviceShowsWhatTheDiskHoldsOnceTheLengthIsAsked() {
     QCOMPARE(file->length(), 1049088);
     QCOMPARE(file->readAt(0x80010, line, 16), 16);
     QCOMPARE(QByteArray(line, 11), QByteArray("written now"));
+}
+
+void TestViewedFile::readBufferStaysPageAlignedAndKeepsItsBytes() {
+    const auto aligned = [](const ReadBuffer &b) {
+        return reinterpret_cast<uintptr_t>(b.data()) % ReadBuffer::Alignment == 0;
+    };
+    ReadBuffer buffer(100);
+    QVERIFY(aligned(buffer));
+    std::memcpy(buffer.data(), "abcdefghij", 10);
+    buffer.resize(10);
+    // Growing moves the bytes to new storage, aligned as well.
+    buffer.resize(3 * 1024 * 1024 + 7);
+    QVERIFY(aligned(buffer));
+    QCOMPARE(buffer.size(), int64_t(3 * 1024 * 1024 + 7));
+    QCOMPARE(QByteArray(buffer.data(), 10), QByteArray("abcdefghij"));
+    buffer.clear();
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(buffer.data() == nullptr);
 }
 
 QTEST_APPLESS_MAIN(TestViewedFile)
