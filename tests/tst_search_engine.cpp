@@ -49,6 +49,7 @@ private slots:
     void keptBlockIsOneBlock();
     void findNextSeesTheFileAsItIsNow_data();
     void findNextSeesTheFileAsItIsNow();
+    void findNextSeesAChangeMadeAsTheHitWasShown();
     void lengthFailureEndsTheSearch();
     void longTextGetsLongerBlocks_data();
     void longTextGetsLongerBlocks();
@@ -453,6 +454,30 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
         QCOMPARE(f.hitOffset0(), nextHit);
         QVERIFY(f.messages.boxes.empty());
     }
+}
+
+/// The file is rewritten after the search read the block it keeps, while it
+/// reads the page at the hit: Find next must read that block again.
+void TestSearchEngine::findNextSeesAChangeMadeAsTheHitWasShown() {
+    SearchFixture f;
+    ProbeFile *file = f.openProbe(fileWith(60000, "xyz", {100, 200}));
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, f.st.OpenFileName.constData(), old, 0) == 0);
+    bool rewritten = false;
+    file->beforeRead = [&](int64_t, int64_t n) {
+        if (rewritten || n > ViewState::PageBytes)
+            return;
+        QFile out(QFile::decodeName(f.st.OpenFileName));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        out.write(fileWith(60000, "xyz", {100, 300}));
+        rewritten = true;
+    };
+    f.newSearch("xyz", 0);
+    QVERIFY(rewritten);
+    QCOMPARE(f.hitOffset0(), qint64(100));
+    f.engine.FindNext();
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), qint64(300));
 }
 
 void TestSearchEngine::lengthFailureEndsTheSearch() {

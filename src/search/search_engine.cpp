@@ -197,10 +197,11 @@ private:
 /// What a search looks for, and how it reads.
 struct SearchEngine::Pass {
     const ByteMatcher &matcher;
-    int64_t n;          ///< the text's length
-    int64_t length;     ///< the file's length when the search began
-    int64_t blockBytes; ///< the bytes of a block
-    bool zeroText;      ///< the text is zero bytes only
+    int64_t n;                        ///< the text's length
+    int64_t length;                   ///< the file's length when the search began
+    int64_t blockBytes;               ///< the bytes of a block
+    bool zeroText;                    ///< the text is zero bytes only
+    std::optional<Identity> identity; ///< the file's when the search began
 };
 
 SearchEngine::SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages,
@@ -279,7 +280,7 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
                                                   : ByteMatcher::CaseMode::Exact);
     const bool zeroText =
         std::all_of(st_.SearchText.cbegin(), st_.SearchText.cend(), [](char c) { return c == 0; });
-    const Pass pass{matcher, n, fileLength, blockBytes, zeroText};
+    const Pass pass{matcher, n, fileLength, blockBytes, zeroText, currentIdentity()};
 
     // A continuation goes on from the previous hit (0-based).
     const std::optional<int64_t> hit =
@@ -330,7 +331,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
         }
         // The block ends n - 1 bytes into the next hole.
         const int64_t end = std::min({from + pass.blockBytes, length, data.end + n - 1});
-        const int64_t got = readBlock(from, end);
+        const int64_t got = readBlock(pass, from, end);
         // A short read: the file shrank meanwhile, nothing follows.
         lastBlock = got < end - from;
         const int64_t m = pass.matcher.find(SearchBlock.data(), got, 0);
@@ -380,7 +381,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         }
         // The block begins n - 1 bytes before the data, in the hole before it.
         const int64_t start = std::max({int64_t(0), end - pass.blockBytes, data.start - (n - 1)});
-        const int64_t got = readBlock(start, end);
+        const int64_t got = readBlock(pass, start, end);
         const int64_t m = pass.matcher.findLast(SearchBlock.data(), got, before - start);
         if (m >= 0) {
             takeHit(pass, start + m, true);
@@ -390,8 +391,10 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     }
 }
 
-int64_t SearchEngine::readBlock(int64_t start, int64_t end) {
-    keptIdentity_ = currentIdentity();
+int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
+    // Kept as the file the search began with: a file changed since, during
+    // the search or after it, has another identity, and Find next reads afresh.
+    keptIdentity_ = pass.identity;
     keptStart_ = start;
     SearchBlock.resize(end - start);
     const int64_t got = st_.FileNumber->readAt(start, SearchBlock.data(), end - start);

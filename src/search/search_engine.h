@@ -118,9 +118,9 @@ private:
     Outcome searchBlocks(Direction direction, Run &run);
     Outcome searchForward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
     Outcome searchBackward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
-    /// Reads [start, end) into SearchBlock and keeps it; the bytes read, fewer
-    /// when the file is shorter now.
-    int64_t readBlock(int64_t start, int64_t end);
+    /// Reads [start, end) into SearchBlock and keeps it, as the file the pass
+    /// began with; the bytes read, fewer when the file is shorter now.
+    int64_t readBlock(const Pass &pass, int64_t start, int64_t end);
     void takeHit(const Pass &pass, int64_t hit, bool inBlock);
     void forgetBlock();
     void restoreView();
