@@ -642,14 +642,24 @@ int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t len
 }
 
 namespace {
+/// Byte k is all ones where start at + k has both filter bytes in place; the
+/// masks are ORed in first only when Masked (ignoring case).
+template <bool Masked>
+__attribute__((target("avx2"))) inline __m256i
+avx2Matches(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p1));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p2));
+    if constexpr (Masked) {
+        a = _mm256_or_si256(a, k1);
+        b = _mm256_or_si256(b, k2);
+    }
+    return _mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2));
+}
+
 /// Bit k is set where start at + k has both filter bytes in place.
 __attribute__((target("avx2"))) inline uint32_t
 avx2Candidates(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p1));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p2));
-    const __m256i eq = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, k1), v1),
-                                        _mm256_cmpeq_epi8(_mm256_or_si256(b, k2), v2));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(avx2Matches<true>(p1, p2, v1, v2, k1, k2)));
 }
 } // namespace
 
@@ -667,9 +677,10 @@ int64_t ByteMatcher::verifyCandidates(const char *hay, int64_t at, uint32_t bits
     return -1;
 }
 
-__attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay,
-                                                              int64_t length, int64_t from,
-                                                              Budget &budget) {
+template <bool Masked>
+__attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2Masked(const ByteMatcher &m,
+                                                                    const char *hay, int64_t length,
+                                                                    int64_t from, Budget &budget) {
     const int64_t last = length - m.needle_.size();
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));
     const __m256i v2 = _mm256_set1_epi8(static_cast<char>(m.byte2_));
@@ -680,15 +691,17 @@ __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2(const ByteMatcher 
     int64_t i = from;
     // Two vectors per round, tested together: candidates are rare.
     for (; i + 63 <= last; i += 64) {
-        const uint32_t low = avx2Candidates(p1 + i, p2 + i, v1, v2, k1, k2);
-        const uint32_t high = avx2Candidates(p1 + i + 32, p2 + i + 32, v1, v2, k1, k2);
-        if ((low | high) == 0)
+        const __m256i low = avx2Matches<Masked>(p1 + i, p2 + i, v1, v2, k1, k2);
+        const __m256i high = avx2Matches<Masked>(p1 + i + 32, p2 + i + 32, v1, v2, k1, k2);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)))
             continue;
-        if (const int64_t hit = m.verifyCandidates(hay, i, low, budget); hit >= 0)
+        const auto lowBits = static_cast<uint32_t>(_mm256_movemask_epi8(low));
+        const auto highBits = static_cast<uint32_t>(_mm256_movemask_epi8(high));
+        if (const int64_t hit = m.verifyCandidates(hay, i, lowBits, budget); hit >= 0)
             return hit;
         if (budget.resume >= 0)
             return -1;
-        if (const int64_t hit = m.verifyCandidates(hay, i + 32, high, budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates(hay, i + 32, highBits, budget); hit >= 0)
             return hit;
         if (budget.resume >= 0)
             return -1;
@@ -702,6 +715,14 @@ __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2(const ByteMatcher 
     }
     return findScalar(m, hay, length, i, budget);
 }
+
+int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+                              Budget &budget) {
+    // Without letters to fold (an exact search), the masks are zero.
+    return (m.mask1_ | m.mask2_) != 0 ? findAvx2Masked<true>(m, hay, length, from, budget)
+                                      : findAvx2Masked<false>(m, hay, length, from, budget);
+}
+
 __attribute__((target("avx2"))) int64_t
 ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last, Budget &budget) {
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));

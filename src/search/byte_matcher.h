@@ -76,6 +76,9 @@ private:
                             Budget &budget);
     static int64_t findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                             Budget &budget);
+    template <bool Masked>
+    static int64_t findAvx2Masked(const ByteMatcher &m, const char *hay, int64_t length,
+                                  int64_t from, Budget &budget);
     static int64_t findLastScalar(const ByteMatcher &m, const char *hay, int64_t last,
                                   Budget &budget);
     static int64_t findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
