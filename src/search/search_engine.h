@@ -37,15 +37,14 @@ class ViewerUi;
 /// when cancelSearch() is called meanwhile.
 class SearchEngine {
 public:
-    /// Bytes read from the file at a time for a search text of up to
-    /// 1/16 of it, by default: a read per 32 KiB cost a third of a search of
-    /// a file in the page cache, and reads of 1 MiB finish a search of such a
-    /// file sooner than reads of 256 KiB (the kernel's work per read). A
-    /// longer text gets a block of 16 times its
-    /// length, so that the overlap stays a small share and each byte is read
-    /// about once, up to MaxSearchBlockBytes; that bounds the kept block
-    /// unless the text is longer than half of it: then the block is twice the
-    /// text's length.
+    /// Bytes read from the file at a time for a search text of up to 1/16 of
+    /// it, by default: a read per 32 KiB cost a third of a search of a file in
+    /// the page cache, and reads of 1 MiB finish a search of such a file
+    /// sooner than reads of 256 KiB (the kernel's work per read). A longer
+    /// text gets a block of 16 times its length, so that the overlap stays a
+    /// small share and each byte is read about once, up to
+    /// MaxSearchBlockBytes; that bounds the kept block unless the text is
+    /// longer than half of it: then the block is twice the text's length.
     static constexpr int SearchBlockBytes = 1024 * 1024;
     static constexpr int MaxSearchBlockBytes = 8 << 20;
     static constexpr int64_t EventIntervalMs = 50;
