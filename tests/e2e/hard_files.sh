@@ -14,7 +14,7 @@
 #
 #   bash tests/e2e/hard_files.sh BUILD_DIR
 #
-# Part 2 needs /dev/fuse and the helper BUILD_DIR/tests/nibbler_eio_fs (built
+# Step 2 needs /dev/fuse and the helper BUILD_DIR/tests/nibbler_eio_fs (built
 # when libfuse3-dev is installed); without them it is skipped (exit 77), or it
 # fails with NIBBLER_E2E_REQUIRED=1. The file system is unmounted on every way
 # out. Artifacts: BUILD_DIR/e2e-artifacts/hard_files-*.png and the logs.
