@@ -297,7 +297,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     const int64_t length = pass.length;
     // The first start not yet looked at.
     int64_t from = previousHit ? *previousHit + 1 : 0;
-    if (previousHit && keptBlockHolds(*previousHit)) {
+    if (previousHit && keptBlockHolds(pass, *previousHit)) {
         const int64_t m =
             pass.matcher.find(SearchBlock.data(), SearchBlock.size(), from - keptStart_);
         if (m >= 0) {
@@ -349,7 +349,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     const int64_t length = pass.length;
     // Starts before `before` are still to be looked at.
     int64_t before = previousHit ? *previousHit : length;
-    if (previousHit && keptBlockHolds(*previousHit)) {
+    if (previousHit && keptBlockHolds(pass, *previousHit)) {
         const int64_t m =
             pass.matcher.findLast(SearchBlock.data(), SearchBlock.size(), before - keptStart_);
         if (m >= 0) {
@@ -435,11 +435,11 @@ std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
     return Identity{*open, pathIdentity(st_.OpenFileName)};
 }
 
-bool SearchEngine::keptBlockHolds(int64_t at) const {
+bool SearchEngine::keptBlockHolds(const Pass &pass, int64_t at) const {
     if (keptStart_ < 0 || at < keptStart_ || at >= keptStart_ + SearchBlock.size() ||
         !keptIdentity_)
         return false;
-    return currentIdentity() == keptIdentity_;
+    return pass.identity == keptIdentity_;
 }
 
 void SearchEngine::restoreView() {

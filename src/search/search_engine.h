@@ -124,9 +124,9 @@ private:
     void forgetBlock();
     void restoreView();
     std::optional<Identity> currentIdentity() const;
-    /// Whether SearchBlock holds the bytes around offset at of the file as it
-    /// is now (0-based).
-    bool keptBlockHolds(int64_t at) const;
+    /// Whether SearchBlock holds the bytes around offset at of the file as the
+    /// pass found it (0-based).
+    bool keptBlockHolds(const Pass &pass, int64_t at) const;
 
     ViewState &st_;
     Renderer &renderer_;
