@@ -66,6 +66,20 @@ int foldedRank(unsigned char c, ByteMatcher::CaseMode mode) {
     return byteRank(c);
 }
 
+/// foldedRank of every byte, worked out once for each mode: a long needle
+/// looks up each of its bytes.
+const std::array<int, 256> &rankTable(ByteMatcher::CaseMode mode) {
+    const auto tableFor = [](ByteMatcher::CaseMode m) {
+        std::array<int, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = foldedRank(static_cast<unsigned char>(c), m);
+        return table;
+    };
+    static const std::array<int, 256> exact = tableFor(ByteMatcher::CaseMode::Exact);
+    static const std::array<int, 256> folded = tableFor(ByteMatcher::CaseMode::IgnoreCase);
+    return mode == ByteMatcher::CaseMode::IgnoreCase ? folded : exact;
+}
+
 /// What the filter may spend on comparisons (bytes compared, plus
 /// CompareCost for each) for each byte it passes, and before its first byte:
 /// enough for a few whole needles, so that a needle met a few times costs no
@@ -233,14 +247,15 @@ ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
         return static_cast<unsigned char>(needle_.constData()[i]);
     };
     const int64_t n = needle_.size();
+    const std::array<int, 256> &rank = rankTable(mode);
     for (int64_t i = 1; i < n; ++i)
-        if (foldedRank(at(i), mode) < foldedRank(at(offset1_), mode))
+        if (rank[at(i)] < rank[at(offset1_)])
             offset1_ = i;
     offset2_ = offset1_;
     for (int64_t i = 0; i < n; ++i) {
         if (i == offset1_)
             continue;
-        if (offset2_ == offset1_ || foldedRank(at(i), mode) < foldedRank(at(offset2_), mode))
+        if (offset2_ == offset1_ || rank[at(i)] < rank[at(offset2_)])
             offset2_ = i;
     }
     if (n > 0) {
@@ -757,25 +772,5 @@ ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last, B
             return -1;
     }
     return findLastScalar(m, hay, top, budget);
-}
-#else
-int64_t ByteMatcher::findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
-                                  Budget &budget) {
-    return findLastScalar(m, hay, last, budget);
-}
-
-int64_t ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
-                                  Budget &budget) {
-    return findLastScalar(m, hay, last, budget);
-}
-
-int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
-                              Budget &budget) {
-    return findScalar(m, hay, length, from, budget);
-}
-
-int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
-                              Budget &budget) {
-    return findScalar(m, hay, length, from, budget);
 }
 #endif

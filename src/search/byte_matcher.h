@@ -72,6 +72,7 @@ private:
     using FindLastFn = int64_t (*)(const ByteMatcher &, const char *, int64_t, Budget &);
     static int64_t findScalar(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                               Budget &budget);
+    // The vector scans exist on x86 only; elsewhere the scalar ones serve.
     static int64_t findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
                             Budget &budget);
     static int64_t findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
