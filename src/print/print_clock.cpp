@@ -1,6 +1,6 @@
 #include "print/print_clock.h"
 
-#include <time.h>
+#include "app/coarse_clock.h"
 
 PrintClock::~PrintClock() = default;
 
@@ -14,7 +14,5 @@ QDate SystemPrintClock::currentDate() {
 }
 
 std::chrono::nanoseconds SystemPrintClock::now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    return coarseMonotonicNow();
 }

@@ -1,5 +1,6 @@
 #include "search/search_engine.h"
 
+#include "app/coarse_clock.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -11,13 +12,10 @@
 
 #include <algorithm>
 #include <system_error>
-#include <time.h>
 
 namespace {
 int64_t coarseNowMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(coarseMonotonicNow()).count();
 }
 } // namespace
 
