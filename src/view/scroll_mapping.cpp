@@ -4,14 +4,11 @@
 
 #include <algorithm>
 
-namespace {
-/// The 0-based offset of the last page's top: the page holding the last byte.
 int64_t lastPageTop(int64_t length) {
     if (length <= 0)
         return 0;
     return (length - 1) / ViewState::PageBytes * ViewState::PageBytes;
 }
-} // namespace
 
 int scrollMaximumFor(int64_t length) {
     const int64_t pages = std::max<int64_t>(0, length) / ViewState::PageBytes;

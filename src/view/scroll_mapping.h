@@ -13,6 +13,10 @@
 /// Offsets here are 0-based; lengths and offsets up to 2^63 - 1.
 inline constexpr int MaxScrollPositions = 2147483647;
 
+/// The offset of the last page's top: the page holding the last byte (0 for
+/// an empty file).
+int64_t lastPageTop(int64_t length);
+
 /// The scroll bar's maximum for a file of this length: one position per page,
 /// at most MaxScrollPositions.
 int scrollMaximumFor(int64_t length);

@@ -54,7 +54,7 @@ void Scroller::scrollBarChanged(int value) {
             st_.ReadOffset = pageOffsetForValue(value, ui_.scrollMaximum(), st_.ScrollLength) + 1;
     }
     if (st_.ReadOffset >= length) {
-        st_.ReadOffset = ((length - 1) / ViewState::PageBytes) * ViewState::PageBytes + 1;
+        st_.ReadOffset = lastPageTop(length) + 1;
         st_.LastScrollValue = ui_.scrollMaximum();
     }
     if (st_.ReadOffset < 1)
@@ -289,8 +289,8 @@ void Scroller::goToOffset(int64_t offset0) {
     const std::optional<int64_t> known = fileLength();
     if (!known || offset0 < 0 || offset0 >= *known)
         return;
-    const int64_t lastPage0 = (*known - 1) / ViewState::PageBytes * ViewState::PageBytes;
-    const int64_t top0 = std::min(offset0 / ViewState::LineBytes * ViewState::LineBytes, lastPage0);
+    const int64_t top0 =
+        std::min(offset0 / ViewState::LineBytes * ViewState::LineBytes, lastPageTop(*known));
     thumbToView(top0);
     st_.ReadOffset = top0 + 1;
     // The line may be the one a line step drew last, at the bottom.
