@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/text_trim.h"
 #include "app/view_state.h"
 #include "view/goto_offset.h"
 
@@ -7,15 +8,6 @@ namespace {
 
 constexpr QByteArrayView OffsetOption = "--offset";
 constexpr QByteArrayView OffsetWithValue = "--offset=";
-
-/// Whether the viewer sees no file name here: it drops trailing blanks.
-bool blankName(const QByteArray &name) {
-    for (const char c : name) {
-        if (c != ' ')
-            return false;
-    }
-    return true;
-}
 
 CommandLine failure(const QByteArray &message) {
     CommandLine result;
@@ -89,7 +81,8 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
 
     CommandLine result;
     result.file = files.join(' ');
-    if (haveOffset && blankName(result.file))
+    // The viewer drops a name's trailing blanks: all blanks is no name.
+    if (haveOffset && withoutTrailingBlanks(result.file).isEmpty())
         return failure("option '--offset' needs a FILE to open");
     result.offset = offset;
     return result;
