@@ -95,7 +95,7 @@ struct ViewState {
 
 /// Sets IgnoreScrollChange for as long as it lives, and gives the flag back
 /// as it found it: the one way the flag is set, so that no routine sets it for
-/// another to clear. release() gives it back early.
+/// another to clear.
 class IgnoreScrollChanges {
 public:
     explicit IgnoreScrollChanges(ViewState &state)
@@ -103,18 +103,11 @@ public:
         , before_(state.IgnoreScrollChange) {
         st_.IgnoreScrollChange = true;
     }
-    ~IgnoreScrollChanges() { release(); }
+    ~IgnoreScrollChanges() { st_.IgnoreScrollChange = before_; }
     IgnoreScrollChanges(const IgnoreScrollChanges &) = delete;
     IgnoreScrollChanges &operator=(const IgnoreScrollChanges &) = delete;
-
-    void release() {
-        if (held_)
-            st_.IgnoreScrollChange = before_;
-        held_ = false;
-    }
 
 private:
     ViewState &st_;
     bool before_;
-    bool held_ = true;
 };
