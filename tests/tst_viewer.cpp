@@ -5,6 +5,7 @@
 #include "support/message_checks.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
+#include "view/scroll_mapping.h"
 #include "view/viewer.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ void TestViewer::scrollMaximum_data() {
 void TestViewer::scrollMaximum() {
     QFETCH(qint64, length);
     QFETCH(int, maximum);
-    QCOMPARE(Viewer::scrollMaximumFor(length), maximum);
+    QCOMPARE(scrollMaximumFor(length), maximum);
 }
 
 void TestViewer::groupThousands_data() {

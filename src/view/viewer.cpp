@@ -54,10 +54,6 @@ QString Viewer::groupThousands(int64_t value) {
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-int Viewer::scrollMaximumFor(int64_t fileLength) {
-    return ::scrollMaximumFor(fileLength);
-}
-
 QString Viewer::fileTitle(const QByteArray &path) {
     const int slash = path.lastIndexOf('/');
     return displayPath(slash < 0 ? path : path.mid(slash + 1));

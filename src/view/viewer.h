@@ -42,8 +42,6 @@ public:
     static QString displayPath(const QByteArray &path);
     /// Digits grouped in thousands with ","; zero gives an empty text.
     static QString groupThousands(int64_t value);
-    /// The scroll bar's maximum for a file (see scroll_mapping.h).
-    static int scrollMaximumFor(int64_t fileLength);
 
 private:
     void openFailed();
