@@ -42,10 +42,6 @@ void Renderer::setSeparator(int x, int bottom) {
 }
 
 void Renderer::ReadAndShow(int &count) {
-    readAndRender(count, Report::Always);
-}
-
-void Renderer::readAndRender(int &count, Report report) {
     if (!st_.fileOpen())
         return;
     // Whether this is a page or a line follows from what the caller asked
@@ -73,7 +69,7 @@ void Renderer::readAndRender(int &count, Report report) {
             return;
         renderBuffer(count, length, asked);
     } catch (const std::system_error &e) {
-        readFailed(e.code().value(), report);
+        readFailed(e.code().value());
     }
 }
 
@@ -91,18 +87,18 @@ void Renderer::RenderLines(int &count) {
     try {
         renderBuffer(count, st_.fileLength(), asked);
     } catch (const std::system_error &e) {
-        readFailed(e.code().value(), Report::Always);
+        readFailed(e.code().value());
     }
 }
 
-void Renderer::readFailed(int code, Report report) {
+void Renderer::readFailed(int code) {
     readFailed_ = true;
     // A box is never opened over another, and a repaint (or the end of an
     // action) after a failure that was told, with no good read since, stays
     // silent: the user gets one box per action, not one for every repaint.
     if (reporting_)
         return;
-    if ((report == Report::UnlessRepeated || quietRepeats_ > 0) && failureShown_)
+    if (quietRepeats_ > 0 && failureShown_)
         return;
     failureShown_ = true;
     FlagGuard open(reporting_);
@@ -189,21 +185,18 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
 }
 
 void Renderer::RedrawPage() {
-    redrawTopPage(Report::Always);
-}
-
-void Renderer::repaintPage() {
-    redrawTopPage(Report::UnlessRepeated);
-}
-
-void Renderer::redrawTopPage(Report report) {
     if (!st_.fileOpen() || st_.IgnoreScrollChange)
         return;
     st_.Redrawing = true;
     st_.ReadOffset = st_.PageTopOffset;
     int count = ViewState::PageBytes;
-    readAndRender(count, report);
+    ReadAndShow(count);
     st_.Redrawing = false;
+}
+
+void Renderer::repaintPage() {
+    const QuietRepeats quiet(*this);
+    RedrawPage();
 }
 
 void Renderer::ScrollImageUp() {

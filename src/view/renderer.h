@@ -80,10 +80,7 @@ public:
     bool readFailed() const { return readFailed_; }
 
 private:
-    enum class Report { Always, UnlessRepeated };
-    void readAndRender(int &count, Report report);
-    void redrawTopPage(Report report);
-    void readFailed(int code, Report report);
+    void readFailed(int code);
     /// length: the file's length, as the caller has just asked it; asked: the
     /// count the caller asked for (a page or a line).
     void renderBuffer(int &count, int64_t length, int asked);
