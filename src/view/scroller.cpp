@@ -97,14 +97,14 @@ void Scroller::moveThumbTo(int value) {
     ui_.setScrollValue(value);
 }
 
-void Scroller::lineStep() {
+bool Scroller::lineStep() {
     if (!st_.fileOpen())
-        return;
+        return true;
     // Line movement ends with a failure: the next tick would only fail again.
     const std::optional<int64_t> known = fileLength();
     if (!known) {
         stopLineMovement();
-        return;
+        return false;
     }
     const int64_t length = *known;
     if (st_.ReadOffset >= length) {
@@ -112,23 +112,24 @@ void Scroller::lineStep() {
         moveThumbTo(ui_.scrollMaximum());
         st_.LastScrollValue = ui_.scrollMaximum();
         StopAutoScrollIfActive();
-        return;
+        return true;
     }
     if (st_.ReadOffset < 16) {
         st_.ReadOffset = 1;
         moveThumbTo(ui_.scrollMinimum());
         st_.LastScrollValue = 0;
         StopAutoScrollIfActive();
-        return;
+        return true;
     }
     st_.ReadOffset += st_.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
     int count = ViewState::LineBytes;
     renderer_.ReadAndShow(count);
     if (renderer_.readFailed()) {
         stopLineMovement();
-        return;
+        return false;
     }
     AdvanceThumb();
+    return true;
 }
 
 void Scroller::thumbToView(int64_t offset) {
@@ -259,25 +260,22 @@ void Scroller::scrollToEnd(int value) {
         ui_.setScrollValue(value);
 }
 
-void Scroller::keyLineStep(LineDirection direction) {
+bool Scroller::keyLineStep(LineDirection direction) {
     const bool forward = direction == LineDirection::TowardEnd;
     st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
     st_.ScrollForward = forward;
-    lineStep();
+    return lineStep();
 }
 
 void Scroller::wheelLines(int lines) {
     if (!st_.fileOpen() || lines == 0)
         return;
     StopAutoScrollIfActive();
-    // A failure is told once for the turn, not once for each of its lines.
-    if (!fileLength())
-        return;
     const LineDirection direction =
         lines > 0 ? LineDirection::TowardEnd : LineDirection::TowardStart;
+    // A failure is told once for the turn, not once for each of its lines.
     for (int step = lines > 0 ? lines : -lines; step > 0; --step) {
-        keyLineStep(direction);
-        if (renderer_.readFailed())
+        if (!keyLineStep(direction))
             return;
     }
 }

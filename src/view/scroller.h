@@ -25,8 +25,9 @@ public:
 
     void arrowPressed(ViewerUi::Arrow arrow, bool leftButton);
     void arrowReleased(ViewerUi::Arrow arrow);
-    /// A tick of Timer1.
-    void lineStep();
+    /// A tick of Timer1. False when the file's length or the line could not
+    /// be read (told to the user, and line movement stopped).
+    bool lineStep();
 
     /// Scroll > Automatic.
     void startAutoScroll();
@@ -79,8 +80,9 @@ private:
     /// the next move of the scroll bar then starts from.
     void thumbToView(int64_t offset);
     /// One line step from the bottom line toward the end or from the top line
-    /// toward the start, with the thumb following every 16 lines.
-    void keyLineStep(LineDirection direction);
+    /// toward the start, with the thumb following every 16 lines; false as
+    /// lineStep.
+    bool keyLineStep(LineDirection direction);
     /// The thumb to an end of the bar; there already, the end's page again.
     void scrollToEnd(int value);
 
