@@ -676,6 +676,20 @@ __attribute__((target("avx2"))) inline uint32_t
 avx2Candidates(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(avx2Matches<true>(p1, p2, v1, v2, k1, k2)));
 }
+
+/// The same for the 64 starts of a round, tested together (candidates are
+/// rare): the low 32 bits for the first 32 starts, the high ones for the rest.
+template <bool Masked>
+__attribute__((target("avx2"))) inline uint64_t
+avx2Round(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
+    const __m256i low = avx2Matches<Masked>(p1, p2, v1, v2, k1, k2);
+    const __m256i high = avx2Matches<Masked>(p1 + 32, p2 + 32, v1, v2, k1, k2);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any))
+        return 0;
+    return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+           uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
 } // namespace
 
 int64_t ByteMatcher::verifyCandidates(const char *hay, int64_t at, uint32_t bits,
@@ -704,19 +718,16 @@ __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2Masked(const ByteMa
     const char *p1 = hay + m.offset1_;
     const char *p2 = hay + m.offset2_;
     int64_t i = from;
-    // Two vectors per round, tested together: candidates are rare.
     for (; i + 63 <= last; i += 64) {
-        const __m256i low = avx2Matches<Masked>(p1 + i, p2 + i, v1, v2, k1, k2);
-        const __m256i high = avx2Matches<Masked>(p1 + i + 32, p2 + i + 32, v1, v2, k1, k2);
-        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)))
+        const uint64_t bits = avx2Round<Masked>(p1 + i, p2 + i, v1, v2, k1, k2);
+        if (bits == 0)
             continue;
-        const auto lowBits = static_cast<uint32_t>(_mm256_movemask_epi8(low));
-        const auto highBits = static_cast<uint32_t>(_mm256_movemask_epi8(high));
-        if (const int64_t hit = m.verifyCandidates(hay, i, lowBits, budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates(hay, i, uint32_t(bits), budget); hit >= 0)
             return hit;
         if (budget.resume >= 0)
             return -1;
-        if (const int64_t hit = m.verifyCandidates(hay, i + 32, highBits, budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates(hay, i + 32, uint32_t(bits >> 32), budget);
+            hit >= 0)
             return hit;
         if (budget.resume >= 0)
             return -1;
@@ -731,34 +742,29 @@ __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2Masked(const ByteMa
     return findScalar(m, hay, length, i, budget);
 }
 
-int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
-                              Budget &budget) {
-    // Without letters to fold (an exact search), the masks are zero.
-    return (m.mask1_ | m.mask2_) != 0 ? findAvx2Masked<true>(m, hay, length, from, budget)
-                                      : findAvx2Masked<false>(m, hay, length, from, budget);
-}
-
+template <bool Masked>
 __attribute__((target("avx2"))) int64_t
-ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last, Budget &budget) {
+ByteMatcher::findLastAvx2Masked(const ByteMatcher &m, const char *hay, int64_t last,
+                                Budget &budget) {
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));
     const __m256i v2 = _mm256_set1_epi8(static_cast<char>(m.byte2_));
     const __m256i k1 = _mm256_set1_epi8(static_cast<char>(m.mask1_));
     const __m256i k2 = _mm256_set1_epi8(static_cast<char>(m.mask2_));
     const char *p1 = hay + m.offset1_;
     const char *p2 = hay + m.offset2_;
-    // As the forward scan: two vectors per round, the latest starts first.
+    // As the forward scan, the latest starts first.
     int64_t top = last;
     for (; top - 63 >= 0; top -= 64) {
         const int64_t at = top - 63;
-        const uint32_t low = avx2Candidates(p1 + at, p2 + at, v1, v2, k1, k2);
-        const uint32_t high = avx2Candidates(p1 + at + 32, p2 + at + 32, v1, v2, k1, k2);
-        if ((low | high) == 0)
+        const uint64_t bits = avx2Round<Masked>(p1 + at, p2 + at, v1, v2, k1, k2);
+        if (bits == 0)
             continue;
-        if (const int64_t hit = m.verifyCandidatesBack(hay, at + 32, high, budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidatesBack(hay, at + 32, uint32_t(bits >> 32), budget);
+            hit >= 0)
             return hit;
         if (budget.resume >= 0)
             return -1;
-        if (const int64_t hit = m.verifyCandidatesBack(hay, at, low, budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidatesBack(hay, at, uint32_t(bits), budget); hit >= 0)
             return hit;
         if (budget.resume >= 0)
             return -1;
@@ -772,5 +778,18 @@ ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last, B
             return -1;
     }
     return findLastScalar(m, hay, top, budget);
+}
+
+// Without letters to fold (an exact search), the masks are zero.
+int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+                              Budget &budget) {
+    return (m.mask1_ | m.mask2_) != 0 ? findAvx2Masked<true>(m, hay, length, from, budget)
+                                      : findAvx2Masked<false>(m, hay, length, from, budget);
+}
+
+int64_t ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
+                                  Budget &budget) {
+    return (m.mask1_ | m.mask2_) != 0 ? findLastAvx2Masked<true>(m, hay, last, budget)
+                                      : findLastAvx2Masked<false>(m, hay, last, budget);
 }
 #endif

@@ -86,6 +86,9 @@ private:
                                 Budget &budget);
     static int64_t findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
                                 Budget &budget);
+    template <bool Masked>
+    static int64_t findLastAvx2Masked(const ByteMatcher &m, const char *hay, int64_t last,
+                                      Budget &budget);
     /// The skip loop over the starts [from, last]: looks at the byte under
     /// the needle's last byte, compares the needle where it is that byte, and
     /// moves on by skip_. The first hit; else -1, with from the first start
