@@ -4,9 +4,21 @@
 
 #include <cstdint>
 
-/// The most characters a display line has: a 16-digit offset label, three
-/// blanks, 35 of hex groups, four blanks and 16 characters.
-constexpr int MaxDisplayLineChars = 16 + 3 + 35 + 4 + 16;
+/// Where a full display line's parts lie, for labels of labelDigits digits:
+/// the label, three blanks, 35 characters of hex groups (its last digit in
+/// column hexEndColumn - 1), four blanks, and 16 characters from charsColumn.
+constexpr int hexEndColumn(int labelDigits) {
+    return labelDigits + 3 + 35;
+}
+constexpr int charsColumn(int labelDigits) {
+    return hexEndColumn(labelDigits) + 4;
+}
+constexpr int displayLineChars(int labelDigits) {
+    return charsColumn(labelDigits) + 16;
+}
+
+/// The most characters a display line has: one with a 16-digit label.
+constexpr int MaxDisplayLineChars = displayLineChars(16);
 
 /// How many hex digits a line's offset label has in a file of the given
 /// length: as many as its last offset (length - 1) needs, six at least.

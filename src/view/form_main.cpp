@@ -12,6 +12,7 @@
 #include "search/form_search.h"
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
+#include "view/display_line.h"
 #include "view/form_goto.h"
 #include "view/goto_offset.h"
 #include "view/image_surface.h"
@@ -110,7 +111,7 @@ constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
 constexpr int DisplayRows = 16;
 constexpr int SmallFileLabelDigits = 6;
 constexpr int rowColumns(int labelDigits) {
-    return 1 + labelDigits + 3 + 35 + 4 + 16;
+    return 1 + displayLineChars(labelDigits);
 }
 constexpr int DisplayColumns = rowColumns(SmallFileLabelDigits);
 
@@ -318,11 +319,12 @@ void FormMain::placeSeparator(int labelDigits) {
     // wherever the font puts them: at its designed place when that lies
     // between them, else in the middle of the four blanks.
     const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
-    const int hexEnd = advance * (labelDigits + 39);
-    const int charsStart = advance * (labelDigits + 43);
+    // The display's rows begin with a blank.
+    const int hexEnd = advance * (1 + hexEndColumn(labelDigits));
+    const int charsStart = advance * (1 + charsColumn(labelDigits));
     int x = tw(5730);
     if (x < hexEnd || x > charsStart)
-        x = advance * (labelDigits + 41);
+        x = (hexEnd + charsStart) / 2;
     tbox_->setSeparator(x, tw(30), tw(4320));
     renderer_.setSeparator(x, tw(4320));
     tbox_->update();
