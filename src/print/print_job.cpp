@@ -79,14 +79,6 @@ private:
 
 /// Whether two lines of count bytes hold the same bytes.
 bool sameBytes(const char *a, const char *b, int count) {
-    if (count == ViewState::LineBytes) {
-        uint64_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
     return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
 }
 
@@ -244,8 +236,6 @@ void PrintJob::PrintRange() {
         }
     }
     sink_.reset();
-    lastCount_ = 0;
-    runStart_ = -1;
     headerName_.clear();
     headerPath_.clear();
     pageText_.clear();
