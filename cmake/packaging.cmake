@@ -11,7 +11,6 @@
 # changelog go to share/doc/nibbler/.
 
 set(NIBBLER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
-set(NIBBLER_APP_ID io.github.nibbler.Nibbler)
 
 install(FILES ${NIBBLER_DATA_DIR}/${NIBBLER_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -38,7 +37,9 @@ set(NIBBLER_MAN_PAGE ${PROJECT_BINARY_DIR}/nibbler.1.gz)
 # The package is made from Nibbler's own tree, with no Debian revision of its
 # own (a native package, in Debian's words): its changelog is changelog.gz.
 set(NIBBLER_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
-nibbler_gzip(${NIBBLER_DATA_DIR}/nibbler.1 ${NIBBLER_MAN_PAGE})
+# The manual page names the project's version.
+configure_file(${NIBBLER_DATA_DIR}/nibbler.1.in ${PROJECT_BINARY_DIR}/nibbler.1 @ONLY)
+nibbler_gzip(${PROJECT_BINARY_DIR}/nibbler.1 ${NIBBLER_MAN_PAGE})
 nibbler_gzip(${NIBBLER_DATA_DIR}/debian/changelog ${NIBBLER_CHANGELOG})
 add_custom_target(nibbler_docs ALL DEPENDS ${NIBBLER_MAN_PAGE} ${NIBBLER_CHANGELOG})
 

@@ -35,7 +35,7 @@ int main(int argc, char *argv[]) {
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromLatin1(ViewState::AppName));
     QApplication::setApplicationVersion(QString::fromLatin1(ViewState::AppVersion));
-    QApplication::setDesktopFileName(QStringLiteral("io.github.nibbler.Nibbler"));
+    QApplication::setDesktopFileName(QStringLiteral(NIBBLER_APP_ID));
 
     QApplication::setWindowIcon(nibblerIcon());
 

@@ -18,7 +18,7 @@
 namespace {
 
 const QColor LightGrey = QColor::fromRgb(Colour::LightGrey);
-const QColor DarkGrey(0x80, 0x80, 0x80);
+const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
 
 /// The message text: a label (so that assistive technology reads it) that
 /// draws the lines exactly as the layout counted them.

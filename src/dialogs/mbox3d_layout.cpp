@@ -1,6 +1,7 @@
 #include "dialogs/mbox3d_layout.h"
 
 #include "app/app_identity.h"
+#include "app/colours.h"
 #include "app/twips.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 MBox3DMetrics::~MBox3DMetrics() = default;
 
 namespace {
-
-constexpr uint32_t White = 0xFFFFFF;
-constexpr uint32_t DarkGrey = 0x808080;
-constexpr uint32_t Black = 0x000000;
 
 /// The text as shown: cut to its first 1024 characters (never half a
 /// surrogate pair), CR LF and lone CR as line breaks.
@@ -97,10 +94,10 @@ std::vector<MBox3DStroke> MBox3DEdge(QSize window) {
     const int w = window.width();
     const int h = window.height();
     return {
-        {QLine(0, 0, w - 5, 0), 5, White, false},
-        {QLine(0, 0, 0, h), 5, White, false},
-        {QLine(4, h - 3, w - 3, h - 3), 3, DarkGrey, false},
-        {QLine(w - 3, 3, w - 3, h - 3), 3, DarkGrey, false},
-        {QLine(0, 0, w - 1, h - 1), 1, Black, true},
+        {QLine(0, 0, w - 5, 0), 5, Colour::White, false},
+        {QLine(0, 0, 0, h), 5, Colour::White, false},
+        {QLine(4, h - 3, w - 3, h - 3), 3, Colour::Grey, false},
+        {QLine(w - 3, 3, w - 3, h - 3), 3, Colour::Grey, false},
+        {QLine(0, 0, w - 1, h - 1), 1, Colour::Black, true},
     };
 }

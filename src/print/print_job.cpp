@@ -79,31 +79,10 @@ private:
 
 /// Whether two lines of count bytes hold the same bytes.
 bool sameBytes(const char *a, const char *b, int count) {
-    if (count == ViewState::LineBytes) {
-        uint64_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
     return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
 }
 
 constexpr char ZeroLine[16] = {};
-
-/// Writes the offset label of offset0 (as offsetLabel makes it) at at and
-/// returns its end.
-char *putLabel(char *at, int64_t offset0, int digits) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const int width = std::clamp(digits, 6, 16);
-    auto v = static_cast<uint64_t>(offset0);
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = Hex[v & 0xF];
-        v >>= 4;
-    }
-    return at + width;
-}
 } // namespace
 
 PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &messages,
@@ -244,8 +223,6 @@ void PrintJob::PrintRange() {
         }
     }
     sink_.reset();
-    lastCount_ = 0;
-    runStart_ = -1;
     headerName_.clear();
     headerPath_.clear();
     pageText_.clear();
@@ -346,9 +323,9 @@ void PrintJob::closeRun(int64_t lastOffset) {
     static constexpr QByteArrayView Thru("   -- Same thru ");
     static constexpr QByteArrayView End(" --");
     char text[16 + Thru.size() + 16 + End.size()];
-    char *at = putLabel(text, runStart_, runDigits_);
+    char *at = putOffsetLabel(text, runStart_, runDigits_);
     at = std::copy(Thru.begin(), Thru.end(), at);
-    at = putLabel(at, lastOffset, runDigits_);
+    at = putOffsetLabel(at, lastOffset, runDigits_);
     at = std::copy(End.begin(), End.end(), at);
     runStart_ = -1;
     CountPrintLine();

@@ -56,25 +56,6 @@ char winAnsiCode(char32_t c) {
     return '?';
 }
 
-constexpr uint64_t Ones = 0x0101010101010101ULL;
-constexpr uint64_t Highs = 0x8080808080808080ULL;
-
-/// Whether any byte of x is below n (n at most 128).
-constexpr uint64_t anyBelow(uint64_t x, uint64_t n) {
-    return (x - Ones * n) & ~x & Highs;
-}
-
-/// Whether any of eight Latin-1 bytes does not go into a PDF string as it is:
-/// all but printable ASCII without "(", ")" and "\\".
-constexpr bool needsCare(uint64_t x) {
-    return ((x & Highs) | anyBelow(x, 0x20) | anyBelow(x ^ (Ones * 0x7F), 1) |
-            anyBelow(x ^ (Ones * '('), 2) | anyBelow(x ^ (Ones * '\\'), 1)) != 0;
-}
-static_assert(!needsCare(0x2020414243447E30ULL));
-static_assert(needsCare(0x2020414243447F30ULL) && needsCare(0x2029414243447E30ULL) &&
-              needsCare(0x205C414243447E30ULL) && needsCare(0x2020A04243447E30ULL) &&
-              needsCare(0x1F20414243447E30ULL));
-
 /// Writes a character of a PDF string at at, escaped where it must be, and
 /// returns the end.
 char *putStringChar(char *at, char code) {
@@ -384,7 +365,8 @@ void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
 }
 
 void PrinterSink::putLatin1(QByteArrayView text) {
-    // A block at a time: a block that needs no care is copied as it is.
+    // Sixteen characters at a time where SSE2 is at hand: a block that needs
+    // no care is copied as it is. The rest goes a character at a time.
     const char *p = text.data();
     const size_t n = static_cast<size_t>(text.size());
     char *at = out_.room(2 * n);
@@ -411,16 +393,6 @@ void PrinterSink::putLatin1(QByteArrayView text) {
         }
     }
 #endif
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (needsCare(word)) {
-            carefully(i, i + 8);
-        } else {
-            std::memcpy(at, &word, 8);
-            at += 8;
-        }
-    }
     carefully(i, n);
     out_.wrote(at);
 }

@@ -1,41 +1,23 @@
 #include "search/form_search.h"
 
-#include "app/form_metrics.h"
 #include "app/view_state.h"
 #include "dialogs/dialog_controls.h"
-#include "dialogs/draw3d.h"
 #include "dialogs/draw3d_painter.h"
 #include "view/viewer_ui.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
 FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages,
                        ViewerUi &ui, QWidget *parent)
-    : QDialog(parent)
+    : InsetDialog(QStringLiteral("FormSearch"), QStringLiteral("Nibbler Find"), 6072, 1656, parent)
     , st_(state)
     , ui_(ui)
     , request_(state, engine, messages, ui) {
-    setObjectName(QStringLiteral("FormSearch"));
-    setWindowTitle(QStringLiteral("Nibbler Find"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
-    // The designed outer size is given to the inner area: the window manager
-    // adds its frame outside, and the buttons need the full height.
-    setFixedSize(tw(6072), tw(1656));
-    // The design's size, at which "Hexadecimal" fits its option button.
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.25);
-    setFont(font);
-    useDialogBackground(this);
-
     createControls();
 
     // The state of a fresh dialog: a new search from the file's first byte.
@@ -92,22 +74,6 @@ void FormSearch::createControls() {
     setTabOrder(Search_Button_Cancel, Option_Hex);
     setTabOrder(Option_Hex, Option_Char);
     setTabOrder(Option_Char, Check_Case);
-}
-
-void FormSearch::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    paintDraw3D(this, painter, Bevel::Inset, 1);
-}
-
-void FormSearch::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    centreOnScreen(this);
-}
-
-void FormSearch::resizeEvent(QResizeEvent *event) {
-    QDialog::resizeEvent(event);
-    if (isVisible())
-        centreOnScreen(this);
 }
 
 void FormSearch::keyPressEvent(QKeyEvent *event) {

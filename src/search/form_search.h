@@ -1,8 +1,7 @@
 #pragma once
 
+#include "dialogs/inset_dialog.h"
 #include "search/find_request.h"
-
-#include <QDialog>
 
 struct ViewState;
 class MessageService;
@@ -24,7 +23,7 @@ class QRadioButton;
 /// Creating it resets the search (SearchPos 0, SearchFound cleared, Find next
 /// disabled). On a hit it closes itself and the hit is shown; "Search
 /// Unsuccessful" closes it too; "Hex value invalid" and an empty text keep it open.
-class FormSearch : public QDialog {
+class FormSearch : public InsetDialog {
     Q_OBJECT
 
 public:
@@ -32,9 +31,6 @@ public:
                QWidget *parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

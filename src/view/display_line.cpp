@@ -105,6 +105,12 @@ void putLabel(char *out, int64_t offset0, int digits) {
 }
 } // namespace
 
+char *putOffsetLabel(char *out, int64_t offset0, int labelDigits) {
+    const int digits = clampDigits(labelDigits);
+    putLabel(out, offset0, digits);
+    return out + digits;
+}
+
 int offsetDigits(int64_t fileLength) {
     int digits = 1;
     for (auto last = static_cast<uint64_t>(fileLength > 0 ? fileLength - 1 : 0); last >= 16;
@@ -171,7 +177,5 @@ QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char
 
 QByteArray offsetLabel(int64_t offset0, int labelDigits) {
     char buf[16];
-    const int digits = clampDigits(labelDigits);
-    putLabel(buf, offset0, digits);
-    return QByteArray(buf, digits);
+    return QByteArray(buf, putOffsetLabel(buf, offset0, labelDigits) - buf);
 }

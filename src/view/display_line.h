@@ -40,3 +40,7 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
 /// The label of a 0-based offset: labelDigits upper-case hex digits (6 to 16),
 /// the low ones where the offset has more.
 QByteArray offsetLabel(int64_t offset0, int labelDigits = 6);
+
+/// Writes offsetLabel(offset0, labelDigits) into out and returns its end. out
+/// has room for 16 characters: those after the label may be written too.
+char *putOffsetLabel(char *out, int64_t offset0, int labelDigits = 6);

@@ -1,30 +1,15 @@
 #include "view/form_goto.h"
 
-#include "app/colours.h"
-#include "app/form_metrics.h"
 #include "dialogs/dialog_controls.h"
-#include "dialogs/draw3d_painter.h"
 #include "view/scroller.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 
 FormGoTo::FormGoTo(Scroller &scroller, QWidget *parent)
-    : QDialog(parent)
+    : InsetDialog(QStringLiteral("FormGoTo"), QStringLiteral("Nibbler Go To"), 4515, 1656, parent)
     , scroller_(scroller) {
-    setObjectName(QStringLiteral("FormGoTo"));
-    setWindowTitle(QStringLiteral("Nibbler Go To"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
-    setFixedSize(tw(4515), tw(1656));
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.25);
-    setFont(font);
-    useDialogBackground(this);
     createControls();
     connect(GoTo_Button_OK, &QPushButton::clicked, this, &FormGoTo::okClicked);
     connect(GoTo_Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -54,22 +39,6 @@ void FormGoTo::createControls() {
 
     setTabOrder(Inp_Offset, GoTo_Button_OK);
     setTabOrder(GoTo_Button_OK, GoTo_Button_Cancel);
-}
-
-void FormGoTo::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    paintDraw3D(this, painter, Bevel::Inset, 1);
-}
-
-void FormGoTo::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    centreOnScreen(this);
-}
-
-void FormGoTo::resizeEvent(QResizeEvent *event) {
-    QDialog::resizeEvent(event);
-    if (isVisible())
-        centreOnScreen(this);
 }
 
 void FormGoTo::okClicked() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/inset_dialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,16 +15,11 @@ class Scroller;
 ///
 ///     FormGoTo dialog(scroller, this);
 ///     dialog.exec();
-class FormGoTo final : public QDialog {
+class FormGoTo final : public InsetDialog {
     Q_OBJECT
 
 public:
     explicit FormGoTo(Scroller &scroller, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createControls();

@@ -1,0 +1,39 @@
+#include "dialogs/inset_dialog.h"
+
+#include "app/form_metrics.h"
+#include "dialogs/draw3d_painter.h"
+
+#include <QApplication>
+#include <QPainter>
+
+InsetDialog::InsetDialog(const QString &objectName, const QString &title, int widthTwips,
+                         int heightTwips, QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setFixedSize(tw(widthTwips), tw(heightTwips));
+    // The design's size, at which the captions fit their controls.
+    QFont font = QApplication::font();
+    font.setPointSizeF(8.25);
+    setFont(font);
+    useDialogBackground(this);
+}
+
+void InsetDialog::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    paintDraw3D(this, painter, Bevel::Inset, 1);
+}
+
+void InsetDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void InsetDialog::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    if (isVisible())
+        centreOnScreen(this);
+}
