@@ -2,6 +2,7 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "app/viewed_file.h"
 #include "search/search_engine.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
@@ -36,6 +37,15 @@ template <typename Fill> QByteArray benchFile(const QString &name, int64_t size,
 inline QByteArray sparseBenchFile(int64_t length) {
     return benchFile(QStringLiteral("nibbler-bench-sparse-%1.bin").arg(length), length,
                      [length](QFile &file) { file.resize(length); });
+}
+
+/// Opens path from the real file system into st, shown from its first byte as
+/// the viewer shows a file it opens. Throws what the open throws, and then
+/// leaves st as it was.
+inline void openViewedFile(ViewState &st, const QByteArray &path) {
+    st.FileNumber = PosixFileSystem().openReadOnly(path);
+    st.OpenFileName = path;
+    st.ReadOffset = st.PageTopOffset = 1;
 }
 
 /// Messages nobody sees: a benchmark never stops for a box.

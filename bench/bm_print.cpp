@@ -13,7 +13,6 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "app/viewed_file.h"
 #include "print/discarding_print_sink.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
@@ -58,9 +57,7 @@ static void BM_PrintRange(benchmark::State &bench) {
     const QByteArray given = qgetenv("NIBBLER_BENCH_PRINT_FILE");
     const QByteArray path = given.isEmpty() ? halfRepeatsFile() : given;
     ViewState state;
-    state.OpenFileName = path;
-    state.FileNumber = PosixFileSystem().openReadOnly(path);
-    state.ReadOffset = state.PageTopOffset = 1;
+    openViewedFile(state, path);
     SilentMessages messages;
     NullSurface surface;
     Renderer renderer(state, surface, messages);

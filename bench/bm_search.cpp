@@ -14,7 +14,6 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "app/viewed_file.h"
 #include "search/search_engine.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
@@ -74,9 +73,7 @@ void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArr
     SearchRig rig(messages);
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
-    st.OpenFileName = path;
-    st.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.ReadOffset = 1;
+    openViewedFile(st, path);
     st.SearchText = text;
     st.SearchCompareMode = compareMode;
     const int64_t length = st.fileLength();
