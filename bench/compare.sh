@@ -165,27 +165,25 @@ make_data() {
         { long_text | head -c 65536 >"$LONG_TEXT"; } || true
     fi
     printf '\xde\xad\xbe\xef' >"$DEADBEEF"
-    if [[ $(file_size "$SPARSE_DATA") -ne $((10 << 30)) ]]; then
-        rm -f "$SPARSE_DATA"
-        truncate -s 10G "$SPARSE_DATA"
-        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" conv=notrunc status=none
-        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" bs=4096 seek=$(((5 << 30) / 4096)) \
-            conv=notrunc status=none
-    fi
     { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
-    make_sparse "$SPARSE_SEARCH_DATA" $((1 << 40))
+    # 4 KiB at the start and 4 KiB in the middle.
+    make_sparse "$SPARSE_DATA" $((10 << 30)) 4096 0 $((5 << 30))
+    # 2 KiB at the start, past 4 GiB, in the middle and at the end.
+    make_sparse "$SPARSE_SEARCH_DATA" $((1 << 40)) 2048 0 $(((4 << 30) + 12345)) $((1 << 39)) \
+        $(((1 << 40) - 2048))
 }
 
-# make_sparse PATH BYTES: a file of BYTES that is holes but for 2 KiB of random
-# bytes at its start, past 4 GiB, in its middle and at its end.
+# make_sparse PATH BYTES CHUNK AT...: a file of BYTES that is holes but for
+# CHUNK random bytes at each offset AT.
 make_sparse() {
-    local path=$1 bytes=$2 at
+    local path=$1 bytes=$2 chunk=$3 at
+    shift 3
     [[ $(file_size "$path") -eq $bytes ]] && return 0
     log "making $path"
     rm -f "$path"
     truncate -s "$bytes" "$path"
-    for at in 0 $(((4 << 30) + 12345)) $((bytes / 2)) $((bytes - 2048)); do
-        head -c 2048 /dev/urandom |
+    for at in "$@"; do
+        head -c "$chunk" /dev/urandom |
             dd of="$path" bs=1 seek="$at" conv=notrunc status=none
     done
     [[ $(file_size "$path") -eq $bytes ]] || die "cannot make $path"
