@@ -216,11 +216,17 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
 mb_s() { awk -v b="$1" -v s="$2" 'BEGIN { v = b / s / 1e6; printf (v >= 10 ? "%.0f" : "%.2f"), v }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-# run_case FILE SIDE...: each SIDE names an array holding a command (and, at
-# index 0, where its output goes: a file name or /dev/null). Runs the sides in
-# turn PAIRS times and sets SPEEDS to each side's MB/s over FILE's size, and
-# OUTPUTS to what each printed on its first run.
+# run_case [--clean PATH] FILE SIDE...: each SIDE names an array holding a
+# command (and, at index 0, where its output goes: a file name or /dev/null).
+# Runs the sides in turn PAIRS times and sets SPEEDS to each side's MB/s over
+# FILE's size, and OUTPUTS to what each printed on its first run. PATH, a file
+# a side writes, is deleted after each run, outside the timing.
 run_case() {
+    local clean=
+    if [[ $1 == --clean ]]; then
+        clean=$2
+        shift 2
+    fi
     local data=$1
     shift
     local bytes side i pair
@@ -239,7 +245,7 @@ run_case() {
                 OUTPUTS[i]=$(head -c 100 "$out" | tr -d '\n')
             fi
             [[ $out == /dev/null ]] || rm -f "$out"
-            rm -f "$DATA_DIR/out.pdf"
+            [[ -z $clean ]] || rm -f "$clean"
             unset -n command
             i=$((i + 1))
         done
@@ -309,7 +315,7 @@ print_cases() {
     [[ $E2E_MIB -eq $BIG_MIB ]] && data=$RANDOM_DATA
     local -a pdf=(count.print "$PRINT_CLI" --pdf "$DATA_DIR/out.pdf" "$data")
     local -a text=(out.xxd xxd "$data")
-    run_case "$data" pdf text
+    run_case --clean "$DATA_DIR/out.pdf" "$data" pdf text
     echo "print end to end in the real program, $(mib_label "$E2E_MIB") random bytes:" \
         "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}")"
 }
