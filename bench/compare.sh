@@ -66,6 +66,7 @@ BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
 SMALL_MIB=$(((BIG_MIB + 15) / 16))
 PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
 E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-256}
+ONLY=${NIBBLER_COMPARE_ONLY:-}
 ((PRINT_MIB <= BIG_MIB)) || PRINT_MIB=$BIG_MIB
 ((E2E_MIB <= BIG_MIB)) || E2E_MIB=$BIG_MIB
 DATA_DIR=${TMPDIR:-/tmp}/nibbler-compare
@@ -152,20 +153,28 @@ DEADBEEF=$DATA_DIR/deadbeef.bin
 FF300=$DATA_DIR/ff300-00.bin
 SPARSE_SEARCH_DATA=$DATA_DIR/sparse-1t.bin
 
+# The data of the cases that run: the search's unless only the print runs, the
+# print's unless only the search runs, and the sparse files of the hole cases,
+# which always run.
 make_data() {
     mkdir -p "$DATA_DIR"
-    make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
-    make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
-    make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
-    make_file "$FF_DATA" "$SMALL_MIB" fill_byte '\377'
-    make_file "$Z_DATA" "$SMALL_MIB" fill_byte z
-    [[ $PRINT_MIB -eq $BIG_MIB ]] || make_file "$PRINT_DATA" "$PRINT_MIB" cat "$RANDOM_DATA"
-    [[ $E2E_MIB -eq $BIG_MIB ]] || make_file "$E2E_DATA" "$E2E_MIB" cat "$RANDOM_DATA"
-    if [[ $(file_size "$LONG_TEXT") -ne 65536 ]]; then
-        { long_text | head -c 65536 >"$LONG_TEXT"; } || true
+    if [[ $ONLY != print ]]; then
+        make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
+        make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
+        make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
+        make_file "$FF_DATA" "$SMALL_MIB" fill_byte '\377'
+        make_file "$Z_DATA" "$SMALL_MIB" fill_byte z
+        if [[ $(file_size "$LONG_TEXT") -ne 65536 ]]; then
+            { long_text | head -c 65536 >"$LONG_TEXT"; } || true
+        fi
+        printf '\xde\xad\xbe\xef' >"$DEADBEEF"
+        { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
     fi
-    printf '\xde\xad\xbe\xef' >"$DEADBEEF"
-    { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
+    if [[ $ONLY != search ]]; then
+        # Random bytes of their own (RANDOM_DATA itself when the sizes agree).
+        make_file "$PRINT_DATA" "$PRINT_MIB" cat /dev/urandom
+        make_file "$E2E_DATA" "$E2E_MIB" cat /dev/urandom
+    fi
     # 4 KiB at the start and 4 KiB in the middle.
     make_sparse "$SPARSE_DATA" $((10 << 30)) 4096 0 $((5 << 30))
     # 2 KiB at the start, past 4 GiB, in the middle and at the end.
@@ -343,7 +352,6 @@ hole_cases() {
 }
 
 # ---- main ------------------------------------------------------------------
-ONLY=${NIBBLER_COMPARE_ONLY:-}
 ensure_tools
 ensure_build
 make_data
