@@ -2,6 +2,7 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "app/viewed_file.h"
 #include "search/search_engine.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
@@ -12,20 +13,39 @@
 #include <QFile>
 
 #include <cstdint>
-#include <unistd.h>
+
+/// The data file at path, made once: when it does not hold size bytes yet, it
+/// is emptied and fill(QFile &) gives it them. Returns path, or nothing when the
+/// file cannot be made or does not come to size bytes.
+template <typename Fill> QByteArray benchFileAt(const QByteArray &path, int64_t size, Fill fill) {
+    QFile file(QFile::decodeName(path));
+    if (file.size() == size)
+        return path;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    fill(file);
+    file.close();
+    return file.size() == size ? path : QByteArray();
+}
+
+/// The data file name in the temporary folder, made once as benchFileAt makes it.
+template <typename Fill> QByteArray benchFile(const QString &name, int64_t size, Fill fill) {
+    return benchFileAt(QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name), size, fill);
+}
 
 /// A sparse file of the given length in the temporary folder, made once.
 inline QByteArray sparseBenchFile(int64_t length) {
-    const QByteArray path = QFile::encodeName(
-        QDir::tempPath() + QStringLiteral("/nibbler-bench-sparse-%1.bin").arg(length));
-    QFile file(QFile::decodeName(path));
-    if (file.size() != length) {
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.close();
-        if (::truncate(path.constData(), length) != 0)
-            return {};
-    }
-    return path;
+    return benchFile(QStringLiteral("nibbler-bench-sparse-%1.bin").arg(length), length,
+                     [length](QFile &file) { file.resize(length); });
+}
+
+/// Opens path from the real file system into st, shown from its first byte as
+/// the viewer shows a file it opens. Throws what the open throws, and then
+/// leaves st as it was.
+inline void openViewedFile(ViewState &st, const QByteArray &path) {
+    st.FileNumber = PosixFileSystem().openReadOnly(path);
+    st.OpenFileName = path;
+    st.ReadOffset = st.PageTopOffset = 1;
 }
 
 /// Messages nobody sees: a benchmark never stops for a box.

@@ -13,14 +13,12 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "app/viewed_file.h"
 #include "print/discarding_print_sink.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -36,11 +34,7 @@ constexpr int64_t RangeBytes = int64_t(64) * 1024 * 1024;
 
 /// 64 random lines, then 64 copies of the last of them, and so on.
 QByteArray halfRepeatsFile() {
-    const QString path = QDir::tempPath() + QStringLiteral("/nibbler-bench-print-64m.bin");
-    QFile file(path);
-    if (file.size() != RangeBytes) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
+    return benchFile(QStringLiteral("nibbler-bench-print-64m.bin"), RangeBytes, [](QFile &file) {
         QRandomGenerator random(20240305);
         QByteArray block(128 * 16, '\0');
         for (int64_t done = 0; done < RangeBytes; done += block.size()) {
@@ -49,9 +43,7 @@ QByteArray halfRepeatsFile() {
                 std::copy_n(block.constData() + 63 * 16, 16, block.data() + i * 16);
             file.write(block);
         }
-        file.close();
-    }
-    return QFile::encodeName(path);
+    });
 }
 
 long peakRssKiB() {
@@ -65,9 +57,7 @@ static void BM_PrintRange(benchmark::State &bench) {
     const QByteArray given = qgetenv("NIBBLER_BENCH_PRINT_FILE");
     const QByteArray path = given.isEmpty() ? halfRepeatsFile() : given;
     ViewState state;
-    state.OpenFileName = path;
-    state.FileNumber = PosixFileSystem().openReadOnly(path);
-    state.ReadOffset = state.PageTopOffset = 1;
+    openViewedFile(state, path);
     SilentMessages messages;
     NullSurface surface;
     Renderer renderer(state, surface, messages);
@@ -95,21 +85,15 @@ constexpr int64_t RealProgramBytes = int64_t(64) * 1024 * 1024;
 
 /// Random bytes, made once in the temporary folder.
 QByteArray randomFile(int64_t length) {
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/nibbler-bench-random-%1.bin").arg(length);
-    QFile file(path);
-    if (file.size() != length) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
-        QRandomGenerator random(20261224);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        for (int64_t done = 0; done < length; done += block.size()) {
-            random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
-            file.write(block);
-        }
-        file.close();
-    }
-    return QFile::encodeName(path);
+    return benchFile(
+        QStringLiteral("nibbler-bench-random-%1.bin").arg(length), length, [length](QFile &file) {
+            QRandomGenerator random(20261224);
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            for (int64_t done = 0; done < length; done += block.size()) {
+                random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+                file.write(block);
+            }
+        });
 }
 } // namespace
 

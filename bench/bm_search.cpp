@@ -14,13 +14,11 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "app/viewed_file.h"
 #include "search/search_engine.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -32,46 +30,36 @@ constexpr int64_t OneGiB = int64_t(1) << 30;
 
 QByteArray searchBenchFile() {
     const QByteArray fromEnvironment = qgetenv("NIBBLER_SEARCH_BENCH_FILE");
-    const QByteArray path =
-        !fromEnvironment.isEmpty()
-            ? fromEnvironment
-            : QFile::encodeName(QDir::tempPath() + QStringLiteral("/nibbler-bench-search-1g.txt"));
-    QFile file(QFile::decodeName(path));
-    if (file.size() == OneGiB)
-        return path;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    static constexpr char letters[] = "abcdefghijklmnoprstuvwxyzABCDEFGHIJKLMNOPRSTUVWXYZ  ";
-    constexpr int letterCount = sizeof(letters) - 1;
-    uint64_t seed = 0x9E3779B97F4A7C15ULL;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (int64_t written = 0; written < OneGiB; written += chunk.size()) {
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            seed ^= seed << 13;
-            seed ^= seed >> 7;
-            seed ^= seed << 17;
-            chunk[i] = i % 80 == 79 ? '\n' : letters[(seed >> 32) % letterCount];
+    const auto fill = [](QFile &file) {
+        static constexpr char letters[] = "abcdefghijklmnoprstuvwxyzABCDEFGHIJKLMNOPRSTUVWXYZ  ";
+        constexpr int letterCount = sizeof(letters) - 1;
+        uint64_t seed = 0x9E3779B97F4A7C15ULL;
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (int64_t written = 0; written < OneGiB; written += chunk.size()) {
+            for (qsizetype i = 0; i < chunk.size(); ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                chunk[i] = i % 80 == 79 ? '\n' : letters[(seed >> 32) % letterCount];
+            }
+            file.write(chunk);
         }
-        file.write(chunk);
-    }
-    return path;
+    };
+    if (!fromEnvironment.isEmpty())
+        return benchFileAt(fromEnvironment, OneGiB, fill);
+    return benchFile(QStringLiteral("nibbler-bench-search-1g.txt"), OneGiB, fill);
 }
 
 /// A file of 64 MiB holding only byte, in the temporary folder, made on first use.
 QByteArray runBenchFile(char byte) {
     constexpr int64_t size = int64_t(64) << 20;
-    const QByteArray path = QFile::encodeName(
-        QDir::tempPath() + QStringLiteral("/nibbler-bench-search-run-%1.bin")
-                               .arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')));
-    QFile file(QFile::decodeName(path));
-    if (file.size() == size)
-        return path;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    const QByteArray chunk(1 << 20, byte);
-    for (int64_t written = 0; written < size; written += chunk.size())
-        file.write(chunk);
-    return path;
+    return benchFile(QStringLiteral("nibbler-bench-search-run-%1.bin")
+                         .arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')),
+                     size, [byte](QFile &file) {
+                         const QByteArray chunk(1 << 20, byte);
+                         for (int64_t written = 0; written < size; written += chunk.size())
+                             file.write(chunk);
+                     });
 }
 
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
@@ -85,9 +73,7 @@ void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArr
     SearchRig rig(messages);
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
-    st.OpenFileName = path;
-    st.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.ReadOffset = 1;
+    openViewedFile(st, path);
     st.SearchText = text;
     st.SearchCompareMode = compareMode;
     const int64_t length = st.fileLength();

@@ -66,6 +66,7 @@ BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
 SMALL_MIB=$(((BIG_MIB + 15) / 16))
 PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
 E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-256}
+ONLY=${NIBBLER_COMPARE_ONLY:-}
 ((PRINT_MIB <= BIG_MIB)) || PRINT_MIB=$BIG_MIB
 ((E2E_MIB <= BIG_MIB)) || E2E_MIB=$BIG_MIB
 DATA_DIR=${TMPDIR:-/tmp}/nibbler-compare
@@ -152,40 +153,46 @@ DEADBEEF=$DATA_DIR/deadbeef.bin
 FF300=$DATA_DIR/ff300-00.bin
 SPARSE_SEARCH_DATA=$DATA_DIR/sparse-1t.bin
 
+# The data of the cases that run: the search's unless only the print runs, the
+# print's unless only the search runs, and the sparse files of the hole cases,
+# which always run.
 make_data() {
     mkdir -p "$DATA_DIR"
-    make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
-    make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
-    make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
-    make_file "$FF_DATA" "$SMALL_MIB" fill_byte '\377'
-    make_file "$Z_DATA" "$SMALL_MIB" fill_byte z
-    [[ $PRINT_MIB -eq $BIG_MIB ]] || make_file "$PRINT_DATA" "$PRINT_MIB" cat "$RANDOM_DATA"
-    [[ $E2E_MIB -eq $BIG_MIB ]] || make_file "$E2E_DATA" "$E2E_MIB" cat "$RANDOM_DATA"
-    if [[ $(file_size "$LONG_TEXT") -ne 65536 ]]; then
-        { long_text | head -c 65536 >"$LONG_TEXT"; } || true
+    if [[ $ONLY != print ]]; then
+        make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
+        make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
+        make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
+        make_file "$FF_DATA" "$SMALL_MIB" fill_byte '\377'
+        make_file "$Z_DATA" "$SMALL_MIB" fill_byte z
+        if [[ $(file_size "$LONG_TEXT") -ne 65536 ]]; then
+            { long_text | head -c 65536 >"$LONG_TEXT"; } || true
+        fi
+        printf '\xde\xad\xbe\xef' >"$DEADBEEF"
+        { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
     fi
-    printf '\xde\xad\xbe\xef' >"$DEADBEEF"
-    if [[ $(file_size "$SPARSE_DATA") -ne $((10 << 30)) ]]; then
-        rm -f "$SPARSE_DATA"
-        truncate -s 10G "$SPARSE_DATA"
-        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" conv=notrunc status=none
-        head -c 4096 "$RANDOM_DATA" | dd of="$SPARSE_DATA" bs=4096 seek=$(((5 << 30) / 4096)) \
-            conv=notrunc status=none
+    if [[ $ONLY != search ]]; then
+        # Random bytes of their own (RANDOM_DATA itself when the sizes agree).
+        make_file "$PRINT_DATA" "$PRINT_MIB" cat /dev/urandom
+        make_file "$E2E_DATA" "$E2E_MIB" cat /dev/urandom
     fi
-    { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
-    make_sparse "$SPARSE_SEARCH_DATA" $((1 << 40))
+    # 4 KiB at the start and 4 KiB in the middle.
+    make_sparse "$SPARSE_DATA" $((10 << 30)) 4096 0 $((5 << 30))
+    # 2 KiB at the start, past 4 GiB, in the middle and at the end.
+    make_sparse "$SPARSE_SEARCH_DATA" $((1 << 40)) 2048 0 $(((4 << 30) + 12345)) $((1 << 39)) \
+        $(((1 << 40) - 2048))
 }
 
-# make_sparse PATH BYTES: a file of BYTES that is holes but for 2 KiB of random
-# bytes at its start, past 4 GiB, in its middle and at its end.
+# make_sparse PATH BYTES CHUNK AT...: a file of BYTES that is holes but for
+# CHUNK random bytes at each offset AT.
 make_sparse() {
-    local path=$1 bytes=$2 at
+    local path=$1 bytes=$2 chunk=$3 at
+    shift 3
     [[ $(file_size "$path") -eq $bytes ]] && return 0
     log "making $path"
     rm -f "$path"
     truncate -s "$bytes" "$path"
-    for at in 0 $(((4 << 30) + 12345)) $((bytes / 2)) $((bytes - 2048)); do
-        head -c 2048 /dev/urandom |
+    for at in "$@"; do
+        head -c "$chunk" /dev/urandom |
             dd of="$path" bs=1 seek="$at" conv=notrunc status=none
     done
     [[ $(file_size "$path") -eq $bytes ]] || die "cannot make $path"
@@ -218,11 +225,17 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
 mb_s() { awk -v b="$1" -v s="$2" 'BEGIN { v = b / s / 1e6; printf (v >= 10 ? "%.0f" : "%.2f"), v }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-# run_case FILE SIDE...: each SIDE names an array holding a command (and, at
-# index 0, where its output goes: a file name or /dev/null). Runs the sides in
-# turn PAIRS times and sets SPEEDS to each side's MB/s over FILE's size, and
-# OUTPUTS to what each printed on its first run.
+# run_case [--clean PATH] FILE SIDE...: each SIDE names an array holding a
+# command (and, at index 0, where its output goes: a file name or /dev/null).
+# Runs the sides in turn PAIRS times and sets SPEEDS to each side's MB/s over
+# FILE's size, and OUTPUTS to what each printed on its first run. PATH, a file
+# a side writes, is deleted after each run, outside the timing.
 run_case() {
+    local clean=
+    if [[ $1 == --clean ]]; then
+        clean=$2
+        shift 2
+    fi
     local data=$1
     shift
     local bytes side i pair
@@ -241,7 +254,7 @@ run_case() {
                 OUTPUTS[i]=$(head -c 100 "$out" | tr -d '\n')
             fi
             [[ $out == /dev/null ]] || rm -f "$out"
-            rm -f "$DATA_DIR/out.pdf"
+            [[ -z $clean ]] || rm -f "$clean"
             unset -n command
             i=$((i + 1))
         done
@@ -311,7 +324,7 @@ print_cases() {
     [[ $E2E_MIB -eq $BIG_MIB ]] && data=$RANDOM_DATA
     local -a pdf=(count.print "$PRINT_CLI" --pdf "$DATA_DIR/out.pdf" "$data")
     local -a text=(out.xxd xxd "$data")
-    run_case "$data" pdf text
+    run_case --clean "$DATA_DIR/out.pdf" "$data" pdf text
     echo "print end to end in the real program, $(mib_label "$E2E_MIB") random bytes:" \
         "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}")"
 }
@@ -339,7 +352,6 @@ hole_cases() {
 }
 
 # ---- main ------------------------------------------------------------------
-ONLY=${NIBBLER_COMPARE_ONLY:-}
 ensure_tools
 ensure_build
 make_data

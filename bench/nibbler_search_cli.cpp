@@ -14,7 +14,6 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "app/viewed_file.h"
 #include "search/hex_codec.h"
 #include "search/search_engine.h"
 #include "view/renderer.h"
@@ -90,14 +89,12 @@ int main(int argc, char **argv) {
     st.SearchCompareMode = ignoreCase ? 1 : 0;
     const QByteArray path = argv[arg];
     try {
-        st.FileNumber = PosixFileSystem().openReadOnly(path);
+        openViewedFile(st, path);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "nibbler_search_cli: cannot open %s: %s\n", path.constData(),
                      e.what());
         return 2;
     }
-    st.OpenFileName = path;
-    st.ReadOffset = st.PageTopOffset = 1;
 
     int64_t hits = 0;
     st.SearchPos = 0;

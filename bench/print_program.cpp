@@ -4,7 +4,6 @@
 
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "app/viewed_file.h"
 #include "print/discarding_print_sink.h"
 #include "print/form_print.h"
 #include "print/print_clock.h"
@@ -37,13 +36,10 @@ struct OpenFile {
     explicit OpenFile(const QByteArray &path) {
         renderer.measureDisplay();
         try {
-            st.FileNumber = PosixFileSystem().openReadOnly(path);
+            openViewedFile(st, path);
         } catch (const std::exception &e) {
             messages.first = QStringLiteral("cannot open: ") + QString::fromLocal8Bit(e.what());
-            return;
         }
-        st.OpenFileName = path;
-        st.ReadOffset = st.PageTopOffset = 1;
     }
     PrintOutcome outcome() {
         PrintOutcome result;
