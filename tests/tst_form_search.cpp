@@ -16,14 +16,6 @@
 #include <QTest>
 
 namespace {
-/// A file with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
-QByteArray sampleFile() {
-    QByteArray bytes(0x8000, '.');
-    bytes.replace(0x4000, 5, "Hello");
-    bytes.replace(0x5000, 2, QByteArray("\x04\x14", 2));
-    return bytes;
-}
-
 /// The find dialog over a fixture whose file is open, shown (not exec'd).
 struct Dialog {
     Dialog() {

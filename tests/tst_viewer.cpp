@@ -236,15 +236,6 @@ void TestViewer::unreadableFileWithRealPermissions() {
     QVERIFY(!rig_->st.fileOpen());
 }
 
-namespace {
-/// A disk of 1 MiB + 512 bytes of i % 256, with a marker at 0x80010.
-QByteArray diskBytes() {
-    QByteArray bytes = countingBytes(1024 * 1024 + 512);
-    bytes.replace(0x80010, 10, "at 0x80010");
-    return bytes;
-}
-} // namespace
-
 void TestViewer::blockDeviceOpensReadOnly() {
     LoopDevice disk;
     if (!disk.attach(writeFile(dir_, QStringLiteral("disk.img"), diskBytes())))
