@@ -1,16 +1,15 @@
 #include "search/form_search.h"
 #include "support/search_fixture.h"
+#include "support/ui/window_checks.h"
 
 #include "app/form_metrics.h"
 #include "view/display_surface.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -295,10 +294,7 @@ void TestFormSearch::paintsInsetEdgeAndIsCentred() {
     // No bevel around the controls: the label keeps the grey dialog background.
     QCOMPARE(image.pixel(tw(240) - 2, tw(180) + 3) & 0xFFFFFF, 0xC0C0C0u);
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = d.form->frameGeometry();
-    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    QVERIFY(centredOnScreen(*d.form));
 }
 
 void TestFormSearch::ignoreCaseCaptionReads_data() {
