@@ -11,14 +11,6 @@ using Mode = FindRequest::Mode;
 using Outcome = FindRequest::Outcome;
 
 namespace {
-/// A file with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
-QByteArray sampleFile() {
-    QByteArray bytes(0x8000, '.');
-    bytes.replace(0x4000, 5, "Hello");
-    bytes.replace(0x5000, 2, QByteArray("\x04\x14", 2));
-    return bytes;
-}
-
 /// Begin over a fixture whose file is open, as a fresh find dialog leaves the
 /// state: ignoring case in character mode, exact in hex mode.
 struct Request {

@@ -77,6 +77,9 @@ private:
     /// A file that counts for its first MiB and is a hole after that.
     QByteArray sparseFile(const QString &name, int64_t length);
     void openFile(const QByteArray &path);
+    /// Drags path onto the main window and drops it there; whether the window
+    /// accepted the drag.
+    bool drop(const QByteArray &path);
     void startAuto();
 
     QTemporaryDir dir_;
@@ -130,6 +133,17 @@ void TestFormMain::openFile(const QByteArray &path) {
     st_->PendingOpenPath = path;
     control<QAction>("Menu_Open")->trigger();
     QVERIFY(st_->fileOpen());
+}
+
+bool TestFormMain::drop(const QByteArray &path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(path))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &enter);
+    const bool accepted = enter.isAccepted();
+    QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &dropEvent);
+    return accepted;
 }
 
 void TestFormMain::startAuto() {
@@ -318,12 +332,7 @@ void TestFormMain::aFileDroppedAtAMinimizedStartOpensAtItsStart() {
     form_->handOverTick();
     QVERIFY(form_->isMinimized());
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(dropped))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(form_, &enter);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(form_, &drop);
+    drop(dropped);
     form_->setWindowState(Qt::WindowNoState);
     QCOMPARE(st_->OpenFileName, dropped);
     QCOMPARE(st_->PageTopOffset, 1);
@@ -644,8 +653,6 @@ void TestFormMain::keysOnTheDisplay() {
     QFETCH(QKeySequence, keys);
     QFETCH(qint64, pageTop);
     QFETCH(int, thumb);
-    build();
-    form_->handOverTick();
     Tbox *tbox = control<Tbox>("Tbox");
     QCOMPARE(form_->focusWidget(), tbox);
     if (length > 0) {
@@ -795,16 +802,6 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
     openFile(file(QStringLiteral("first.bin"), 500));
     form_->show();
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 1234);
-    const auto drop = [this](const QByteArray &path) {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(path))});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_, &enter);
-        const bool accepted = enter.isAccepted();
-        QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_, &dropEvent);
-        return accepted;
-    };
     QVERIFY(!drop(dropped)); // not minimized: refused
     QCOMPARE(st_->OpenFileName, QFile::encodeName(dir_.filePath(QStringLiteral("first.bin"))));
 

@@ -1,29 +1,20 @@
 #include "search/form_search.h"
 #include "support/search_fixture.h"
+#include "support/ui/window_checks.h"
 
 #include "app/form_metrics.h"
 #include "view/display_surface.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 
 namespace {
-/// A file with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
-QByteArray sampleFile() {
-    QByteArray bytes(0x8000, '.');
-    bytes.replace(0x4000, 5, "Hello");
-    bytes.replace(0x5000, 2, QByteArray("\x04\x14", 2));
-    return bytes;
-}
-
 /// The find dialog over a fixture whose file is open, shown (not exec'd).
 struct Dialog {
     Dialog() {
@@ -303,10 +294,7 @@ void TestFormSearch::paintsInsetEdgeAndIsCentred() {
     // No bevel around the controls: the label keeps the grey dialog background.
     QCOMPARE(image.pixel(tw(240) - 2, tw(180) + 3) & 0xFFFFFF, 0xC0C0C0u);
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = d.form->frameGeometry();
-    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    QVERIFY(centredOnScreen(*d.form));
 }
 
 void TestFormSearch::ignoreCaseCaptionReads_data() {

@@ -2,6 +2,7 @@
 
 #include "app/message_service.h"
 #include "support/message_checks.h"
+#include "support/print_sparse.h"
 #include "view/display_surface.h"
 
 #include <QTest>
@@ -785,16 +786,11 @@ void TestSearchEngine::holesAreSkipped() {
     // 1 GiB of holes, data at 4 MiB, 700 MiB and near the end, before a last hole.
     constexpr int64_t size = int64_t(1) << 30;
     SearchFixture f;
-    const QByteArray path = writeFile(f.dir, QStringLiteral("sparse.bin"), {});
-    QVERIFY(::truncate(path.constData(), size) == 0);
-    {
-        QFile out(QFile::decodeName(path));
-        QVERIFY(out.open(QIODevice::ReadWrite));
-        for (const int64_t at : {int64_t(4) << 20, int64_t(700) << 20, size - 100000}) {
-            out.seek(at);
-            out.write(at == size - 100000 ? QByteArray("x.y.z") : QByteArray("..xyz.."));
-        }
-    }
+    const QByteArray path = QFile::encodeName(f.dir.filePath(QStringLiteral("sparse.bin")));
+    QVERIFY(writeSparseFile(path, size,
+                            {{int64_t(4) << 20, "..xyz.."},
+                             {int64_t(700) << 20, "..xyz.."},
+                             {size - 100000, "x.y.z"}}));
     ProbeFile *file = f.openProbePath(path);
     const std::optional<int64_t> hole = file->nextHoleAt(0);
     if (!hole || *hole >= size)

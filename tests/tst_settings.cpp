@@ -1,6 +1,7 @@
 #include "app/ini_file.h"
 #include "app/options.h"
 #include "app/view_state.h"
+#include "support/as_nobody.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,9 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -321,18 +320,16 @@ void TestSettings::readOnlyFileUntouched() {
     if (::geteuid() != 0) {
         outcome = tryWrite();
     } else {
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
-                                 ::setuid(65534) == 0 && ::access(path.constData(), R_OK) == 0 &&
-                                 ::access(QFile::encodeName(dir_->path()).constData(), W_OK) == 0;
-            ::_exit(dropped ? tryWrite() : NoUnprivilegedUser);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        outcome = WEXITSTATUS(status);
+        const std::optional<int> status = exitStatusAsNobody(
+            [&] {
+                const bool reaches =
+                    ::access(path.constData(), R_OK) == 0 &&
+                    ::access(QFile::encodeName(dir_->path()).constData(), W_OK) == 0;
+                return reaches ? tryWrite() : NoUnprivilegedUser;
+            },
+            NoUnprivilegedUser);
+        QVERIFY2(status, "the child process did not run to its end");
+        outcome = *status;
     }
     QVERIFY2(outcome != NoUnprivilegedUser,
              "user 65534 could not read the file or write its folder");

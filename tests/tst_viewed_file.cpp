@@ -34,15 +34,6 @@ private slots:
     void readBufferStaysPageAlignedAndKeepsItsBytes();
 };
 
-namespace {
-/// 1 MiB + 512 bytes of i % 256, and a marker at 0x80010 that no other page holds.
-QByteArray diskBytes() {
-    QByteArray bytes = countingBytes(1024 * 1024 + 512);
-    bytes.replace(0x80010, 10, "at 0x80010");
-    return bytes;
-}
-} // namespace
-
 void TestViewedFile::aFailureOutsideTheAskedBytesDoesNotFailTheRead_data() {
     QTest::addColumn<qint64>("pos");
     QTest::addColumn<qint64>("n");

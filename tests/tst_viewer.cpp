@@ -1,5 +1,6 @@
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "support/as_nobody.h"
 #include "support/eio_mount.h"
 #include "support/loop_device.h"
 #include "support/message_checks.h"
@@ -14,9 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using Op = RecordingSurface::Op;
@@ -237,15 +236,6 @@ void TestViewer::unreadableFileWithRealPermissions() {
     QVERIFY(!rig_->st.fileOpen());
 }
 
-namespace {
-/// A disk of 1 MiB + 512 bytes of i % 256, with a marker at 0x80010.
-QByteArray diskBytes() {
-    QByteArray bytes = countingBytes(1024 * 1024 + 512);
-    bytes.replace(0x80010, 10, "at 0x80010");
-    return bytes;
-}
-} // namespace
-
 void TestViewer::blockDeviceOpensReadOnly() {
     LoopDevice disk;
     if (!disk.attach(writeFile(dir_, QStringLiteral("disk.img"), diskBytes())))
@@ -279,31 +269,28 @@ void TestViewer::deviceTheUserMayNotReadIsTold() {
     QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
     QVERIFY(::chmod(previous.constData(), 0644) == 0);
     enum Outcome { Told, NotTold, NoUnprivilegedUser, DeviceReadable };
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(NoUnprivilegedUser);
-        if (::access(disk.path().constData(), R_OK) == 0)
-            ::_exit(DeviceReadable);
-        openPath(previous);
-        openPath(disk.path());
-        const QString expected = QStringLiteral("Cannot open ") + QString::fromUtf8(disk.path()) +
-                                 QStringLiteral("\r\n\r\n") + ErrorText(EACCES);
-        const bool told = rig_->messages.boxes.size() == 1 &&
-                          rig_->messages.boxes[0].text == expected &&
-                          rig_->messages.boxes[0].style == 48 &&
-                          rig_->messages.boxes[0].title == QStringLiteral("Error!") &&
-                          rig_->messages.beeps == 2 && rig_->st.OpenFileName == previous;
-        ::_exit(told ? Told : NotTold);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == DeviceReadable)
+    const std::optional<int> status = exitStatusAsNobody(
+        [&]() -> int {
+            if (::access(disk.path().constData(), R_OK) == 0)
+                return DeviceReadable;
+            openPath(previous);
+            openPath(disk.path());
+            const QString expected = QStringLiteral("Cannot open ") +
+                                     QString::fromUtf8(disk.path()) + QStringLiteral("\r\n\r\n") +
+                                     ErrorText(EACCES);
+            const bool told = rig_->messages.boxes.size() == 1 &&
+                              rig_->messages.boxes[0].text == expected &&
+                              rig_->messages.boxes[0].style == 48 &&
+                              rig_->messages.boxes[0].title == QStringLiteral("Error!") &&
+                              rig_->messages.beeps == 2 && rig_->st.OpenFileName == previous;
+            return told ? Told : NotTold;
+        },
+        NoUnprivilegedUser);
+    QVERIFY2(status, "the child process did not run to its end");
+    if (*status == DeviceReadable)
         QSKIP("user 65534 may read the loop device here (its node's mode lets everyone read)");
-    QVERIFY2(WEXITSTATUS(status) != NoUnprivilegedUser, "cannot become user 65534");
-    QCOMPARE(WEXITSTATUS(status), int(Told));
+    QVERIFY2(*status != NoUnprivilegedUser, "cannot become user 65534");
+    QCOMPARE(*status, int(Told));
 }
 
 void TestViewer::openDialog() {

@@ -83,9 +83,6 @@ hits=$(grep -aio "$SEARCH_TEXT" "$FIXTURE" | wc -l)
 
 # --- Helpers -----------------------------------------------------------------
 
-screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
-
-
 # window_box WID: "WxH+X+Y" of the window's client area on the screen.
 window_box() {
     e2e_window_place "$1" || e2e_fail "window $1 has gone"

@@ -45,10 +45,8 @@ bool EioMount::mount(int64_t size, int64_t failFrom, int64_t failTo) {
     waited.start();
     struct stat st {};
     while (waited.elapsed() < 10000) {
-        if (::stat(filePath().constData(), &st) == 0 && st.st_size == size) {
-            mounted_ = true;
+        if (::stat(filePath().constData(), &st) == 0 && st.st_size == size)
             return true;
-        }
         if (process_.waitForFinished(20)) {
             reason_ = QStringLiteral("this user may not mount a FUSE file system here");
             return false;
@@ -68,5 +66,4 @@ void EioMount::unmount() {
         process_.kill();
         process_.waitForFinished(2000);
     }
-    mounted_ = false;
 }

@@ -29,5 +29,4 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     QString reason_;
-    bool mounted_ = false;
 };

@@ -1,5 +1,7 @@
 #include "support/loop_device.h"
 
+#include "support/recorders.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -45,4 +47,10 @@ bool LoopDevice::attach(const QByteArray &file) {
     }
     path_ = device;
     return true;
+}
+
+QByteArray diskBytes() {
+    QByteArray bytes = countingBytes(1024 * 1024 + 512);
+    bytes.replace(0x80010, 10, "at 0x80010");
+    return bytes;
 }

@@ -24,3 +24,7 @@ private:
     QByteArray path_;
     QString reason_;
 };
+
+/// The bytes of a test disk: 1 MiB + 512 bytes of i % 256, and a marker at
+/// 0x80010 that no other page holds.
+QByteArray diskBytes();

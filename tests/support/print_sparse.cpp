@@ -17,7 +17,6 @@ int64_t FakeSparseFile::readAt(int64_t pos, char *buf, int64_t n) {
             std::memcpy(buf + (from - pos), d.bytes.constData() + (from - d.offset),
                         static_cast<size_t>(to - from));
     }
-    bytesRead += end - pos;
     return end - pos;
 }
 

@@ -15,7 +15,7 @@ struct SparseData {
 };
 
 /// A sparse file in memory: zeros everywhere but in its data, and a hole
-/// wherever no data lies (holes need not be aligned). Counts the bytes read.
+/// wherever no data lies (holes need not be aligned).
 class FakeSparseFile final : public ViewedFile {
 public:
     FakeSparseFile(int64_t length, QList<SparseData> data)
@@ -25,8 +25,6 @@ public:
     int64_t readAt(int64_t pos, char *buf, int64_t n) override;
     std::optional<int64_t> nextDataAt(int64_t pos) override;
     std::optional<int64_t> nextHoleAt(int64_t pos) override;
-
-    int64_t bytesRead = 0;
 
 private:
     int64_t length_;

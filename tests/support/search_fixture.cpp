@@ -152,3 +152,10 @@ std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &nee
     }
     return hits;
 }
+
+QByteArray sampleFile() {
+    QByteArray bytes(0x8000, '.');
+    bytes.replace(0x4000, 5, "Hello");
+    bytes.replace(0x5000, 2, QByteArray("\x04\x14", 2));
+    return bytes;
+}

@@ -260,27 +260,11 @@ e2e_white_box() {
              }'
 }
 
-# e2e_wait_menu TIMEOUT_S: polls until one of nibbler's pop-up menus is shown
-# and prints its window id (Qt marks them with a menu window type).
-e2e_wait_menu() {
-    local deadline=$((SECONDS + $1)) wid
-    while ((SECONDS < deadline)); do
-        for wid in $(xdotool search --onlyvisible --classname '^nibbler$' 2>/dev/null); do
-            if xprop -id "$wid" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU'; then
-                printf '%s\n' "$wid"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
 # e2e_menus_shown: the ids of nibbler's pop-up menus now shown, one a line.
 # A menu is an override-redirect window (the window manager leaves it alone)
 # or one of menu type. The type alone is not enough: a menu whose native
 # window Qt made anew (seen after a modal dialog had closed) carries the
-# normal type, and e2e_wait_menu misses it.
+# normal type.
 e2e_menus_shown() {
     local wid
     for wid in $(xdotool search --onlyvisible --classname '^nibbler$' 2>/dev/null); do
