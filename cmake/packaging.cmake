@@ -78,6 +78,7 @@ else()
         "libqt6widgets6 (>= 6.2), libqt6printsupport6 (>= 6.2), libqt6gui6 (>= 6.2), \
 libqt6core6 (>= 6.2), libstdc++6, libc6")
 endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX ${NIBBLER_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TGZ)
