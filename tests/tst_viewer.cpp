@@ -602,11 +602,10 @@ void TestViewer::onlyTheCommandLineIsTold() {
 void TestViewer::namesShowOnOneLine_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("line feed") << QByteArray("two\nlines.bin")
-                               << QStringLiteral(u"two\u240Alines.bin");
+    QTest::newRow("line feed") << QByteArray("two\nlines.bin") << QStringLiteral("two\\nlines.bin");
     QTest::newRow("carriage return, tab, escape")
-        << QByteArray("a\rb\tc\x1b[31md") << QStringLiteral(u"a\u240Db\u2409c\u241B[31md");
-    QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral(u"del\u2421");
+        << QByteArray("a\rb\tc\x1b[31md") << QStringLiteral("a\\rb\\tc\\x1b[31md");
+    QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral("del\\x7f");
     QTest::newRow("next line (C1)")
         << QByteArray("nel\xc2\x85.bin") << QStringLiteral("nel\\u0085.bin");
     QTest::newRow("line separator")

@@ -2,14 +2,28 @@
 
 namespace {
 
-constexpr char16_t ControlPictures = 0x2400;
-constexpr char16_t DeletePicture = 0x2421;
+constexpr char HexDigits[] = "0123456789abcdef";
 
 void appendHexEscape(QByteArray &out, unsigned char byte) {
-    constexpr char Digits[] = "0123456789abcdef";
     out += "\\x";
-    out += Digits[byte >> 4];
-    out += Digits[byte & 0xF];
+    out += HexDigits[byte >> 4];
+    out += HexDigits[byte & 0xF];
+}
+
+/// Appends the escape of a C0 control or DEL and returns true; false for
+/// every other code.
+bool appendControlEscape(QByteArray &out, unsigned code) {
+    if (code == '\n')
+        out += "\\n";
+    else if (code == '\r')
+        out += "\\r";
+    else if (code == '\t')
+        out += "\\t";
+    else if (code < 0x20 || code == 0x7F)
+        appendHexEscape(out, static_cast<unsigned char>(code));
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -17,12 +31,12 @@ void appendHexEscape(QByteArray &out, unsigned char byte) {
 QString withVisibleControls(QStringView text) {
     QString shown;
     shown.reserve(text.size());
+    QByteArray escape;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20)
-            shown += QChar(char16_t(ControlPictures + u));
-        else if (u == 0x7F)
-            shown += QChar(DeletePicture);
+        escape.clear();
+        if (appendControlEscape(escape, u))
+            shown += QLatin1String(escape);
         else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029)
             shown += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
@@ -41,16 +55,12 @@ QByteArray quotedForTerminal(QByteArrayView path) {
         // In UTF-8, C1 controls are the two bytes C2 80 to C2 9F.
         const bool c1 = utf8 && byte == 0xC2 && i + 1 < path.size() &&
                         static_cast<unsigned char>(path[i + 1]) <= 0x9F;
-        if (byte == '\n') {
-            out += "\\n";
-        } else if (byte == '\t') {
-            out += "\\t";
-        } else if (byte == '\r') {
-            out += "\\r";
-        } else if (byte == '\'' || byte == '\\') {
+        if (appendControlEscape(out, byte))
+            continue;
+        if (byte == '\'' || byte == '\\') {
             out += '\\';
             out += char(byte);
-        } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) {
+        } else if (byte >= 0x80 && !utf8) {
             appendHexEscape(out, byte);
         } else if (c1) {
             appendHexEscape(out, byte);
