@@ -99,8 +99,6 @@ private slots:
     void commandLineFailureIsTold_data();
     void commandLineFailureIsTold();
     void onlyTheCommandLineIsTold();
-    void namesShowOnOneLine_data();
-    void namesShowOnOneLine();
     void quotedForTerminal_data();
     void quotedForTerminal();
     void lengthLabelAndScrollRangeFollowTheFile();
@@ -384,15 +382,30 @@ void TestViewer::commandLineKeepsCaseAndLeadingBlanks() {
 }
 
 void TestViewer::unusualFileNamesOpen_data() {
+    // The name as the label, the caption and the messages show it: on one line.
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("not valid UTF-8") << QByteArray("caf\xe9-\xff.bin");
-    QTest::newRow("dot-file") << QByteArray(".hidden");
-    QTest::newRow("looks like markup") << QByteArray("<b>x<i>&amp;");
-    QTest::newRow("blanks inside") << QByteArray("a b  c.bin");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("not valid UTF-8")
+        << QByteArray("caf\xe9-\xff.bin") << QStringLiteral(u"caf\uFFFD-\uFFFD.bin");
+    QTest::newRow("dot-file") << QByteArray(".hidden") << QStringLiteral(".hidden");
+    QTest::newRow("looks like markup")
+        << QByteArray("<b>x<i>&amp;") << QStringLiteral("<b>x<i>&amp;");
+    QTest::newRow("blanks inside") << QByteArray("a b  c.bin") << QStringLiteral("a b  c.bin");
+    QTest::newRow("line feed") << QByteArray("two\nlines.bin") << QStringLiteral("two\\nlines.bin");
+    QTest::newRow("carriage return, tab, escape")
+        << QByteArray("a\rb\tc\x1b[31md") << QStringLiteral("a\\rb\\tc\\x1b[31md");
+    QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral("del\\x7f");
+    QTest::newRow("next line (C1)")
+        << QByteArray("nel\xc2\x85.bin") << QStringLiteral("nel\\u0085.bin");
+    QTest::newRow("line separator")
+        << QByteArray("ls\xe2\x80\xa8.bin") << QStringLiteral("ls\\u2028.bin");
+    QTest::newRow("letters kept") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93.bin")
+                                  << QStringLiteral(u"caf\u00e9 \u2713.bin");
 }
 
 void TestViewer::unusualFileNamesOpen() {
     QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
     const QByteArray path = QFile::encodeName(dir_.path()) + '/' + name;
     FILE *f = ::fopen(path.constData(), "wb");
     QVERIFY(f);
@@ -400,10 +413,18 @@ void TestViewer::unusualFileNamesOpen() {
     ::fclose(f);
     openPath(path);
     QCOMPARE(rig_->st.OpenFileName, path);
-    QVERIFY(rig_->ui.label4.endsWith(QFile::decodeName(name)));
+    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + dir_.path() + QLatin1Char('/') + shown);
     QCOMPARE(rig_->messages.beeps, 0);
     rig_->viewer.windowMinimized();
-    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + QFile::decodeName(name));
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + shown);
+    rig_->viewer.windowRestored();
+
+    rig_->files.failOpenWith = EACCES;
+    openPath(path);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("Cannot open ") + dir_.path() + QLatin1Char('/') + shown +
+                        QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(strerror(EACCES)),
+                    48, QStringLiteral("Error!"));
     rig_->viewer.CloseFileCommand();
     ::unlink(path.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
@@ -597,45 +618,6 @@ void TestViewer::onlyTheCommandLineIsTold() {
                                       "directory\n"
                                       "nibbler: cannot open '/no/such/file': No such file or "
                                       "directory\n"));
-}
-
-void TestViewer::namesShowOnOneLine_data() {
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("line feed") << QByteArray("two\nlines.bin") << QStringLiteral("two\\nlines.bin");
-    QTest::newRow("carriage return, tab, escape")
-        << QByteArray("a\rb\tc\x1b[31md") << QStringLiteral("a\\rb\\tc\\x1b[31md");
-    QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral("del\\x7f");
-    QTest::newRow("next line (C1)")
-        << QByteArray("nel\xc2\x85.bin") << QStringLiteral("nel\\u0085.bin");
-    QTest::newRow("line separator")
-        << QByteArray("ls\xe2\x80\xa8.bin") << QStringLiteral("ls\\u2028.bin");
-    QTest::newRow("letters kept") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93.bin")
-                                  << QStringLiteral(u"caf\u00e9 \u2713.bin");
-}
-
-void TestViewer::namesShowOnOneLine() {
-    QFETCH(QByteArray, name);
-    QFETCH(QString, shown);
-    const QByteArray path = QFile::encodeName(dir_.path()) + '/' + name;
-    FILE *f = ::fopen(path.constData(), "wb");
-    QVERIFY(f);
-    ::fputs("some bytes", f);
-    ::fclose(f);
-    openPath(path);
-    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + dir_.path() + QLatin1Char('/') + shown);
-    rig_->viewer.windowMinimized();
-    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + shown);
-    rig_->viewer.windowRestored();
-
-    // The message of a failed open shows the name the same way.
-    rig_->files.failOpenWith = EACCES;
-    openPath(path);
-    QVERIFY_ONE_BOX(rig_->messages,
-                    QStringLiteral("Cannot open ") + dir_.path() + QLatin1Char('/') + shown +
-                        QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(strerror(EACCES)),
-                    48, QStringLiteral("Error!"));
-    ::unlink(path.constData());
 }
 
 void TestViewer::quotedForTerminal_data() {
