@@ -85,7 +85,7 @@ void Viewer::setCommandLine(const QByteArray &commandLine) {
         return;
     st_.OpenFromCommand = true;
     st_.PendingOpenPath = path;
-    commandLinePending_ = true;
+    commandLinePath_ = path;
 }
 
 void Viewer::tellWhyNotOpened(const QByteArray &reason) const {
@@ -98,7 +98,9 @@ void Viewer::tellWhyNotOpened(const QByteArray &reason) const {
 void Viewer::OpenFileCommand() {
     // Nothing acts on the view while the dialog is up and the path is checked.
     std::optional<IgnoreScrollChanges> choosing(std::in_place, st_);
-    const bool fromCommandLine = st_.OpenFromCommand && commandLinePending_;
+    // A dropped file takes the command line's place in PendingOpenPath.
+    const bool fromCommandLine = st_.OpenFromCommand && !commandLinePath_.isEmpty() &&
+                                 st_.PendingOpenPath == commandLinePath_;
     if (!st_.OpenFromCommand) {
         QByteArray path;
         QString title;
@@ -129,7 +131,7 @@ void Viewer::OpenFileCommand() {
     }
 
     st_.OpenFromCommand = false;
-    commandLinePending_ = false;
+    commandLinePath_.clear();
     const QByteArray previousName = st_.OpenFileName;
     const QString shownPath = displayPath(st_.PendingOpenPath);
 
@@ -233,7 +235,6 @@ void Viewer::windowRestored() {
         return;
     st_.OpenFromCommand = true;
     st_.PendingOpenPath = dropped;
-    commandLinePending_ = false;
     st_.DroppedFileName.clear();
     OpenFileCommand();
 }

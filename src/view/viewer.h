@@ -62,7 +62,8 @@ private:
     MessageService &messages_;
     ViewerUi &ui_;
     bool minimized_ = false;
-    /// PendingOpenPath is the command line's (not a dropped file's) and has not opened yet.
-    bool commandLinePending_ = false;
+    /// The command line's path until an open from the command line got past
+    /// the check of the path; empty when there is none.
+    QByteArray commandLinePath_;
     QByteArray lastShownDrop_;
 };
