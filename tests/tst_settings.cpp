@@ -4,6 +4,7 @@
 #include "support/as_nobody.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -420,6 +421,15 @@ void TestSettings::crashLeftoversRemovedAtTheNextWrite() {
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")),
                         dir.filePath(QStringLiteral(".nibbler.INI.Link00"))));
     QVERIFY(dir.mkdir(QStringLiteral(".nibbler.INI.Dir000")));
+    // What a crash left is older than a write in flight; this one may be
+    // another instance's, about to be renamed.
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-120);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    write(dir.filePath(QStringLiteral(".nibbler.INI.Fresh0")), "in flight");
     const bool root = ::geteuid() == 0;
     if (root) {
         write(dir.filePath(QStringLiteral(".nibbler.INI.Other0")), "someone else's");
@@ -431,11 +441,17 @@ void TestSettings::crashLeftoversRemovedAtTheNextWrite() {
 
     QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
 
-    QStringList kept{QStringLiteral(".nibbler.INI.Dir000"),  QStringLiteral(".nibbler.INI.Link00"),
-                     QStringLiteral(".nibbler.INI.ab-123"),  QStringLiteral(".nibbler.INI.abc12"),
-                     QStringLiteral(".nibbler.INI.abc1234"), QStringLiteral(".nibbler.INI.aZ09xy~"),
-                     QStringLiteral(".other.INI.aZ09xy"),    QStringLiteral("nibbler.INI"),
-                     QStringLiteral("nibbler.INI.aZ09xy"),   QStringLiteral("target")};
+    QStringList kept{QStringLiteral(".nibbler.INI.Fresh0"),
+                     QStringLiteral(".nibbler.INI.Dir000"),
+                     QStringLiteral(".nibbler.INI.Link00"),
+                     QStringLiteral(".nibbler.INI.ab-123"),
+                     QStringLiteral(".nibbler.INI.abc12"),
+                     QStringLiteral(".nibbler.INI.abc1234"),
+                     QStringLiteral(".nibbler.INI.aZ09xy~"),
+                     QStringLiteral(".other.INI.aZ09xy"),
+                     QStringLiteral("nibbler.INI"),
+                     QStringLiteral("nibbler.INI.aZ09xy"),
+                     QStringLiteral("target")};
     if (root)
         kept.append(QStringLiteral(".nibbler.INI.Other0"));
     kept.sort();

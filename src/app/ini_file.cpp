@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,8 +143,11 @@ bool isTemporarySiblingOf(QByteArrayView name, QByteArrayView fileName) {
 }
 
 /// Removes the temporary siblings of the file at target that a crashed write
-/// left behind: regular files of that exact name pattern that are our own.
+/// left behind: regular files of that exact name pattern that are our own and
+/// older than a minute (a younger one may be another instance's write).
 void removeLeftTemporaries(const QString &target) {
+    constexpr time_t InFlightSeconds = 60;
+    const time_t now = ::time(nullptr);
     const QFileInfo info(target);
     const QByteArray fileName = nativePath(info.fileName());
     DIR *dir = ::opendir(nativePath(info.absolutePath()).constData());
@@ -155,7 +159,7 @@ void removeLeftTemporaries(const QString &target) {
             continue;
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
+            st.st_uid == ::geteuid() && st.st_mtime <= now - InFlightSeconds)
             ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
