@@ -52,8 +52,8 @@ void ImageSurface::clear() {
     changed();
 }
 
-void ImageSurface::scrollPixels(int dy) {
-    const int rows = image_.height();
+void ImageSurface::scrollPixels(int dy, int areaHeight) {
+    const int rows = std::clamp(areaHeight, 0, image_.height());
     if (dy == 0 || rows == 0)
         return;
     const qsizetype stride = image_.bytesPerLine();
