@@ -65,7 +65,6 @@ public:
     void scrollPixels(int, int) override {}
     void fillRect(int, int, int, int, uint32_t) override {}
     void drawText(int, int, QByteArrayView, uint32_t) override {}
-    void drawLine(int, int, int, int, int, uint32_t) override {}
 };
 
 /// A main window without controls: the search engine runs without drawing.

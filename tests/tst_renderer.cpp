@@ -88,7 +88,6 @@ void TestRenderer::pageRedrawDrawsSixteenRowsFromTheTop() {
     QCOMPARE(rows[15].text.left(7), QByteArray(" 0000F0"));
     QCOMPARE(rig_->st.PageTopOffset, 1);
     QCOMPARE(rig_->st.PageBottomOffset, 241);
-    QCOMPARE(rig_->surface.count(Op::Line), 0); // the separator is the display's
 }
 
 void TestRenderer::sameOffsetRendersOnce() {

@@ -23,5 +23,4 @@ public:
     virtual void fillRect(int x, int y, int w, int h, uint32_t colour) = 0;
     /// Draws text with its top at y.
     virtual void drawText(int x, int y, QByteArrayView text, uint32_t colour) = 0;
-    virtual void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) = 0;
 };

@@ -122,11 +122,3 @@ void ImageSurface::drawText(int x, int y, QByteArrayView text, uint32_t colour) 
     }
     changed();
 }
-
-void ImageSurface::drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) {
-    QPainter painter(&image_);
-    painter.setPen(QPen(QColor::fromRgb(colour), penWidth, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(x1, y1, x2, y2);
-    painter.end();
-    changed();
-}
