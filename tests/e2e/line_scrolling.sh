@@ -54,18 +54,9 @@ display_shot() {
     crop "$DISPLAY_BOX" "$1"
 }
 
-# display_still OUT.png: polls until two pictures of the display 0.2 s apart
-# are the same; leaves that picture in OUT.png.
+# display_still OUT.png [DIFFERENT_FROM.png]: display_settled, or the test fails.
 display_still() {
-    local deadline=$((SECONDS + T_PAINT))
-    display_shot "$WORK/still-prev.png"
-    while :; do
-        sleep 0.2
-        display_shot "$1"
-        same "$1" "$WORK/still-prev.png" && return 0
-        ((SECONDS < deadline)) || e2e_fail "the display did not hold still within ${T_PAINT} s"
-        cp -- "$1" "$WORK/still-prev.png"
-    done
+    display_settled "$@" || e2e_fail "the display did not hold still (and change) within ${T_PAINT} s"
 }
 
 # row_strip ROW: the crop geometry of text row ROW of a display picture,
@@ -141,7 +132,7 @@ auto_run() {
     # 2805 x 255 twips; its arrow button at the right end is left alone).
     xdotool mousemove --sync $((BG_X + 288 + 187 - 30)) $((BG_Y + 278 + 8)) click --repeat 3 --delay 80 1
     sleep 0.8
-    xdotool mousemove --sync $((DISPLAY_X + DISPLAY_W / 2)) $((DISPLAY_Y + DISPLAY_H / 2)) click 1
+    xdotool mousemove --sync $((DX + DISPLAY_W / 2)) $((DY + DISPLAY_H / 2)) click 1
     display_still "$WORK/after.png"
     check_run "$1" "$2" "$WORK/after.png" "$3"
 }
@@ -151,30 +142,15 @@ e2e_start_xvfb 800x600
 e2e_start_nibbler "$FIXTURE"
 WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 
-# The display is the window's largest white area; poll until it shows the file.
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    screen
-    e2e_window_place "$WID" || e2e_fail "the main window has gone"
-    crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WORK/main.png"
-    if read -r bw bh bx by < <(e2e_white_box "$WORK/main.png") &&
-        ((bw >= DISPLAY_W - 5 && bw <= DISPLAY_W + 40 && bh >= DISPLAY_H - 5 && bh <= DISPLAY_H + 5)); then
-        DISPLAY_X=$((WIN_X + bx)) DISPLAY_Y=$((WIN_Y + by))
-        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+${DISPLAY_X}+${DISPLAY_Y}"
-        crop "$DISPLAY_BOX" "$WORK/display.png"
-        (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000)) && break
-    fi
-    ((SECONDS < deadline)) || e2e_fail "the main window shows no display with the file's lines"
-    sleep 0.3
-done
+find_display "$WID"
 # The window background starts 90 x 420 twips above and left of the display.
-BG_X=$((DISPLAY_X - 6)) BG_Y=$((DISPLAY_Y - 28))
+BG_X=$((DX - 6)) BG_Y=$((DY - 28))
 
 display_still "$WORK/first.png"
 auto_run auto-first "$WORK/first.png" 0
 
 go_to 8000
-display_still "$WORK/middle.png"
+display_still "$WORK/middle.png" "$WORK/fresh.png"
 auto_run auto-middle "$WORK/middle.png" $((0x8000))
 
 # ArrowDn (8280, 2250, 315 x 1815 twips) held for 0.3 s: 50 ms a line.
