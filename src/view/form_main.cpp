@@ -326,7 +326,6 @@ void FormMain::placeSeparator(int labelDigits) {
     if (x < hexEnd || x > charsStart)
         x = (hexEnd + charsStart) / 2;
     tbox_->setSeparator(x, tw(30), tw(4320));
-    renderer_.setSeparator(x, tw(4320));
     tbox_->update();
 }
 
