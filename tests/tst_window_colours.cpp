@@ -1,15 +1,5 @@
-#include "app/form_logo.h"
-#include "app/nibbler_app.h"
-#include "dialogs/form_about.h"
-#include "dialogs/form_help.h"
 #include "dialogs/mbox3d.h"
-#include "dialogs/system_info.h"
-#include "print/form_print.h"
-#include "search/form_search.h"
-#include "search/search_engine.h"
-#include "support/recorders.h"
-#include "support/viewer_rig.h"
-#include "view/form_goto.h"
+#include "support/ui/program_windows.h"
 #include "view/form_main.h"
 
 #include <QApplication>
@@ -18,12 +8,9 @@
 #include <QPainter>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-enum class Window { Find, GoTo, Print, Help, MessageBox, About, Splash, Main };
 
 enum class Desktop {
     Dark,        ///< every role in every group set, light text on dark
@@ -59,67 +46,26 @@ QPalette darkPalette(Desktop desktop) {
     return palette;
 }
 
-/// Everything a window of the program needs, made afresh for each grab.
-struct Program {
-    Program() { rig.openViewedFile(QCoreApplication::applicationFilePath().toLocal8Bit()); }
-
-    /// The window's picture as the user sees it (the main window's without the
-    /// desktop's menu bar). The message box's title takes the desktop's colours
-    /// by design: it is painted over in the picture.
-    QImage grab(Window which) {
-        QWidget *window = make(which);
-        if (which == Window::Main)
-            return static_cast<FormMain *>(window)->centralWidget()->grab().toImage();
-        window->show();
-        QImage picture = window->grab().toImage();
-        if (auto *box = qobject_cast<MBox3D *>(window)) {
-            QPainter painter(&picture);
-            painter.fillRect(box->titleLabel()->geometry(), Qt::magenta);
-        }
-        return picture;
+/// The window's picture as the user sees it (the main window's without the
+/// desktop's menu bar). The message box's title takes the desktop's colours by
+/// design: it is painted over in the picture.
+QImage grab(ProgramWindow which) {
+    ProgramWindows windows;
+    QWidget *window = windows.make(which);
+    if (which == ProgramWindow::Main)
+        return static_cast<FormMain *>(window)->centralWidget()->grab().toImage();
+    window->show();
+    QImage picture = window->grab().toImage();
+    if (auto *box = qobject_cast<MBox3D *>(window)) {
+        QPainter painter(&picture);
+        painter.fillRect(box->titleLabel()->geometry(), Qt::magenta);
     }
-
-    QWidget *make(Window which) {
-        switch (which) {
-        case Window::Find:
-            owned = std::make_unique<FormSearch>(rig.st, engine, rig.messages, rig.ui);
-            break;
-        case Window::GoTo:
-            owned = std::make_unique<FormGoTo>(rig.scroller);
-            break;
-        case Window::Print:
-            owned = std::make_unique<FormPrint>(rig.st, rig.renderer, rig.messages);
-            break;
-        case Window::Help:
-            owned = std::make_unique<FormHelp>();
-            break;
-        case Window::MessageBox:
-            owned = std::make_unique<MBox3D>(QStringLiteral("File Open Error\r\nNo such file"), 48,
-                                             QStringLiteral("Error!"), 0);
-            break;
-        case Window::About:
-            owned = std::make_unique<FormAbout>(SystemFacts{6, 1, true, true, 123456789});
-            break;
-        case Window::Splash:
-            owned = std::make_unique<FormLogo>(rig.st);
-            break;
-        case Window::Main:
-            app = std::make_unique<NibblerApp>(std::make_unique<RecordingMessages>(),
-                                               std::make_unique<FaultyFileSystem>(), QByteArray());
-            return app->mainWindow();
-        }
-        return owned.get();
-    }
-
-    ViewerRig rig;
-    SearchEngine engine{rig.st, rig.renderer, rig.messages, rig.ui};
-    std::unique_ptr<NibblerApp> app;
-    std::unique_ptr<QWidget> owned;
-};
+    return picture;
+}
 
 } // namespace
 
-Q_DECLARE_METATYPE(Window)
+Q_DECLARE_METATYPE(ProgramWindow)
 Q_DECLARE_METATYPE(Desktop)
 
 class TestWindowColours : public QObject {
@@ -131,7 +77,7 @@ private slots:
     void looksTheSameOnADarkDesktop();
 
 private:
-    QImage grabUnder(const QPalette &palette, Window which);
+    QImage grabUnder(const QPalette &palette, ProgramWindow which);
 
     QPalette default_;
 };
@@ -142,28 +88,28 @@ void TestWindowColours::initTestCase() {
     QApplication::setCursorFlashTime(0);
 }
 
-QImage TestWindowColours::grabUnder(const QPalette &palette, Window which) {
+QImage TestWindowColours::grabUnder(const QPalette &palette, ProgramWindow which) {
     QApplication::setPalette(palette);
-    QImage picture = Program().grab(which);
+    QImage picture = grab(which);
     QApplication::setPalette(default_);
     return picture;
 }
 
 void TestWindowColours::looksTheSameOnADarkDesktop_data() {
-    QTest::addColumn<Window>("window");
+    QTest::addColumn<ProgramWindow>("window");
     QTest::addColumn<Desktop>("desktop");
     const struct {
         const char *name;
-        Window window;
+        ProgramWindow window;
     } windows[] = {
-        {"find", Window::Find},
-        {"go to", Window::GoTo},
-        {"print", Window::Print},
-        {"help", Window::Help},
-        {"message box", Window::MessageBox},
-        {"about", Window::About},
-        {"splash", Window::Splash},
-        {"main window", Window::Main},
+        {"find", ProgramWindow::Find},
+        {"go to", ProgramWindow::GoTo},
+        {"print", ProgramWindow::Print},
+        {"help", ProgramWindow::Help},
+        {"message box", ProgramWindow::MessageBox},
+        {"about", ProgramWindow::About},
+        {"splash", ProgramWindow::Splash},
+        {"main window", ProgramWindow::Main},
     };
     for (const auto &w : windows) {
         QTest::addRow("%s, dark", w.name) << w.window << Desktop::Dark;
@@ -172,7 +118,7 @@ void TestWindowColours::looksTheSameOnADarkDesktop_data() {
 }
 
 void TestWindowColours::looksTheSameOnADarkDesktop() {
-    QFETCH(Window, window);
+    QFETCH(ProgramWindow, window);
     QFETCH(Desktop, desktop);
     const QImage light = grabUnder(default_, window);
     const QImage dark = grabUnder(darkPalette(desktop), window);

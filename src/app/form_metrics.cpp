@@ -2,7 +2,10 @@
 
 #include "app/twips.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -23,6 +26,10 @@ void shrinkToArea(QWidget *window, const QRect &area) {
     if (size.width() <= limit.width() && size.height() <= limit.height())
         return;
     const QSize fitted = size.boundedTo(limit);
+    // A layout that holds the window at its contents' size gives way to the screen.
+    if (QLayout *layout = window->layout();
+        layout && layout->sizeConstraint() == QLayout::SetFixedSize)
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
     if (window->minimumSize() == window->maximumSize()) {
         window->setFixedSize(fitted);
         return;
@@ -30,6 +37,44 @@ void shrinkToArea(QWidget *window, const QRect &area) {
     window->setMinimumSize(window->minimumSize().boundedTo(fitted));
     window->resize(fitted);
 }
+QMargins frameMargins(const QWidget *window) {
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+/// Places its window again when the window's frame changes: the window system
+/// tells the frame only once the window is shown, after it was first placed.
+class FrameWatch final : public QObject {
+public:
+    static constexpr const char *Name = "nibblerFrameWatch";
+
+    explicit FrameWatch(QWidget *window)
+        : QObject(window)
+        , window_(window) {
+        setObjectName(QLatin1String(Name));
+        window->installEventFilter(this);
+    }
+
+    void placed() { frame_ = frameMargins(window_); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (watched != window_ ||
+            (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
+            return false;
+        const Qt::WindowStates away =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (window_->isVisible() && !(window_->windowState() & away) &&
+            frameMargins(window_) != frame_)
+            centreOnScreen(window_);
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    QMargins frame_;
+};
 } // namespace
 
 int tw(double twips) {
@@ -55,4 +100,9 @@ void centreOnScreen(QWidget *window) {
     window->move(
         std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width())),
         std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    auto *watch = window->findChild<FrameWatch *>(QLatin1String(FrameWatch::Name),
+                                                  Qt::FindDirectChildrenOnly);
+    if (!watch)
+        watch = new FrameWatch(window);
+    watch->placed();
 }

@@ -175,8 +175,8 @@ void FormHelp::centreIfNormal() {
 
 void FormHelp::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
-    scroller_->setGeometry(rect());
     centreIfNormal();
+    scroller_->setGeometry(rect()); // as shrunk to the screen
 }
 
 void FormHelp::changeEvent(QEvent *event) {
