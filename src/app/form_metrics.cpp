@@ -44,7 +44,8 @@ QMargins frameMargins(const QWidget *window) {
 }
 
 /// Places its window again when the window's frame changes: the window system
-/// tells the frame only once the window is shown, after it was first placed.
+/// tells the frame only once the window is shown, after it was first placed;
+/// the window learns it at its next move, resize or activation.
 class FrameWatch final : public QObject {
 public:
     static constexpr const char *Name = "nibblerFrameWatch";
@@ -60,8 +61,8 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
-        if (watched != window_ ||
-            (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
+        if (watched != window_ || (type != QEvent::Show && type != QEvent::Move &&
+                                   type != QEvent::Resize && type != QEvent::ActivationChange))
             return false;
         const Qt::WindowStates away =
             Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
