@@ -37,6 +37,8 @@ void shrinkToArea(QWidget *window, const QRect &area) {
     window->setMinimumSize(window->minimumSize().boundedTo(fitted));
     window->resize(fitted);
 }
+
+/// The widths of the frame the window system draws around a window.
 QMargins frameMargins(const QWidget *window) {
     const QRect frame = window->frameGeometry(), inner = window->geometry();
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),

@@ -17,7 +17,6 @@ QColor halfway(uint32_t from, uint32_t to) {
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
-constexpr uint32_t Navy = 0x000080;
 constexpr uint32_t Blue = 0x0000FF;
 constexpr uint32_t Purple = 0x800080;
 constexpr uint32_t PaleYellow = 0xFFFFE1;
@@ -44,7 +43,7 @@ QPalette designedPalette(uint32_t background, uint32_t text) {
         {QPalette::Mid, rgb(Mid)},
         {QPalette::Dark, rgb(Colour::Grey)},
         {QPalette::Shadow, rgb(Colour::Black)},
-        {QPalette::Highlight, rgb(Navy)},
+        {QPalette::Highlight, rgb(Colour::Navy)},
         {QPalette::HighlightedText, rgb(Colour::White)},
         {QPalette::Link, rgb(Blue)},
         {QPalette::LinkVisited, rgb(Purple)},

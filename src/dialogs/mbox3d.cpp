@@ -20,7 +20,7 @@ namespace {
 
 const QColor LightGrey = QColor::fromRgb(Colour::LightGrey);
 const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
-constexpr uint32_t DesignedTitleBack = 0x000080;
+constexpr uint32_t DesignedTitleBack = Colour::Navy;
 constexpr uint32_t DesignedTitleText = Colour::White;
 /// Below this the title's text cannot be read on its bar.
 constexpr double MinimumTitleContrast = 3.0;

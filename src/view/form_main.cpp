@@ -195,7 +195,8 @@ void FormMain::createControls() {
     // Every control on it takes the designed colours; the menus keep the desktop's.
     useDesignedPalette(background_, Colour::Grey, Colour::White);
     setCentralWidget(background_);
-    // A fixed border: the window never changes its size but by minimizing.
+    // A fixed border: the window never changes its size but by minimizing (and
+    // once, to fit a screen smaller than it).
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Created in this order, which is also the order in which they overlap.
