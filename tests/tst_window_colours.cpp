@@ -8,8 +8,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include <memory>
-
 namespace {
 
 enum class Desktop {
@@ -30,6 +28,7 @@ QPalette darkPalette(Desktop desktop) {
             palette.setColor(role, text);
         return palette;
     }
+    // Every role of every group: by turns the light text colour and darker greys.
     for (int r = 0; r < QPalette::NColorRoles; ++r) {
         const auto role = static_cast<QPalette::ColorRole>(r);
         if (role == QPalette::NoRole)
