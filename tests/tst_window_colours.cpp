@@ -74,9 +74,12 @@ private slots:
     void initTestCase();
     void looksTheSameOnADarkDesktop_data();
     void looksTheSameOnADarkDesktop();
+    void dialogsLookTheSameWithALargeDesktopFont_data();
+    void dialogsLookTheSameWithALargeDesktopFont();
 
 private:
     QImage grabUnder(const QPalette &palette, ProgramWindow which);
+    static void compare(const QImage &light, const QImage &dark);
 
     QPalette default_;
 };
@@ -119,8 +122,32 @@ void TestWindowColours::looksTheSameOnADarkDesktop_data() {
 void TestWindowColours::looksTheSameOnADarkDesktop() {
     QFETCH(ProgramWindow, window);
     QFETCH(Desktop, desktop);
-    const QImage light = grabUnder(default_, window);
-    const QImage dark = grabUnder(darkPalette(desktop), window);
+    compare(grabUnder(default_, window), grabUnder(darkPalette(desktop), window));
+}
+
+void TestWindowColours::dialogsLookTheSameWithALargeDesktopFont_data() {
+    QTest::addColumn<ProgramWindow>("window");
+    QTest::newRow("find") << ProgramWindow::Find;
+    QTest::newRow("go to") << ProgramWindow::GoTo;
+    QTest::newRow("print") << ProgramWindow::Print;
+    QTest::newRow("about") << ProgramWindow::About;
+}
+
+void TestWindowColours::dialogsLookTheSameWithALargeDesktopFont() {
+    // A desktop theme's font of 14 pt must not cut the captions of the
+    // dialogs laid out at the design's size.
+    QFETCH(ProgramWindow, window);
+    const QImage usual = grab(window);
+    const QFont desktopFont = QApplication::font();
+    QFont large = desktopFont;
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    const QImage withLarge = grab(window);
+    QApplication::setFont(desktopFont);
+    compare(usual, withLarge);
+}
+
+void TestWindowColours::compare(const QImage &light, const QImage &dark) {
     QVERIFY(!light.isNull());
     QCOMPARE(dark.size(), light.size());
     if (dark != light) {
@@ -136,7 +163,7 @@ void TestWindowColours::looksTheSameOnADarkDesktop() {
         }
         QFAIL(qPrintable(
             QStringLiteral("%1 pixels differ, the first at (%2, %3): %4 on the "
-                           "default palette, %5 on the dark one")
+                           "usual desktop, %5 on the other one")
                 .arg(differing)
                 .arg(first.x())
                 .arg(first.y())

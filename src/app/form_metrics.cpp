@@ -2,7 +2,9 @@
 
 #include "app/twips.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMargins>
@@ -108,4 +110,10 @@ void centreOnScreen(QWidget *window) {
     if (!watch)
         watch = new FrameWatch(window);
     watch->placed();
+}
+
+void useDesignedFont(QWidget *window) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(8.25);
+    window->setFont(font);
 }

@@ -11,3 +11,6 @@ QRect twRect(double left, double top, double width, double height);
 /// needed to lie wholly on the available area.
 class QWidget;
 void centreOnScreen(QWidget *window);
+/// Gives a window of the designed layout the 8.25 pt font of the design, at
+/// which its captions fit their controls whatever the desktop's own font size.
+void useDesignedFont(QWidget *window);

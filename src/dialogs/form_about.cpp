@@ -6,7 +6,6 @@
 #include "dialogs/icons.h"
 #include "dialogs/system_info.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -49,10 +48,7 @@ FormAbout::FormAbout(const SystemFacts &facts, QWidget *parent)
     setObjectName(QStringLiteral("FormAbout"));
     setModal(true);
     useDialogBackground(this);
-    // The design's size: the captions fit their labels in it.
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.25);
-    setFont(font);
+    useDesignedFont(this);
     setFixedSize(tw(FormWidth), tw(FormHeight));
     createControls();
     fillTexts(facts);

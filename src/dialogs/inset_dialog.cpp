@@ -3,7 +3,6 @@
 #include "app/form_metrics.h"
 #include "dialogs/draw3d_painter.h"
 
-#include <QApplication>
 #include <QPainter>
 
 InsetDialog::InsetDialog(const QString &objectName, const QString &title, int widthTwips,
@@ -15,10 +14,7 @@ InsetDialog::InsetDialog(const QString &objectName, const QString &title, int wi
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFixedSize(tw(widthTwips), tw(heightTwips));
-    // The design's size, at which the captions fit their controls.
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.25);
-    setFont(font);
+    useDesignedFont(this);
     useDialogBackground(this);
 }
 

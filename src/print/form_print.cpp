@@ -67,6 +67,7 @@ void FormPrint::createControls() {
     setWindowTitle(QStringLiteral("Nibbler Print"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(tw(DialogWidth), tw(DialogHeight));
+    useDesignedFont(this);
     useDialogBackground(this);
 
     Frame1 = new QGroupBox(QStringLiteral("Print Options"), this);
