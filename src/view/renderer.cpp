@@ -50,6 +50,13 @@ void Renderer::ReadAndShow(int &count) {
     readFailed_ = false;
     try {
         const int64_t length = st_.fileLength();
+        if (length == 0 && asked != ViewState::LineBytes && !st_.IgnoreScrollChange) {
+            // The file was emptied while shown: its page is an empty display.
+            clearDisplay();
+            if (lengthHandler_)
+                lengthHandler_(0);
+            return;
+        }
         if (st_.ReadOffset > length)
             return;
         if (st_.ReadOffset < 1)

@@ -70,6 +70,11 @@ private:
     std::optional<int64_t> fileLength();
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
+    /// When the file of this length has shrunk below the end of the page on
+    /// view, shows its new last page (an empty display for an emptied file),
+    /// the thumb at the end, and is true: no movement starts from bytes the
+    /// file no longer holds.
+    bool showShrunkFile(int64_t length);
     void AdvanceThumb();
     enum class LineDirection { TowardStart, TowardEnd };
     /// Automatic scrolling from the bottom line toward the end, or from the top

@@ -57,5 +57,6 @@ private:
     MessageService &messages_;
     ViewerUi &ui_;
     bool minimized_ = false;
+    bool lengthFollowed_ = false; ///< the labels follow the open file's length
     QByteArray lastShownDrop_;
 };
