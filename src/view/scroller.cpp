@@ -56,8 +56,12 @@ void Scroller::scrollBarChanged(int value) {
     // no longer holds; the ends and a jump go where they are asked.
     const bool relative = value != ui_.scrollMinimum() && value != ui_.scrollMaximum() &&
                           std::llabs(static_cast<int64_t>(value) - st_.LastScrollValue) <= 4;
-    if (relative && showShrunkFile(length))
+    if ((relative || length == 0) && showShrunkFile(length))
         return;
+    // The page asked for may be the one on view, which the file no longer
+    // holds as it was drawn.
+    if (shrankBelowView(length))
+        st_.LastRenderOffset = 0;
     if (value == ui_.scrollMinimum()) {
         st_.ReadOffset = 1;
         st_.LastScrollValue = 0;
@@ -165,11 +169,15 @@ bool Scroller::lineStep() {
     return true;
 }
 
-bool Scroller::showShrunkFile(int64_t length) {
+bool Scroller::shrankBelowView(int64_t length) const {
     const int64_t top0 = std::max<int64_t>(st_.PageTopOffset - 1, 0);
     const int64_t shownEnd =
         top0 + std::clamp<int64_t>(st_.ScrollLength - top0, 0, ViewState::PageBytes);
-    if (length >= shownEnd)
+    return length < shownEnd;
+}
+
+bool Scroller::showShrunkFile(int64_t length) {
+    if (!shrankBelowView(length))
         return false;
     if (length == 0) {
         // Nothing left to show or to scroll: the renderer clears the display.
