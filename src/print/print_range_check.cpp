@@ -38,8 +38,9 @@ void PrintRangeCheck::loadFileLength() {
 PrintRangeCheck::Texts PrintRangeCheck::currentPage() const {
     const int64_t top = st_.PageTopOffset;
     const int64_t len = range_.FileLen;
+    // top + PageBytes would not fit the last page of a file of 2^63 - 1 bytes.
     const int64_t last =
-        top + ViewState::PageBytes > len ? len - 1 : top + ViewState::PageBytes - 2;
+        top > len - ViewState::PageBytes ? len - 1 : top + ViewState::PageBytes - 2;
     return {hexOffset(top - 1, digits()), hexOffset(last, digits())};
 }
 
