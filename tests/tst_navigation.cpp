@@ -297,6 +297,7 @@ QTEST_APPLESS_MAIN(TestNavigation)
 
 void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage_data() {
     QTest::addColumn<Movement>("movement");
+    QTest::addColumn<qint64>("from");   // 0-based offset of the page shown before
     QTest::addColumn<qint64>("shrunk"); // the file's new length
     QTest::addColumn<qint64>("top");    // 0-based offset of the page shown then
     QTest::addColumn<int>("lines");     // lines on the display
@@ -315,26 +316,37 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage_data() {
     };
     for (const auto &m : movements) {
         QTest::addRow("%s, the end inside the page", m.name)
-            << m.movement << qint64(0x8080) << qint64(0x8000) << 8 << QStringLiteral("32,896 bytes")
-            << 128;
+            << m.movement << qint64(0x8000) << qint64(0x8080) << qint64(0x8000) << 8
+            << QStringLiteral("32,896 bytes") << 128;
         QTest::addRow("%s, the end before the page", m.name)
-            << m.movement << qint64(16384) << qint64(0x3F00) << 16 << QStringLiteral("16,384 bytes")
-            << 64;
-        QTest::addRow("%s, emptied", m.name)
-            << m.movement << qint64(0) << qint64(0) << 0 << QStringLiteral("0 bytes") << 0;
+            << m.movement << qint64(0x8000) << qint64(16384) << qint64(0x3F00) << 16
+            << QStringLiteral("16,384 bytes") << 64;
+        QTest::addRow("%s, emptied", m.name) << m.movement << qint64(0x8000) << qint64(0)
+                                             << qint64(0) << 0 << QStringLiteral("0 bytes") << 0;
     }
+    // A page key at its end of the bar moves nothing, and leaves no bytes that are gone.
+    QTest::newRow("Page Down on the last page, the end before the page")
+        << Movement::PageDown << qint64(0xFF00) << qint64(16384) << qint64(0x3F00) << 16
+        << QStringLiteral("16,384 bytes") << 64;
+    QTest::newRow("Page Up on the first page, the end inside the page")
+        << Movement::PageUp << qint64(0) << qint64(0x80) << qint64(0) << 8
+        << QStringLiteral("128 bytes") << 0;
+    QTest::newRow("Page Up on the first page, emptied")
+        << Movement::PageUp << qint64(0) << qint64(0) << qint64(0) << 0 << QStringLiteral("0 bytes")
+        << 0;
     // The top end goes where it is asked, the first page; of an emptied file, none.
     QTest::newRow("Ctrl+Home, the end before the page")
-        << Movement::CtrlHome << qint64(16384) << qint64(0) << 16 << QStringLiteral("16,384 bytes")
-        << 64;
-    QTest::newRow("Ctrl+Home, emptied")
-        << Movement::CtrlHome << qint64(0) << qint64(0) << 0 << QStringLiteral("0 bytes") << 0;
+        << Movement::CtrlHome << qint64(0x8000) << qint64(16384) << qint64(0) << 16
+        << QStringLiteral("16,384 bytes") << 64;
+    QTest::newRow("Ctrl+Home, emptied") << Movement::CtrlHome << qint64(0x8000) << qint64(0)
+                                        << qint64(0) << 0 << QStringLiteral("0 bytes") << 0;
 }
 
-/// A 64 KiB file shown at 008000 is cut short: the next movement never
+/// A 64 KiB file shown at 008000 (or at an end) is cut short: the next movement never
 /// starts from, nor leaves on screen, bytes the file no longer holds.
 void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
     QFETCH(Movement, movement);
+    QFETCH(qint64, from);
     QFETCH(qint64, shrunk);
     QFETCH(qint64, top);
     QFETCH(int, lines);
@@ -342,9 +354,14 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
     QFETCH(int, maximum);
     open(64 * 1024);
     Scroller &scroller = rig_->scroller;
-    scroller.goToOffset(0x8000);
-    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("008000"));
-    QCOMPARE(rig_->ui.value, 128);
+    scroller.goToOffset(from);
+    // The last page with the thumb at the bar's end, where Page Down moves nothing.
+    const bool atTheEnd = from == 0xFF00;
+    if (atTheEnd)
+        scroller.viewKey(ViewKey::LastPage);
+    QCOMPARE(rig_->surface.shownLines().front().left(6),
+             QByteArray::number(from, 16).toUpper().rightJustified(6, '0'));
+    QCOMPARE(rig_->ui.value, atTheEnd ? 256 : from / 256);
     QVERIFY(::truncate(rig_->st.OpenFileName.constData(), shrunk) == 0);
 
     switch (movement) {

@@ -307,10 +307,14 @@ void Scroller::viewKey(ViewKey key) {
         // The thumb's move raises the change handler, as the arrow's click does.
         if (value > ui_.scrollMinimum())
             ui_.setScrollValue(value - 1);
+        else
+            showShrunkFileAtAnEnd();
         return;
     case ViewKey::PageDown:
         if (value < ui_.scrollMaximum())
             ui_.setScrollValue(value + 1);
+        else
+            showShrunkFileAtAnEnd();
         return;
     case ViewKey::FirstPage:
         scrollToEnd(ui_.scrollMinimum());
@@ -319,6 +323,11 @@ void Scroller::viewKey(ViewKey key) {
         scrollToEnd(ui_.scrollMaximum());
         return;
     }
+}
+
+void Scroller::showShrunkFileAtAnEnd() {
+    if (const std::optional<int64_t> length = fileLength())
+        showShrunkFile(*length);
 }
 
 void Scroller::scrollToEnd(int value) {

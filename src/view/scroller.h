@@ -78,6 +78,9 @@ private:
     /// the thumb at the end, and is true: no movement starts from bytes the
     /// file no longer holds.
     bool showShrunkFile(int64_t length);
+    /// A page key at its end of the bar moves nothing, but a page the file no
+    /// longer holds does not stay: showShrunkFile with the length asked afresh.
+    void showShrunkFileAtAnEnd();
     void AdvanceThumb();
     enum class LineDirection { TowardStart, TowardEnd };
     /// Automatic scrolling from the bottom line toward the end, or from the top
