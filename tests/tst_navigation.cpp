@@ -16,6 +16,25 @@
 using Outcome = Scroller::GoToOutcome;
 Q_DECLARE_METATYPE(Outcome)
 
+namespace {
+/// How the user moves the view, as the window hands it to the scroller.
+enum class Movement {
+    KeyDown,
+    KeyUp,
+    PageDown,
+    PageUp,
+    CtrlHome,
+    CtrlEnd,
+    HeldDown,
+    HeldUp,
+    WheelDown,
+    WheelUp,
+    AutoDown,
+    AutoUp,
+};
+} // namespace
+Q_DECLARE_METATYPE(Movement)
+
 class TestNavigation : public QObject {
     Q_OBJECT
 
@@ -34,6 +53,9 @@ private slots:
     void pageTextOfLargerFiles_data();
     void pageTextOfLargerFiles();
     void pageTextAfterAReadFailure();
+    void aMovementAfterTheFileShrankShowsItsNewLastPage_data();
+    void aMovementAfterTheFileShrankShowsItsNewLastPage();
+    void anEmptiedFileThatGrowsAgainIsFollowed();
 
 private:
     /// Opens a file of length bytes that counts for its first MiB, a hole after.
@@ -272,3 +294,154 @@ void TestNavigation::pageTextAfterAReadFailure() {
 
 QTEST_APPLESS_MAIN(TestNavigation)
 #include "tst_navigation.moc"
+
+void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage_data() {
+    QTest::addColumn<Movement>("movement");
+    QTest::addColumn<qint64>("from");   // 0-based offset of the page shown before
+    QTest::addColumn<qint64>("shrunk"); // the file's new length
+    QTest::addColumn<qint64>("top");    // 0-based offset of the page shown then
+    QTest::addColumn<int>("lines");     // lines on the display
+    QTest::addColumn<QString>("label"); // the length label
+    QTest::addColumn<int>("maximum");   // the scroll bar's
+    const struct {
+        const char *name;
+        Movement movement;
+    } movements[] = {
+        {"Down", Movement::KeyDown},        {"Up", Movement::KeyUp},
+        {"Page Down", Movement::PageDown},  {"Page Up", Movement::PageUp},
+        {"Ctrl+End", Movement::CtrlEnd},    {"held ArrowDn", Movement::HeldDown},
+        {"held ArrowUp", Movement::HeldUp}, {"wheel down", Movement::WheelDown},
+        {"wheel up", Movement::WheelUp},    {"automatic down", Movement::AutoDown},
+        {"automatic up", Movement::AutoUp},
+    };
+    for (const auto &m : movements) {
+        QTest::addRow("%s, the end inside the page", m.name)
+            << m.movement << qint64(0x8000) << qint64(0x8080) << qint64(0x8000) << 8
+            << QStringLiteral("32,896 bytes") << 128;
+        QTest::addRow("%s, the end before the page", m.name)
+            << m.movement << qint64(0x8000) << qint64(16384) << qint64(0x3F00) << 16
+            << QStringLiteral("16,384 bytes") << 64;
+        QTest::addRow("%s, emptied", m.name) << m.movement << qint64(0x8000) << qint64(0)
+                                             << qint64(0) << 0 << QStringLiteral("0 bytes") << 0;
+    }
+    // A page key at its end of the bar moves nothing, and leaves no bytes that are gone.
+    QTest::newRow("Page Down on the last page, the end before the page")
+        << Movement::PageDown << qint64(0xFF00) << qint64(16384) << qint64(0x3F00) << 16
+        << QStringLiteral("16,384 bytes") << 64;
+    QTest::newRow("Page Up on the first page, the end inside the page")
+        << Movement::PageUp << qint64(0) << qint64(0x80) << qint64(0) << 8
+        << QStringLiteral("128 bytes") << 0;
+    QTest::newRow("Page Up on the first page, emptied")
+        << Movement::PageUp << qint64(0) << qint64(0) << qint64(0) << 0 << QStringLiteral("0 bytes")
+        << 0;
+    // The top end goes where it is asked, the first page; of an emptied file, none.
+    QTest::newRow("Ctrl+Home, the end before the page")
+        << Movement::CtrlHome << qint64(0x8000) << qint64(16384) << qint64(0) << 16
+        << QStringLiteral("16,384 bytes") << 64;
+    QTest::newRow("Ctrl+Home, emptied") << Movement::CtrlHome << qint64(0x8000) << qint64(0)
+                                        << qint64(0) << 0 << QStringLiteral("0 bytes") << 0;
+}
+
+/// A 64 KiB file shown at 008000 (or at an end) is cut short: the next movement never
+/// starts from, nor leaves on screen, bytes the file no longer holds.
+void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
+    QFETCH(Movement, movement);
+    QFETCH(qint64, from);
+    QFETCH(qint64, shrunk);
+    QFETCH(qint64, top);
+    QFETCH(int, lines);
+    QFETCH(QString, label);
+    QFETCH(int, maximum);
+    open(64 * 1024);
+    Scroller &scroller = rig_->scroller;
+    scroller.goToOffset(from);
+    // The last page with the thumb at the bar's end, where Page Down moves nothing.
+    const bool atTheEnd = from == 0xFF00;
+    if (atTheEnd)
+        scroller.viewKey(ViewKey::LastPage);
+    QCOMPARE(rig_->surface.shownLines().front().left(6),
+             QByteArray::number(from, 16).toUpper().rightJustified(6, '0'));
+    QCOMPARE(rig_->ui.value, atTheEnd ? 256 : from / 256);
+    QVERIFY(::truncate(rig_->st.OpenFileName.constData(), shrunk) == 0);
+
+    switch (movement) {
+    case Movement::KeyDown:
+        scroller.viewKey(ViewKey::LineDown);
+        break;
+    case Movement::KeyUp:
+        scroller.viewKey(ViewKey::LineUp);
+        break;
+    case Movement::PageDown:
+        scroller.viewKey(ViewKey::PageDown);
+        break;
+    case Movement::PageUp:
+        scroller.viewKey(ViewKey::PageUp);
+        break;
+    case Movement::CtrlHome:
+        scroller.viewKey(ViewKey::FirstPage);
+        break;
+    case Movement::CtrlEnd:
+        scroller.viewKey(ViewKey::LastPage);
+        break;
+    case Movement::HeldDown:
+    case Movement::HeldUp:
+        scroller.arrowPressed(
+            movement == Movement::HeldDown ? ViewerUi::Arrow::Down : ViewerUi::Arrow::Up, true);
+        scroller.lineStep();
+        break;
+    case Movement::WheelDown:
+        scroller.wheelLines(1);
+        break;
+    case Movement::WheelUp:
+        scroller.wheelLines(-1);
+        break;
+    case Movement::AutoDown:
+    case Movement::AutoUp:
+        rig_->ui.upSelected = movement == Movement::AutoUp;
+        scroller.startAutoScroll();
+        scroller.lineStep();
+        break;
+    }
+
+    const QList<QByteArray> shown = rig_->surface.shownLines();
+    QCOMPARE(shown.size(), lines);
+    if (lines > 0) {
+        QCOMPARE(shown.front().left(6),
+                 QByteArray::number(top, 16).toUpper().rightJustified(6, '0'));
+        QCOMPARE(shown.back().left(6),
+                 QByteArray::number(top + (lines - 1) * 16, 16).toUpper().rightJustified(6, '0'));
+    }
+    QCOMPARE(rig_->st.PageTopOffset, top + 1);
+    QCOMPARE(rig_->ui.label5, label);
+    QCOMPARE(rig_->ui.maximum, maximum);
+    QCOMPARE(rig_->ui.value, movement == Movement::CtrlHome ? 0 : maximum);
+    QVERIFY(rig_->messages.boxes.empty());
+    // The copy of the page holds what the display shows.
+    const std::optional<QByteArray> copied = pageText(rig_->st, rig_->messages);
+    if (lines == 0) {
+        QVERIFY(!copied);
+    } else {
+        QVERIFY(copied);
+        QCOMPARE(copied->count('\n'), lines);
+        QCOMPARE(copied->left(6), shown.front().left(6));
+    }
+}
+
+void TestNavigation::anEmptiedFileThatGrowsAgainIsFollowed() {
+    open(64 * 1024);
+    rig_->scroller.goToOffset(0x8000);
+    const QByteArray path = rig_->st.OpenFileName;
+    QVERIFY(::truncate(path.constData(), 0) == 0);
+    rig_->scroller.viewKey(ViewKey::LineDown);
+    QCOMPARE(rig_->ui.label5, QStringLiteral("0 bytes"));
+    QVERIFY(::truncate(path.constData(), 1000) == 0);
+    // The bar of the emptied file has one position, its top end: the first page.
+    rig_->scroller.viewKey(ViewKey::LastPage);
+    QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
+    QCOMPARE(rig_->ui.maximum, 3);
+    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->surface.shownLines().size(), 16);
+    rig_->scroller.viewKey(ViewKey::LastPage);
+    QCOMPARE(rig_->st.PageTopOffset, 0x300 + 1);
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000300"));
+}

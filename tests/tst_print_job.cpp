@@ -110,6 +110,8 @@ private slots:
     void holesSkipped_data();
     void holesSkipped();
     void fileCutShortWhilePrinting();
+    void rangesNear2To63_data();
+    void rangesNear2To63();
 };
 
 void TestPrintJob::zeroKiB() {
@@ -544,6 +546,48 @@ void TestPrintJob::fileCutShortWhilePrinting() {
                           "000010   -- Same thru 00001F --",
                           "000020   7A7A7A7A 7A7A7A7A                      zzzzzzzz"}));
     QCOMPARE(rig.messages.boxes.size(), size_t(0));
+}
+
+void TestPrintJob::rangesNear2To63_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("first0");
+    QTest::addColumn<QStringList>("body"); // the labels, and the summaries in full
+    QTest::newRow("2^63 - 1: the last lines")
+        << qint64(INT64_MAX) << qint64(0x7FFFFFFFFFFFFFD0)
+        << QStringList{"7FFFFFFFFFFFFFD0", "7FFFFFFFFFFFFFE0", "7FFFFFFFFFFFFFF0"};
+    QTest::newRow("2^63 - 1: the whole file")
+        << qint64(INT64_MAX) << qint64(0)
+        << QStringList{"0000000000000000", "0000000000000010   -- Same thru 7FFFFFFFFFFFFFCF --",
+                       "7FFFFFFFFFFFFFD0", "7FFFFFFFFFFFFFE0", "7FFFFFFFFFFFFFF0"};
+    QTest::newRow("2^63 - 16: the last lines")
+        << qint64(INT64_MAX - 15) << qint64(0x7FFFFFFFFFFFFFC0)
+        << QStringList{"7FFFFFFFFFFFFFC0", "7FFFFFFFFFFFFFD0", "7FFFFFFFFFFFFFE0"};
+    QTest::newRow("2^62: the whole file")
+        << (qint64(1) << 62) << qint64(0)
+        << QStringList{"0000000000000000", "0000000000000010   -- Same thru 3FFFFFFFFFFFFFCF --",
+                       "3FFFFFFFFFFFFFD0", "3FFFFFFFFFFFFFE0", "3FFFFFFFFFFFFFF0"};
+}
+
+/// A range that ends at the last byte of a file just below 2^63: the job
+/// steps past its last line and works out its progress without leaving
+/// 64 bits (the sanitizer build checks the sums), and prints every line.
+void TestPrintJob::rangesNear2To63() {
+    QFETCH(qint64, length);
+    QFETCH(qint64, first0);
+    QFETCH(QStringList, body);
+    Rig rig(QByteArray(16, 'x'));
+    // Three distinct lines end the file, the last one short where it ends so.
+    const int64_t lastLines = (length - 1) / 16 * 16 - 0x20;
+    rig.st.FileNumber = std::make_unique<FakeSparseFile>(
+        length, QList<SparseData>{{lastLines, linesOf({1, 2, 3}).left(length - lastLines)}});
+    rig.panel.onEvents = [&](int) { rig.job.Timer1Tick(); };
+    rig.print(first0, length - 1);
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+    QStringList got;
+    for (const QString &line : rig.body())
+        got << (line.contains(QStringLiteral("-- Same thru")) ? line : line.left(16));
+    QCOMPARE(got, body);
+    QCOMPARE(rig.panel.percentTexts.last(), QStringLiteral("100%"));
 }
 
 QTEST_GUILESS_MAIN(TestPrintJob)

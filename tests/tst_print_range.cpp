@@ -146,6 +146,31 @@ void TestPrintRange::prepare_data() {
     QTest::newRow("17 MiB file, typed range") << qint64(0x1100000) << qint64(1) << range << "1f"
                                               << "1000000" << ready << "000001F"
                                               << "1000000" << qint64(0x20) << qint64(0x1000001);
+    // Offsets near 2^63: a file of 2^63 - 1 bytes ends at 7FFFFFFFFFFFFFFE.
+    QTest::newRow("2^63 - 1: the whole file")
+        << qint64(INT64_MAX) << qint64(1) << file << ""
+        << "" << ready << "0000000000000000"
+        << "7FFFFFFFFFFFFFFE" << qint64(1) << qint64(INT64_MAX);
+    QTest::newRow("2^63 - 1: the last page")
+        << qint64(INT64_MAX) << qint64(0x7FFFFFFFFFFFFF01) << page << ""
+        << "" << ready << "7FFFFFFFFFFFFF00"
+        << "7FFFFFFFFFFFFFFE" << qint64(0x7FFFFFFFFFFFFF01) << qint64(INT64_MAX);
+    QTest::newRow("2^63 - 1: a range ending at the last byte")
+        << qint64(INT64_MAX) << qint64(1) << range << "7FFFFFFFFFFFFFF0"
+        << "7FFFFFFFFFFFFFFE" << ready << "7FFFFFFFFFFFFFF0"
+        << "7FFFFFFFFFFFFFFE" << qint64(0x7FFFFFFFFFFFFFF1) << qint64(INT64_MAX);
+    QTest::newRow("2^63 - 1: an end at 7FFFFFFFFFFFFFFF, in no file")
+        << qint64(INT64_MAX) << qint64(1) << range << "0"
+        << "7FFFFFFFFFFFFFFF" << bad << "0000000000000000"
+        << "7FFFFFFFFFFFFFFF" << qint64(1) << qint64(0);
+    QTest::newRow("2^63 - 1: a start at FFFFFFFFFFFFFFFF")
+        << qint64(INT64_MAX) << qint64(1) << range << "FFFFFFFFFFFFFFFF"
+        << "7FFFFFFFFFFFFFFE" << bad << "FFFFFFFFFFFFFFFF"
+        << "7FFFFFFFFFFFFFFE" << qint64(0) << qint64(INT64_MAX);
+    QTest::newRow("2^62: a range ending at the last byte")
+        << (qint64(1) << 62) << qint64(1) << range << "3FFFFFFFFFFFFF00"
+        << "3FFFFFFFFFFFFFFF" << ready << "3FFFFFFFFFFFFF00"
+        << "3FFFFFFFFFFFFFFF" << qint64(0x3FFFFFFFFFFFFF01) << (qint64(1) << 62);
     QTest::newRow("invalid start stops before the end is checked")
         << qint64(4096) << qint64(1) << range << ""
         << "zz" << int(PrintRangeCheck::Outcome::StartInvalid) << "old"

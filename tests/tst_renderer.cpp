@@ -34,6 +34,8 @@ private slots:
     void nestedRenderDrawsNothing();
     void readErrorIsReportedAndTheNextRenderWorks();
     void truncatedFileShowsWhatIsLeft();
+    void emptiedFileShowsAnEmptyPage_data();
+    void emptiedFileShowsAnEmptyPage();
     void redrawPageRestoresTheTopLine();
     void labelDigitsAreToldBeforeAPageNeedsOthers();
 
@@ -371,6 +373,41 @@ void TestRenderer::truncatedFileShowsWhatIsLeft() {
     rig_->st.LastRenderOffset = -1;
     QCOMPARE(render(256), 100);
     QCOMPARE(rig_->surface.textOps().size(), size_t(7));
+    QVERIFY(rig_->messages.boxes.empty());
+}
+
+void TestRenderer::emptiedFileShowsAnEmptyPage_data() {
+    QTest::addColumn<QString>("render");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("a page") << "page" << true;
+    QTest::newRow("a repaint") << "repaint" << true;
+    QTest::newRow("a line step leaves it to the page that follows") << "line" << false;
+    QTest::newRow("the format-only mode draws nothing") << "format" << false;
+}
+
+void TestRenderer::emptiedFileShowsAnEmptyPage() {
+    QFETCH(QString, render);
+    QFETCH(bool, cleared);
+    open(countingBytes(4096));
+    QList<int64_t> told;
+    rig_->renderer.setLengthHandler([&](int64_t length) { told.append(length); });
+    rig_->st.ReadOffset = 0x101;
+    this->render(256);
+    QCOMPARE(told, QList<int64_t>{4096});
+    QVERIFY(::truncate(path_.constData(), 0) == 0);
+    rig_->surface.ops.clear();
+    int count = render == QLatin1String("line") ? 16 : 256;
+    if (render == QLatin1String("repaint")) {
+        rig_->renderer.repaintPage();
+    } else if (render == QLatin1String("format")) {
+        rig_->renderer.formatOnly(count);
+    } else {
+        rig_->st.ReadOffset = 1;
+        rig_->renderer.ReadAndShow(count);
+    }
+    QCOMPARE(rig_->surface.count(RecordingSurface::Op::Clear), cleared ? 1 : 0);
+    QVERIFY(rig_->surface.textOps().empty());
+    QCOMPARE(told, cleared ? QList<int64_t>({4096, 0}) : QList<int64_t>({4096}));
     QVERIFY(rig_->messages.boxes.empty());
 }
 

@@ -1,12 +1,14 @@
 #include "app/view_state.h"
 #include "search/search_engine.h"
 #include "support/message_checks.h"
+#include "support/print_sparse.h"
 #include "support/viewer_rig.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
 #include "view/scroller.h"
 #include "view/viewer.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,24 @@
 
 using Op = RecordingSurface::Op;
 using Arrow = ViewerUi::Arrow;
+
+namespace {
+/// Movements that end at or near the end of a file.
+enum class EndMove {
+    CtrlEnd,        ///< Ctrl+End from the first page
+    ThumbToEnd,     ///< the thumb dragged to the bar's end
+    DownAtTheEnd,   ///< Ctrl+End, then Down twice
+    HeldAtTheEnd,   ///< Ctrl+End, then ArrowDn held over three ticks
+    WheelAtTheEnd,  ///< Ctrl+End, then the wheel three lines on
+    UpFromTheEnd,   ///< Ctrl+End, then Up
+    PageUpFromEnd,  ///< Ctrl+End, then Page Up
+    PageDownToEnd,  ///< Ctrl+End, Page Up, then Page Down
+    AutoToTheEnd,   ///< automatic scrolling from two lines above the last page
+    GoToLastByte,   ///< Go to the file's last byte
+    GoToPastTheEnd, ///< Go to 7FFFFFFFFFFFFFFF: no byte of any file
+};
+} // namespace
+Q_DECLARE_METATYPE(EndMove)
 
 class TestScroller : public QObject {
     Q_OBJECT
@@ -50,6 +70,8 @@ private slots:
     void realReadFailure();
     void failureInAHandlerIsReportedOnceAndEndsLineMovement_data();
     void failureInAHandlerIsReportedOnceAndEndsLineMovement();
+    void movementsNear2To63_data();
+    void movementsNear2To63();
 
 private:
     void open(int64_t length);
@@ -600,6 +622,132 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
     rig_->ui.setScrollValue(20);
     QCOMPARE(rig_->st.PageTopOffset, 20 * 256 + 1);
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
+}
+
+void TestScroller::movementsNear2To63_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<EndMove>("move");
+    QTest::addColumn<qint64>("top"); // 0-based offset of the page shown then
+    QTest::addColumn<int>("lines");  // lines on the display
+    QTest::addColumn<int>("thumb");
+    const struct {
+        const char *name;
+        qint64 length, lastPage, lastLine;
+    } files[] = {
+        {"2^63 - 1", INT64_MAX, 0x7FFFFFFFFFFFFF00, 0x7FFFFFFFFFFFFFF0},
+        {"2^63 - 16", INT64_MAX - 15, 0x7FFFFFFFFFFFFF00, 0x7FFFFFFFFFFFFFE0},
+        {"2^62", qint64(1) << 62, 0x3FFFFFFFFFFFFF00, 0x3FFFFFFFFFFFFFF0},
+    };
+    for (const auto &f : files) {
+        const int endLines = static_cast<int>((f.lastLine - f.lastPage) / 16 + 1);
+        QTest::addRow("%s: Ctrl+End", f.name)
+            << f.length << EndMove::CtrlEnd << f.lastPage << endLines << Max;
+        QTest::addRow("%s: the thumb to the end", f.name)
+            << f.length << EndMove::ThumbToEnd << f.lastPage << endLines << Max;
+        QTest::addRow("%s: Down on the last page", f.name)
+            << f.length << EndMove::DownAtTheEnd << f.lastPage << endLines << Max;
+        QTest::addRow("%s: ArrowDn held on the last page", f.name)
+            << f.length << EndMove::HeldAtTheEnd << f.lastPage << endLines << Max;
+        QTest::addRow("%s: the wheel on the last page", f.name)
+            << f.length << EndMove::WheelAtTheEnd << f.lastPage << endLines << Max;
+        QTest::addRow("%s: Up from the last page", f.name)
+            << f.length << EndMove::UpFromTheEnd << f.lastPage - 0x10 << 16 << Max - 1;
+        QTest::addRow("%s: Page Up from the last page", f.name)
+            << f.length << EndMove::PageUpFromEnd << f.lastPage - 0x100 << 16 << Max - 1;
+        QTest::addRow("%s: Page Down to the last page", f.name)
+            << f.length << EndMove::PageDownToEnd << f.lastPage << endLines << Max;
+        QTest::addRow("%s: automatic scrolling to the end", f.name)
+            << f.length << EndMove::AutoToTheEnd << f.lastLine - 0xF0 << 16 << Max;
+        QTest::addRow("%s: Go to the last byte", f.name)
+            << f.length << EndMove::GoToLastByte << f.lastPage << endLines << Max;
+        QTest::addRow("%s: Go to 7FFFFFFFFFFFFFFF", f.name)
+            << f.length << EndMove::GoToPastTheEnd << qint64(0) << 16 << 0;
+    }
+}
+
+/// Sparse files whose last offsets lie just below 2^63 (on tmpfs, which
+/// allows them): every movement to and at their end stays within 64 bits (the
+/// sanitizer build checks the sums) and shows the lines there.
+void TestScroller::movementsNear2To63() {
+    QFETCH(qint64, length);
+    QFETCH(EndMove, move);
+    QFETCH(qint64, top);
+    QFETCH(int, lines);
+    QFETCH(int, thumb);
+    const std::unique_ptr<QTemporaryDir> dir = hugeFileDir();
+    if (!dir)
+        QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
+    const QByteArray path = QFile::encodeName(dir->filePath(QStringLiteral("huge.bin")));
+    QVERIFY(writeSparseFile(path, length, {{length - 0x300, countingBytes(0x300)}}));
+    rig_->st.OpenFromCommand = true;
+    rig_->st.PendingOpenPath = path;
+    rig_->viewer.OpenFileCommand();
+    QVERIFY(rig_->st.fileOpen());
+    QCOMPARE(rig_->ui.maximum, Max);
+    Scroller &scroller = rig_->scroller;
+    if (move != EndMove::ThumbToEnd && move != EndMove::AutoToTheEnd &&
+        move != EndMove::GoToLastByte && move != EndMove::GoToPastTheEnd)
+        scroller.viewKey(ViewKey::LastPage);
+
+    switch (move) {
+    case EndMove::CtrlEnd:
+        break;
+    case EndMove::ThumbToEnd:
+        rig_->ui.setScrollValue(Max);
+        break;
+    case EndMove::DownAtTheEnd:
+        scroller.viewKey(ViewKey::LineDown);
+        scroller.viewKey(ViewKey::LineDown);
+        break;
+    case EndMove::HeldAtTheEnd:
+        scroller.arrowPressed(Arrow::Down, true);
+        tick(3);
+        scroller.arrowReleased(Arrow::Down);
+        break;
+    case EndMove::WheelAtTheEnd:
+        scroller.wheelLines(3);
+        break;
+    case EndMove::UpFromTheEnd:
+        scroller.viewKey(ViewKey::LineUp);
+        break;
+    case EndMove::PageUpFromEnd:
+        scroller.viewKey(ViewKey::PageUp);
+        break;
+    case EndMove::PageDownToEnd:
+        scroller.viewKey(ViewKey::PageUp);
+        scroller.viewKey(ViewKey::PageDown);
+        break;
+    case EndMove::AutoToTheEnd: {
+        // Two lines above the last page: the file's last line is not shown yet.
+        const int64_t lastLine = (length - 1) / 16 * 16;
+        scroller.goToOffset(lastLine - 0x110);
+        scroller.startAutoScroll();
+        QVERIFY(rig_->ui.timerOn);
+        tick(4);
+        QVERIFY(!rig_->st.AutoScrollOn);
+        QVERIFY(!rig_->ui.timerOn);
+        break;
+    }
+    case EndMove::GoToLastByte:
+        QCOMPARE(scroller.goToText(QString::number(length - 1, 16)), Scroller::GoToOutcome::Shown);
+        break;
+    case EndMove::GoToPastTheEnd:
+        QCOMPARE(scroller.goToText(QStringLiteral("7FFFFFFFFFFFFFFF")),
+                 Scroller::GoToOutcome::Invalid);
+        QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), StyleExclamation,
+                        QStringLiteral("Error!"));
+        rig_->messages.boxes.clear();
+        break;
+    }
+
+    QCOMPARE(rig_->st.PageTopOffset, top + 1);
+    const QList<QByteArray> shown = rig_->surface.shownLines();
+    QCOMPARE(shown.size(), lines);
+    QCOMPARE(shown.front().left(16), QByteArray::number(top, 16).toUpper().rightJustified(16, '0'));
+    QCOMPARE(shown.back().left(16),
+             QByteArray::number(top + (lines - 1) * 16, 16).toUpper().rightJustified(16, '0'));
+    QCOMPARE(rig_->ui.value, thumb);
+    QVERIFY(rig_->messages.boxes.empty());
 }
 
 QTEST_APPLESS_MAIN(TestScroller)

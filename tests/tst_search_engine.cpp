@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -62,6 +63,8 @@ private slots:
     void progressShownAfterHalfASecond_data();
     void progressShownAfterHalfASecond();
     void holesAreSkipped();
+    void searchesNear2To63_data();
+    void searchesNear2To63();
 };
 
 void TestSearchEngine::hitMovesViewToHitLine_data() {
@@ -832,6 +835,85 @@ void TestSearchEngine::holesAreSkipped() {
         QVERIFY2(bytesRead < 200000, qPrintable(QString::number(bytesRead)));
     }
     QCOMPARE(f.messages.boxes.size(), size_t(2));
+}
+
+void TestSearchEngine::searchesNear2To63_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("from"); // 0-based: where a continued search goes on from
+    QTest::addColumn<qint64>("hit");  // 0-based; -1: "Search Unsuccessful"
+    const struct {
+        const char *name;
+        qint64 length;
+    } files[] = {
+        {"2^63 - 1", INT64_MAX},
+        {"2^63 - 16", INT64_MAX - 15},
+        {"2^62", qint64(1) << 62},
+    };
+    for (const auto &f : files) {
+        const qint64 last = f.length - 6; // "needle" ends at the last byte
+        QTest::addRow("%s: a new search finds the text a few lines before the end", f.name)
+            << f.length << "new" << QByteArray("needle") << qint64(0) << f.length - 0x300;
+        QTest::addRow("%s: Find next finds the text that ends the file", f.name)
+            << f.length << "next" << QByteArray("needle") << f.length - 0x100 << last;
+        QTest::addRow("%s: Find next after the last one", f.name)
+            << f.length << "next" << QByteArray("needle") << last + 1 << qint64(-1);
+        QTest::addRow("%s: Find previous from the last one", f.name)
+            << f.length << "previous" << QByteArray("needle") << last << f.length - 0x300;
+        QTest::addRow("%s: zeros just before the end", f.name)
+            << f.length << "next" << QByteArray(4, '\0') << f.length - 0x10 << f.length - 0x10;
+        QTest::addRow("%s: a text that is not there, with progress shown", f.name)
+            << f.length << "new" << QByteArray("absent") << qint64(0) << qint64(-1);
+    }
+}
+
+/// Searches over sparse files whose ends lie just below 2^63 (on tmpfs): no
+/// sum of an offset and a block, a text or the progress leaves 64 bits (the
+/// sanitizer build checks them), and the hit at the very end is found.
+void TestSearchEngine::searchesNear2To63() {
+    QFETCH(qint64, length);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, from);
+    QFETCH(qint64, hit);
+    const std::unique_ptr<QTemporaryDir> dir = hugeFileDir();
+    if (!dir)
+        QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
+    const QByteArray path = QFile::encodeName(dir->filePath(QStringLiteral("huge.bin")));
+    QVERIFY(writeSparseFile(path, length, {{length - 0x300, "needle"}, {length - 6, "needle"}}));
+    SearchFixture f;
+    f.openProbePath(path);
+    // Every checkpoint a second after the last: the progress is worked out at each.
+    int64_t now = 0;
+    f.engine.setClock([&] { return now += 1000; });
+    f.st.SearchText = text;
+    f.st.SearchCompareMode = 0;
+    if (command == QLatin1String("new")) {
+        f.newSearch(text, 0);
+    } else {
+        // As if the previous hit had been at from - 1 (from for Find previous).
+        const bool next = command == QLatin1String("next");
+        f.st.SearchPos = (next ? from - 1 : from) + 1;
+        f.st.SearchIndex = 1;
+        if (next)
+            f.engine.FindNext();
+        else
+            f.engine.FindPrevious();
+    }
+    if (hit < 0) {
+        QVERIFY(!f.st.SearchFound);
+        if (command == QLatin1String("next"))
+            QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
+                            QStringLiteral("Warning!"));
+        else
+            QVERIFY(f.messages.boxes.empty());
+        return;
+    }
+    QVERIFY(f.messages.boxes.empty());
+    QVERIFY(f.st.SearchFound);
+    QCOMPARE(f.hitOffset0(), hit);
+    QCOMPARE(f.st.HitLineOffset, hit / 16 * 16 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestSearchEngine)

@@ -132,6 +132,9 @@ void PosixFile::refillWindow(int64_t pos) {
 }
 
 int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) {
+    // No byte lies at 2^63 - 1 or past it, and a read that would reach past
+    // it fails (EINVAL): the window near the end of a file of 2^63 - 1 bytes.
+    n = std::min(n, INT64_MAX - pos);
     int64_t done = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd_, buf + done, static_cast<size_t>(n - done), pos + done);

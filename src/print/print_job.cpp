@@ -100,7 +100,11 @@ PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &message
 QString PrintJob::progressText() const {
     const int64_t span = range_.EndPos - range_.StartPos + 1;
     const int64_t done = std::clamp<int64_t>(st_.ReadOffset - range_.StartPos, 0, span);
-    const int64_t percent = span > 0 ? done * 100 / span : 0;
+    // done * 100 would not fit a range past 2^56 bytes.
+    const int64_t percent =
+        span > 0
+            ? static_cast<int64_t>(static_cast<double>(done) * 100.0 / static_cast<double>(span))
+            : 0;
     return QString::number(percent) + QLatin1Char('%');
 }
 
@@ -119,6 +123,7 @@ void PrintJob::PrintRange() {
     runStart_ = -1;
     zeroUntil_ = 0;
     askHolesAt_ = 0;
+    pastRange_ = false;
     aheadPos_ = 0;
     aheadLength_ = 0;
     running_ = true;
@@ -167,7 +172,7 @@ void PrintJob::PrintRange() {
                 unreadable = true;
                 break;
             }
-        } while (st_.ReadOffset <= range_.EndPos);
+        } while (!pastRange_);
         pacedLength.reset();
 
         if (Cancelled || unreadable) {
@@ -237,7 +242,7 @@ PrintJob::Step PrintJob::printNextLines() {
         // as the last printed one: they all join the run, unread.
         const int64_t lastLine = std::min(range_.EndPos - 1, zeroUntil_ - ViewState::LineBytes);
         openRun(pos);
-        st_.ReadOffset += ((lastLine - pos) / ViewState::LineBytes + 1) * ViewState::LineBytes;
+        advance(((lastLine - pos) / ViewState::LineBytes + 1) * ViewState::LineBytes);
         return Step::Done;
     }
     // A full line that repeats the last printed one is told from the bytes
@@ -250,7 +255,7 @@ PrintJob::Step PrintJob::printNextLines() {
         if (pos >= aheadPos_ && pos + ViewState::LineBytes <= aheadPos_ + aheadLength_ &&
             sameBytes(ahead_.data() + (pos - aheadPos_), lastBytes_, ViewState::LineBytes)) {
             openRun(pos);
-            st_.ReadOffset += ViewState::LineBytes;
+            advance(ViewState::LineBytes);
             return Step::Done;
         }
     }
@@ -268,8 +273,19 @@ PrintJob::Step PrintJob::printNextLines() {
         else
             printLine(line, read, count);
     }
-    st_.ReadOffset += ViewState::LineBytes;
+    advance(ViewState::LineBytes);
     return Step::Done;
+}
+
+void PrintJob::advance(int64_t bytes) {
+    // A range that ends within a line of 2^63 has no offset past it: the
+    // offset stays, and pastRange_ alone says that the range is done.
+    if (bytes > range_.EndPos - st_.ReadOffset) {
+        pastRange_ = true;
+        if (st_.ReadOffset > INT64_MAX - bytes)
+            return;
+    }
+    st_.ReadOffset += bytes;
 }
 
 void PrintJob::readAhead(int64_t pos) {

@@ -72,6 +72,8 @@ private:
     Step printNextLines();
     /// Asks the file system whether a hole starts at pos, and till where.
     void lookForHole(int64_t pos);
+    /// Moves ReadOffset bytes on; pastRange_ is set when that passes the range's end.
+    void advance(int64_t bytes);
     /// Reads the bytes from pos on that the next lines are told from.
     void readAhead(int64_t pos);
     void openRun(int64_t pos);
@@ -121,4 +123,5 @@ private:
     // the file system is asked again from askHolesAt_ on.
     int64_t zeroUntil_ = 0;
     int64_t askHolesAt_ = 0;
+    bool pastRange_ = false; ///< ReadOffset has passed the range's end
 };

@@ -38,8 +38,9 @@ void PrintRangeCheck::loadFileLength() {
 PrintRangeCheck::Texts PrintRangeCheck::currentPage() const {
     const int64_t top = st_.PageTopOffset;
     const int64_t len = range_.FileLen;
+    // top + PageBytes would not fit the last page of a file of 2^63 - 1 bytes.
     const int64_t last =
-        top + ViewState::PageBytes > len ? len - 1 : top + ViewState::PageBytes - 2;
+        top > len - ViewState::PageBytes ? len - 1 : top + ViewState::PageBytes - 2;
     return {hexOffset(top - 1, digits()), hexOffset(last, digits())};
 }
 
@@ -96,10 +97,14 @@ PrintRangeCheck::Outcome PrintRangeCheck::prepare(PrintMode mode, const QString 
     }
     range_.StartHex = normalised(range_.StartHex);
     range_.EndHex = normalised(range_.EndHex);
+    // An offset past 2^63 - 2 lies in no file: it becomes 0, refused below.
+    const auto oneBased = [](int64_t offset0) {
+        return offset0 >= 0 && offset0 < INT64_MAX ? offset0 + 1 : 0;
+    };
     HexToLong(st_, range_.StartHex.toLatin1());
-    range_.StartPos = st_.HexValue + 1;
+    range_.StartPos = oneBased(st_.HexValue);
     HexToLong(st_, range_.EndHex.toLatin1());
-    range_.EndPos = st_.HexValue + 1;
+    range_.EndPos = oneBased(st_.HexValue);
 
     const int64_t len = range_.FileLen;
     if (range_.StartPos >= 1 && range_.StartPos <= len && range_.StartPos <= range_.EndPos &&

@@ -17,6 +17,12 @@ namespace {
 int64_t coarseNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(coarseMonotonicNow()).count();
 }
+
+/// a + b for b >= 0, at most INT64_MAX: the end of a block or a stretch that
+/// would reach past 2^63 - 1 ends there, as every file does.
+int64_t addClamped(int64_t a, int64_t b) {
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
 } // namespace
 
 /// One search from start to end: the busy state, shown for its life and
@@ -57,8 +63,7 @@ public:
         lastEventsMs_ = now;
         if (now - startMs_ > ProgressAfterMs) {
             const int percent =
-                total_ > 0 ? static_cast<int>(std::clamp<int64_t>(done * 100 / total_, 0, 100))
-                           : 100;
+                total_ > 0 ? static_cast<int>(std::clamp<int64_t>(percentOf(done), 0, 100)) : 100;
             if (percent != shownPercent_) {
                 e_.ui_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
                 shownPercent_ = percent;
@@ -69,6 +74,13 @@ public:
     }
 
 private:
+    /// done * 100 / total_, rounded down; the product would not fit a span
+    /// past 2^56 bytes.
+    int64_t percentOf(int64_t done) const {
+        return static_cast<int64_t>(static_cast<double>(done) * 100.0 /
+                                    static_cast<double>(total_));
+    }
+
     SearchEngine &e_;
     int64_t startMs_;
     int64_t lastEventsMs_;
@@ -160,7 +172,7 @@ private:
     std::optional<int64_t> lastAtOrBefore(Query query, int64_t x) {
         int64_t miss = x + 1; // query from miss finds nothing up to x
         int64_t found = -1;
-        for (int64_t stride = 65536;; stride *= 2) {
+        for (int64_t stride = 65536;; stride = addClamped(stride, stride)) {
             const int64_t from = std::max<int64_t>(0, miss - stride);
             const std::optional<int64_t> at = ask(query, from);
             if (!at)
@@ -311,7 +323,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     for (;;) {
         if (!run.checkpoint(from - origin))
             return Outcome::Cancelled;
-        if (lastBlock || from + n > length)
+        if (lastBlock || from > length - n)
             return Outcome::NoHit;
         const DataMap::Span data = map.dataFrom(from);
         if (data.start > from) {
@@ -323,12 +335,13 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
                 }
             } else {
                 from = std::max(from, data.start - (n - 1));
-                if (from + n > length)
+                if (from > length - n)
                     return Outcome::NoHit;
             }
         }
         // The block ends n - 1 bytes into the next hole.
-        const int64_t end = std::min({from + pass.blockBytes, length, data.end + n - 1});
+        const int64_t end =
+            std::min({addClamped(from, pass.blockBytes), length, addClamped(data.end, n - 1)});
         const int64_t got = readBlock(pass, from, end);
         // A short read: the file shrank meanwhile, nothing follows.
         lastBlock = got < end - from;
@@ -363,7 +376,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         if (!run.checkpoint(origin - before))
             return Outcome::Cancelled;
         // The block ends where an occurrence at before - 1 ends.
-        int64_t end = std::min(length, before - 1 + n);
+        int64_t end = std::min(length, addClamped(before - 1, n));
         if (before <= 0 || end < n)
             return Outcome::NoHit;
         const DataMap::Span data = map.dataBefore(end);
@@ -373,7 +386,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
                 takeHit(pass, end - n, false);
                 return Outcome::Hit;
             }
-            end = std::min(end, data.end + n - 1);
+            end = std::min(end, addClamped(data.end, n - 1));
             if (end < n)
                 return Outcome::NoHit;
         }

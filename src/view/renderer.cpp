@@ -52,6 +52,13 @@ void Renderer::ReadAndShow(int &count) {
     readFailed_ = false;
     try {
         const int64_t length = st_.fileLength();
+        if (length == 0 && asked != ViewState::LineBytes && !st_.IgnoreScrollChange) {
+            // The file was emptied while shown: its page is an empty display.
+            clearDisplay();
+            if (lengthHandler_)
+                lengthHandler_(0);
+            return;
+        }
         if (st_.ReadOffset > length)
             return;
         if (st_.ReadOffset < 1)
@@ -170,7 +177,11 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
 
     if (y_ == 0) {
         st_.PageTopOffset = lineOffset + 1;
-        st_.PageBottomOffset = st_.PageTopOffset + ViewState::PageBytes - ViewState::LineBytes;
+        // A page drawn from a line near 2^63 (a hit on the last line) has its
+        // bottom line past the end, where any offset past it does as well.
+        constexpr int64_t toBottom = ViewState::PageBytes - ViewState::LineBytes;
+        st_.PageBottomOffset =
+            st_.PageTopOffset > INT64_MAX - toBottom ? INT64_MAX : st_.PageTopOffset + toBottom;
     } else if (y_ >= rowsBottom - st_.LineHeight) {
         st_.PageBottomOffset = lineOffset + 1;
         st_.PageTopOffset = st_.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;

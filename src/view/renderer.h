@@ -35,6 +35,8 @@ public:
 
     /// Reads up to count bytes at ReadOffset into PageBuffer and renders them;
     /// count is lowered to what the file still holds. Read errors are reported.
+    /// A page of a file emptied since it opened clears the display and tells
+    /// the length handler 0.
     void ReadAndShow(int &count);
     void RenderLines(int &count);
     /// The format-only mode: ReadAndShow with IgnoreScrollChange set, so that

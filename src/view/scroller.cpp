@@ -17,6 +17,20 @@ Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &message
     , messages_(messages)
     , ui_(ui) {}
 
+namespace {
+/// The 1-based offset pages pages on from offset, on the line boundary at or
+/// before it; at least length, the end's mark, when that lies past the end.
+int64_t movedByPages(int64_t offset, int64_t pages, int64_t length) {
+    const int64_t bytes = pages * ViewState::PageBytes;
+    if (bytes > 0 && offset > length - bytes)
+        return std::max(offset, length);
+    const int64_t moved = offset + bytes;
+    // A line step past the last line of a file that ends just below 2^63 left
+    // an offset off the line boundaries.
+    return moved < 1 ? moved : (moved - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
+}
+} // namespace
+
 std::optional<int64_t> Scroller::fileLength() {
     try {
         return st_.fileLength();
@@ -38,18 +52,30 @@ void Scroller::scrollBarChanged(int value) {
     if (!known)
         return;
     const int64_t length = *known;
+    // A move relative to the page on view cannot start from bytes the file
+    // no longer holds; the ends and a jump go where they are asked.
+    const bool relative = value != ui_.scrollMinimum() && value != ui_.scrollMaximum() &&
+                          std::llabs(static_cast<int64_t>(value) - st_.LastScrollValue) <= 4;
+    if ((relative || length == 0) && showShrunkFile(length))
+        return;
+    // The page asked for may be the one on view, which the file no longer
+    // holds as it was drawn.
+    if (shrankBelowView(length))
+        st_.LastRenderOffset = 0;
     if (value == ui_.scrollMinimum()) {
         st_.ReadOffset = 1;
         st_.LastScrollValue = 0;
     } else if (value == ui_.scrollMaximum()) {
-        st_.ReadOffset = length + 1;
+        // At or past the end: the last page below. (length + 1 would not fit
+        // a file of 2^63 - 1 bytes.)
+        st_.ReadOffset = length;
     } else {
         const int64_t d = static_cast<int64_t>(value) - st_.LastScrollValue;
         st_.LastScrollValue = value;
         // One step or four steps move relative to the line shown last; a drag
         // of the thumb or a longer jump positions absolutely.
         if (std::llabs(d) <= 4)
-            st_.ReadOffset += d * ViewState::PageBytes;
+            st_.ReadOffset = movedByPages(st_.ReadOffset, d, length);
         else
             st_.ReadOffset = pageOffsetForValue(value, ui_.scrollMaximum(), st_.ScrollLength) + 1;
     }
@@ -107,6 +133,8 @@ bool Scroller::lineStep() {
         return false;
     }
     const int64_t length = *known;
+    if (showShrunkFile(length))
+        return true;
     if (st_.ReadOffset >= length) {
         st_.ReadOffset = length - 15;
         moveThumbTo(ui_.scrollMaximum());
@@ -121,6 +149,15 @@ bool Scroller::lineStep() {
         StopAutoScrollIfActive();
         return true;
     }
+    if (st_.ScrollForward && st_.ReadOffset > length - ViewState::LineBytes) {
+        // The next line lies past the end: nothing is drawn on this tick, and
+        // the next takes the end's step. Its offset does not fit a file that
+        // ends within a line of 2^63; any offset past the end does as well.
+        const bool fits = st_.ReadOffset <= INT64_MAX - ViewState::LineBytes;
+        st_.ReadOffset = fits ? st_.ReadOffset + ViewState::LineBytes : INT64_MAX;
+        AdvanceThumb();
+        return true;
+    }
     st_.ReadOffset += st_.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
     int count = ViewState::LineBytes;
     renderer_.ReadAndShow(count);
@@ -129,6 +166,39 @@ bool Scroller::lineStep() {
         return false;
     }
     AdvanceThumb();
+    return true;
+}
+
+bool Scroller::shrankBelowView(int64_t length) const {
+    const int64_t top0 = std::max<int64_t>(st_.PageTopOffset - 1, 0);
+    const int64_t shownEnd =
+        top0 + std::clamp<int64_t>(st_.ScrollLength - top0, 0, ViewState::PageBytes);
+    return length < shownEnd;
+}
+
+bool Scroller::showShrunkFile(int64_t length) {
+    if (!shrankBelowView(length))
+        return false;
+    if (length == 0) {
+        // Nothing left to show or to scroll: the renderer clears the display.
+        stopLineMovement();
+        st_.PageTopOffset = 1;
+        st_.PageBottomOffset = 1 + ViewState::PageBytes - ViewState::LineBytes;
+    }
+    // The new last page, as the scroll bar's end shows it; its full redraw
+    // gives the length label and the scroll bar's range the new length.
+    st_.ReadOffset = lastPageTop(length) + 1;
+    st_.LastRenderOffset = 0;
+    int count = ViewState::PageBytes;
+    renderer_.ReadAndShow(count);
+    if (renderer_.readFailed()) {
+        stopLineMovement();
+        return true;
+    }
+    moveThumbTo(ui_.scrollMaximum());
+    st_.LastScrollValue = ui_.scrollMaximum();
+    // Held arrows and automatic scrolling go on from this page.
+    st_.ReadOffset = st_.ScrollForward ? st_.PageBottomOffset : st_.PageTopOffset;
     return true;
 }
 
@@ -237,10 +307,14 @@ void Scroller::viewKey(ViewKey key) {
         // The thumb's move raises the change handler, as the arrow's click does.
         if (value > ui_.scrollMinimum())
             ui_.setScrollValue(value - 1);
+        else
+            showShrunkFileAtAnEnd();
         return;
     case ViewKey::PageDown:
         if (value < ui_.scrollMaximum())
             ui_.setScrollValue(value + 1);
+        else
+            showShrunkFileAtAnEnd();
         return;
     case ViewKey::FirstPage:
         scrollToEnd(ui_.scrollMinimum());
@@ -249,6 +323,11 @@ void Scroller::viewKey(ViewKey key) {
         scrollToEnd(ui_.scrollMaximum());
         return;
     }
+}
+
+void Scroller::showShrunkFileAtAnEnd() {
+    if (const std::optional<int64_t> length = fileLength())
+        showShrunkFile(*length);
 }
 
 void Scroller::scrollToEnd(int value) {

@@ -70,6 +70,17 @@ private:
     std::optional<int64_t> fileLength();
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
+    /// Whether the file, now of this length, ends before the end of the page
+    /// on view (the bytes it held when the page was drawn).
+    bool shrankBelowView(int64_t length) const;
+    /// When the file of this length has shrunk below the end of the page on
+    /// view, shows its new last page (an empty display for an emptied file),
+    /// the thumb at the end, and is true: no movement starts from bytes the
+    /// file no longer holds.
+    bool showShrunkFile(int64_t length);
+    /// A page key at its end of the bar moves nothing, but a page the file no
+    /// longer holds does not stay: showShrunkFile with the length asked afresh.
+    void showShrunkFileAtAnEnd();
     void AdvanceThumb();
     enum class LineDirection { TowardStart, TowardEnd };
     /// Automatic scrolling from the bottom line toward the end, or from the top

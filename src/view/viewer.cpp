@@ -43,15 +43,17 @@ Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageS
 }
 
 void Viewer::lengthSeen(int64_t length) {
-    // ScrollLength is 0 while no file is set up (an empty file never opens).
-    if (st_.ScrollLength <= 0 || length == st_.ScrollLength)
+    // Nothing follows while no file is set up; an open file may since have
+    // been emptied.
+    if (!lengthFollowed_ || length == st_.ScrollLength)
         return;
     showLength(length);
 }
 
 void Viewer::showLength(int64_t length) {
     ui_.setFileLabels(QStringLiteral(" ") + displayPath(st_.OpenFileName),
-                      groupThousands(length) + QStringLiteral(" bytes"));
+                      (length == 0 ? QStringLiteral("0") : groupThousands(length)) +
+                          QStringLiteral(" bytes"));
     const IgnoreScrollChanges quiet(st_);
     const int maximum = scrollMaximumFor(length);
     st_.ScrollLength = length;
@@ -171,6 +173,7 @@ void Viewer::OpenFileCommand() {
     st_.SearchPos = 0; // a search of the previous file has nothing to continue here
 
     st_.ScrollLength = 0; // the labels are set below, from the length asked at the open
+    lengthFollowed_ = false;
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
     ui_.EnableViewControls();
@@ -178,6 +181,7 @@ void Viewer::OpenFileCommand() {
 
     st_.LastScrollValue = 0;
     showLength(length);
+    lengthFollowed_ = true;
     ui_.setSearchLabelVisible(false);
     const IgnoreScrollChanges quiet(st_);
     ui_.setScrollValue(0);
@@ -191,6 +195,7 @@ void Viewer::openFailed() {
 
 void Viewer::closeFile() {
     st_.ScrollLength = 0;
+    lengthFollowed_ = false;
     st_.FileNumber.reset();
     st_.OpenFileName.clear();
 }

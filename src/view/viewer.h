@@ -65,5 +65,6 @@ private:
     /// The command line's path until an open from the command line got past
     /// the check of the path; empty when there is none.
     QByteArray commandLinePath_;
+    bool lengthFollowed_ = false; ///< the labels follow the open file's length
     QByteArray lastShownDrop_;
 };

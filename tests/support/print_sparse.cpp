@@ -6,9 +6,9 @@
 #include <cstring>
 
 int64_t FakeSparseFile::readAt(int64_t pos, char *buf, int64_t n) {
-    const int64_t end = std::min(pos + n, length_);
-    if (end <= pos)
+    if (n <= 0 || pos >= length_)
         return 0;
+    const int64_t end = pos + std::min(n, length_ - pos);
     std::memset(buf, 0, static_cast<size_t>(end - pos));
     for (const SparseData &d : data_) {
         const int64_t from = std::max(pos, d.offset);
@@ -47,4 +47,11 @@ bool writeSparseFile(const QByteArray &path, int64_t length, const QList<SparseD
             return false;
     }
     return true;
+}
+
+std::unique_ptr<QTemporaryDir> hugeFileDir() {
+    auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/nibbler-test-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr;
+    return dir;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
@@ -61,3 +62,8 @@ private:
 
 /// Makes path a sparse file of the given length holding data. False on failure.
 bool writeSparseFile(const QByteArray &path, int64_t length, const QList<SparseData> &data);
+
+/// A temporary folder on tmpfs (/dev/shm), where a sparse file may be as long
+/// as 2^63 - 1 bytes (a disk's file system stops far below); none where the
+/// machine has no such folder.
+std::unique_ptr<QTemporaryDir> hugeFileDir();
