@@ -12,7 +12,13 @@ PrintHandover::PrintHandover(std::unique_ptr<PrintQueue> queue)
 }
 
 PrintHandover::~PrintHandover() {
-    cancel();
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        if (!finished_)
+            dropAll();
+        wake_.notify_one();
+    }
     thread_.join();
 }
 
@@ -35,11 +41,17 @@ void PrintHandover::finish() {
 
 void PrintHandover::cancel() {
     std::lock_guard lock(mutex_);
+    dropAll();
+    if (finished_ && !withdrawn_)
+        done_ = false; // till the queue has withdrawn the job it was handed
+    wake_.notify_one();
+    changed_.notify_all();
+}
+
+void PrintHandover::dropAll() {
     cancelAsked_ = true;
     chunks_.clear();
     backlog_ = 0;
-    wake_.notify_one();
-    changed_.notify_all();
 }
 
 bool PrintHandover::waitBelowBacklog(std::chrono::milliseconds timeout) {
@@ -97,11 +109,19 @@ void PrintHandover::run() {
         backlog_ -= chunk.size();
         changed_.notify_all();
     }
-    // A cancel that comes while the end is handed over still withdraws the job.
+    if (started && !cancelAsked_ && failure_.isEmpty()) {
+        // Handed over. A cancel may still come, until the sink lets go.
+        finished_ = true;
+        done_ = true;
+        changed_.notify_all();
+        wake_.wait(lock, [this] { return cancelAsked_ || closing_; });
+    }
+    // A job cancelled or failed is withdrawn, even one handed over whole.
     if (started && (cancelAsked_ || !failure_.isEmpty())) {
         lock.unlock();
         queue_->cancel();
         lock.lock();
+        withdrawn_ = true;
     }
     done_ = true;
     changed_.notify_all();

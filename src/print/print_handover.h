@@ -17,14 +17,15 @@ class PrintQueue;
 /// thread gives it the bytes and asks for the end or a cancel, and waits for
 /// the queue only when it chooses to, as long as it chooses. The queue's job
 /// is opened with the first bytes; a job that fails or is cancelled is
-/// withdrawn from the queue, even after its end was handed over.
+/// withdrawn from the queue, even one handed over whole, until the hand-over
+/// is destroyed.
 class PrintHandover {
 public:
     /// More than this many bytes not yet taken by the queue make a backlog.
     static constexpr size_t BacklogBytes = size_t(4) << 20;
 
     explicit PrintHandover(std::unique_ptr<PrintQueue> queue);
-    /// Cancels what is not done and waits for the thread.
+    /// Cancels what is not handed over whole and waits for the thread.
     ~PrintHandover();
     PrintHandover(const PrintHandover &) = delete;
     PrintHandover &operator=(const PrintHandover &) = delete;
@@ -33,7 +34,8 @@ public:
     void put(const char *data, size_t size);
     /// The document ends after the bytes put so far.
     void finish();
-    /// Withdraws the job; bytes not yet taken are dropped.
+    /// Withdraws the job, handed over whole or not; bytes not yet taken are
+    /// dropped.
     void cancel();
 
     /// Waits at most for timeout until the queue has taken all but
@@ -47,6 +49,7 @@ public:
 
 private:
     void run();
+    void dropAll();
 
     std::unique_ptr<PrintQueue> queue_;
     mutable std::mutex mutex_;
@@ -57,6 +60,9 @@ private:
     bool finishAsked_ = false;
     bool cancelAsked_ = false;
     bool done_ = false;
+    bool finished_ = false;  ///< the queue took the document's end
+    bool withdrawn_ = false; ///< the queue withdrew the job
+    bool closing_ = false;
     QString failure_;
     std::thread thread_;
 };
