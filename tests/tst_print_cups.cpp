@@ -175,19 +175,22 @@ void TestPrintCups::slowScheduler() {
     const pid_t scheduler = qEnvironmentVariableIntValue("NIBBLER_PRINT_CUPS_PID");
     QVERIFY(scheduler > 0);
     Job job;
-    // The scheduler stops answering before the first line and goes on only
-    // after 200 passes through the events: more than the job's 130 lines, so
-    // the last ones are made while the sink waits for the queue.
+    // The scheduler stops answering twice: before the job asks for the
+    // default printer, till the 20th pass through the events, and from the
+    // 40th till the 300th, more than the job's 130 lines, so that the
+    // document's end waits for it. The job passes through the events all the
+    // while.
     job.panel.onEvents = [&](int pass) {
-        if (pass == 1)
-            ::kill(scheduler, SIGSTOP);
-        if (pass == 200)
+        if (pass == 20 || pass == 300)
             ::kill(scheduler, SIGCONT);
+        if (pass == 40)
+            ::kill(scheduler, SIGSTOP);
     };
+    ::kill(scheduler, SIGSTOP);
     job.job.PrintRange();
     ::kill(scheduler, SIGCONT);
     QCOMPARE(job.messages.boxes.size(), size_t(0));
-    QVERIFY2(job.panel.eventPasses >= 200, qPrintable(QString::number(job.panel.eventPasses)));
+    QVERIFY2(job.panel.eventPasses >= 300, qPrintable(QString::number(job.panel.eventPasses)));
 }
 
 void TestPrintCups::refused() {

@@ -15,6 +15,20 @@ QString lastCupsError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+/// A connection to the scheduler with a limit on every answer; null when the
+/// scheduler cannot be reached (cupsLastErrorString says why).
+http_t *connectToScheduler() {
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                ConnectMs, nullptr);
+    if (http)
+        httpSetTimeout(http, AnswerSeconds, nullptr, nullptr);
+    return http;
+}
+
+double hundredthsOfMmToPoints(int value) {
+    return value * 72.0 / 2540.0;
+}
+
 class CupsQueue final : public PrintQueue {
 public:
     CupsQueue(const QString &queue, const QString &title, const QString &media)
@@ -29,12 +43,9 @@ public:
     CupsQueue &operator=(const CupsQueue &) = delete;
 
     void start() override {
-        // A connection of the job's own, with a limit on every answer.
-        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             ConnectMs, nullptr);
+        http_ = connectToScheduler();
         if (!http_)
             throw PrintError(lastCupsError());
-        httpSetTimeout(http_, AnswerSeconds, nullptr, nullptr);
         cups_option_t *options = nullptr;
         int count = 0;
         if (!media_.isEmpty())
@@ -67,11 +78,9 @@ public:
             // The document's request is still open: it is broken off first.
             sending_ = false;
             httpClose(http_);
-            http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 ConnectMs, nullptr);
+            http_ = connectToScheduler();
             if (!http_)
                 return;
-            httpSetTimeout(http_, AnswerSeconds, nullptr, nullptr);
         }
         cupsCancelJob2(http_, queue_.constData(), job_, 0);
         job_ = 0;
@@ -88,6 +97,43 @@ private:
 } // namespace
 
 PrintQueue::~PrintQueue() = default;
+
+CupsDefault findCupsDefault() {
+    http_t *http = connectToScheduler();
+    if (!http)
+        throw PrintError(lastCupsError());
+    cups_dest_t *dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (!dest) {
+        const bool none = cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE ||
+                          cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+        const QString failure =
+            none ? QStringLiteral("No default printer is installed") : lastCupsError();
+        httpClose(http);
+        throw PrintError(failure);
+    }
+    cups_dinfo_t *info = cupsCopyDestInfo(http, dest);
+    cups_size_t size{};
+    const bool sized = info && cupsGetDestMediaDefault(http, dest, info, 0, &size) &&
+                       size.width > 0 && size.length > 0;
+    CupsDefault found;
+    found.queue = QString::fromUtf8(dest->name);
+    if (sized) {
+        found.media = QString::fromUtf8(size.media);
+        PrintPage &page = found.page;
+        page.width = hundredthsOfMmToPoints(size.width);
+        page.height = hundredthsOfMmToPoints(size.length);
+        page.left = hundredthsOfMmToPoints(size.left);
+        page.top = hundredthsOfMmToPoints(size.top);
+        page.printableWidth = hundredthsOfMmToPoints(size.width - size.left - size.right);
+        page.printableHeight = hundredthsOfMmToPoints(size.length - size.top - size.bottom);
+    }
+    cupsFreeDestInfo(info);
+    cupsFreeDests(1, dest);
+    httpClose(http);
+    if (!sized || found.page.printableWidth <= 0 || found.page.printableHeight <= 0)
+        throw PrintError(QStringLiteral("The default printer cannot be used"));
+    return found;
+}
 
 std::unique_ptr<PrintQueue> openCupsQueue(const QString &queue, const QString &title,
                                           const QString &media) {

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 #include <array>
@@ -93,24 +92,20 @@ QString systemError(int code) {
 } // namespace
 
 std::unique_ptr<PrinterSink> PrinterSink::openDefaultPrinter(int linesPerPage) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        throw PrintError(QStringLiteral("No default printer is installed"));
-    const QPrinter device(info, QPrinter::HighResolution);
-    if (!device.isValid())
-        throw PrintError(QStringLiteral("The default printer cannot be used"));
-    const QPageLayout layout = device.pageLayout();
-    return std::unique_ptr<PrinterSink>(new PrinterSink(
-        layout, QString(),
-        openCupsQueue(info.printerName(), QStringLiteral("Nibbler"), layout.pageSize().key()),
-        linesPerPage));
+    std::unique_ptr<PrinterSink> sink(
+        new PrinterSink(PrintPage(), QString(), nullptr, linesPerPage));
+    sink->pendingDefault_ = std::async(std::launch::async, findCupsDefault);
+    return sink;
 }
 
 namespace {
-QPageLayout pdfPrinterLayout() {
+PrintPage pdfPrinterLayout() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    return printer.pageLayout();
+    const QPageLayout layout = printer.pageLayout();
+    const QRectF full = layout.fullRect(QPageLayout::Point);
+    const QRectF paint = layout.paintRect(QPageLayout::Point);
+    return {full.width(), full.height(), paint.left(), paint.top(), paint.width(), paint.height()};
 }
 } // namespace
 
@@ -125,20 +120,34 @@ std::unique_ptr<PrinterSink> PrinterSink::openQueue(std::unique_ptr<PrintQueue> 
         new PrinterSink(pdfPrinterLayout(), QString(), std::move(queue), linesPerPage));
 }
 
-PrinterSink::PrinterSink(const QPageLayout &layout, QString path, std::unique_ptr<PrintQueue> queue,
+PrinterSink::PrinterSink(const PrintPage &page, QString path, std::unique_ptr<PrintQueue> queue,
                          int linesPerPage)
     : path_(std::move(path))
     , queue_(std::move(queue))
     , linesPerPage_(std::max(1, linesPerPage)) {
-    const QRectF full = layout.fullRect(QPageLayout::Point);
-    const QRectF paint = layout.paintRect(QPageLayout::Point);
-    pageWidth_ = full.width();
-    pageHeight_ = full.height();
-    left_ = paint.left();
-    top_ = paint.top();
-    printableWidth_ = paint.width();
-    printableHeight_ = paint.height();
+    setPage(page);
+}
+
+void PrinterSink::setPage(const PrintPage &page) {
+    pageWidth_ = page.width;
+    pageHeight_ = page.height;
+    left_ = page.left;
+    top_ = page.top;
+    printableWidth_ = page.printableWidth;
+    printableHeight_ = page.printableHeight;
     setFontSize(points_);
+}
+
+void PrinterSink::settle() {
+    if (!pendingDefault_.valid())
+        return;
+    // A cancel meanwhile is seen by the job once the page is known.
+    while (pendingDefault_.wait_for(WaitSlice) != std::future_status::ready)
+        if (waitHook_)
+            waitHook_();
+    const CupsDefault found = pendingDefault_.get();
+    queue_ = openCupsQueue(found.queue, QStringLiteral("Nibbler"), found.media);
+    setPage(found.page);
 }
 
 PrinterSink::~PrinterSink() {
@@ -156,6 +165,7 @@ void PrinterSink::setWaitHook(PrintWaitHook hook) {
 void PrinterSink::setFontName(const QString &) {}
 
 void PrinterSink::setFontSize(double points) {
+    settle();
     points_ = points;
     cellTwips_ = CellEm * points_ * TwipsPerPoint;
     // The pitch in whole thousandths of a point, as the document states it,
@@ -354,6 +364,7 @@ void PrinterSink::lineEnd(LineEnd end) {
 }
 
 void PrinterSink::print(const QString &text, LineEnd end) {
+    settle();
     begin();
     if ((line_ + 1) * pitch_ > printableHeight_ + 0.5)
         newPage();
@@ -373,6 +384,7 @@ void PrinterSink::print(const QString &text, LineEnd end) {
 }
 
 void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
+    settle();
     begin();
     if ((line_ + 1) * pitch_ > printableHeight_ + 0.5)
         newPage();
@@ -426,10 +438,12 @@ int PrinterSink::textWidth(const QString &text) {
 }
 
 int PrinterSink::printableWidth() {
+    settle();
     return static_cast<int>(std::llround(printableWidth_ * TwipsPerPoint));
 }
 
 void PrinterSink::newPage() {
+    settle();
     begin();
     finishPage();
     startPage();

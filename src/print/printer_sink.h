@@ -1,22 +1,24 @@
 #pragma once
 
+#include "print/print_queue.h"
 #include "print/print_sink.h"
 
-#include <QPageLayout>
 #include <QString>
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 class PrintHandover;
-class PrintQueue;
 
 /// The print sink on paper: a PDF document written by the sink itself, on the
-/// page layout of the system's default printer (with its current settings, no
-/// printer dialog) or of a PDF printer, into a file of the caller's or
+/// page layout of the system's default printer (its default medium, no printer
+/// dialog; the scheduler is asked on a thread of its own, and the first call
+/// that needs the page waits for the answer as endDoc waits for the queue) or
+/// of a PDF printer, into a file of the caller's or
 /// streamed to the printer's queue (CUPS). The queue takes the document on a
 /// thread of its own, a megabyte at a time, and its job is opened with the
 /// first megabyte or at endDoc, whichever comes first; the sink waits for it
@@ -38,7 +40,8 @@ class PrintQueue;
 /// not hold linesPerPage lines at that spacing.
 class PrinterSink final : public PrintSink {
 public:
-    /// Throws PrintError when no default printer is installed.
+    /// The first call that needs the page throws PrintError when no default
+    /// printer is installed or the scheduler cannot be asked.
     static std::unique_ptr<PrinterSink> openDefaultPrinter(int linesPerPage);
     /// A PDF file at path, on the page layout Qt gives a PDF printer.
     static std::unique_ptr<PrinterSink> openPdfFile(const QString &path, int linesPerPage);
@@ -66,8 +69,12 @@ public:
     double linePitchPoints() const { return pitch_; }
 
 private:
-    PrinterSink(const QPageLayout &layout, QString path, std::unique_ptr<PrintQueue> queue,
+    PrinterSink(const PrintPage &page, QString path, std::unique_ptr<PrintQueue> queue,
                 int linesPerPage);
+    void setPage(const PrintPage &page);
+    /// Waits for the default printer's page and queue, if they are still
+    /// being asked for, passing through the wait hook.
+    void settle();
     void begin();
     void startPage();
     void finishPage();
@@ -92,7 +99,8 @@ private:
     void closeFile();
     void discardOutput();
 
-    QString path_; ///< the PDF file; empty for a queue
+    std::future<CupsDefault> pendingDefault_; ///< the default printer, being asked for
+    QString path_;                            ///< the PDF file; empty for a queue
     /// The queue the document goes to, until the hand-over takes it.
     std::unique_ptr<PrintQueue> queue_;
     std::unique_ptr<PrintHandover> handover_;
