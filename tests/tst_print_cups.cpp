@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 
@@ -69,6 +70,18 @@ QByteArray bigFixtureBytes() {
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
                                           bytes.size() / 4);
     return bytes;
+}
+
+/// What the panel runs at every pass through the events: action, once, at
+/// the first pass from the 1000th line on (at every 100th, as asking the
+/// scheduler costs) that finds a job of ours in the queue; done tells it ran.
+std::function<void(int)> onceTheQueueHasOurJob(bool &done, std::function<void()> action) {
+    return [&done, action = std::move(action)](int pass) {
+        if (done || pass < 1000 || pass % 100 != 0 || activeJobs() == 0)
+            return;
+        done = true;
+        action();
+    };
 }
 
 struct Job : DisplayRig {
@@ -210,14 +223,8 @@ void TestPrintCups::cancelHandedOver() {
     if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("cancelHandedOver"))
         QSKIP("another step");
     Job job(bigFixtureBytes());
-    // Cancelled once the queue has a job of ours, from the 1000th line on.
     bool sawJob = false;
-    job.panel.onEvents = [&](int pass) {
-        if (sawJob || pass < 1000 || pass % 100 != 0 || activeJobs() == 0)
-            return;
-        sawJob = true;
-        job.job.cancel();
-    };
+    job.panel.onEvents = onceTheQueueHasOurJob(sawJob, [&] { job.job.cancel(); });
     job.job.PrintRange();
     QVERIFY(sawJob);
     QVERIFY_ONE_BOX(job.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
@@ -230,18 +237,15 @@ void TestPrintCups::queueVanishes() {
     if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("queueVanishes"))
         QSKIP("another step");
     Job job(bigFixtureBytes());
-    // The queue is deleted once it has a job of ours.
     bool deleted = false;
-    job.panel.onEvents = [&](int pass) {
-        if (deleted || pass < 1000 || pass % 100 != 0 || activeJobs() == 0)
-            return;
-        deleted = true;
-        QCOMPARE(QProcess::execute(QStringLiteral("lpadmin"),
-                                   {QStringLiteral("-x"), QString::fromUtf8(queueName())}),
-                 0);
-    };
+    int lpadmin = -1;
+    job.panel.onEvents = onceTheQueueHasOurJob(deleted, [&] {
+        lpadmin = QProcess::execute(QStringLiteral("lpadmin"),
+                                    {QStringLiteral("-x"), QString::fromUtf8(queueName())});
+    });
     job.job.PrintRange();
     QVERIFY(deleted);
+    QCOMPARE(lpadmin, 0);
     // The scheduler withdrew the job with its queue, and says so.
     QCOMPARE(job.messages.boxes.size(), size_t(1));
     const QString text = job.messages.boxes.front().text;
