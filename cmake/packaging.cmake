@@ -11,7 +11,8 @@
 # menus and offer it in "Open with" for any file. Software centres read the
 # AppStream metainfo file, whose id the launcher's file name repeats; man reads
 # the manual page. The Debian copyright file (with the licence) and the
-# changelog go to share/doc/nibbler/.
+# changelog go to share/doc/nibbler/, lintian's overrides to
+# share/lintian/overrides/.
 
 set(NIBBLER_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 
@@ -51,10 +52,13 @@ set(NIBBLER_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/nibbler)
 # The copyright file carries the licence's text.
 install(FILES ${NIBBLER_DATA_DIR}/debian/copyright ${NIBBLER_CHANGELOG}
         DESTINATION ${NIBBLER_DOC_DIR})
+# What lintian reports of the package and is not so, with the reason.
+install(FILES ${NIBBLER_DATA_DIR}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME nibbler)
 
 # The Debian package. It depends on Debian's Qt 6 runtime packages (named as in
-# Debian 12): dpkg-shlibdeps, where it is at hand, names them with the exact
-# versions the executable needs; else the list below does.
+# Debian 12) and on libcups2: dpkg-shlibdeps, where it is at hand, names them
+# with the exact versions the executable needs; else the list below does.
 set(CPACK_PACKAGE_NAME nibbler)
 set(CPACK_PACKAGE_VENDOR "The Nibbler developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -79,7 +83,7 @@ if(NIBBLER_DPKG_SHLIBDEPS)
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "libqt6widgets6 (>= 6.2), libqt6printsupport6 (>= 6.2), libqt6gui6 (>= 6.2), \
-libqt6core6 (>= 6.2), libstdc++6, libc6")
+libqt6core6 (>= 6.2), libcups2 (>= 2.2), libstdc++6, libc6")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX ${NIBBLER_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)

@@ -1,7 +1,8 @@
 // The print job on the system's real default printer. Run by
 // tests/e2e/print_cups.sh, which starts a CUPS scheduler with a queue that
-// writes a PDF file and passes that file's path in NIBBLER_PRINT_CUPS_PDF;
-// run on its own every case skips.
+// writes a PDF file and passes that file's path in NIBBLER_PRINT_CUPS_PDF,
+// the queue's name in NIBBLER_PRINT_CUPS_QUEUE and the scheduler's process in
+// NIBBLER_PRINT_CUPS_PID; run on its own every case skips.
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "print/print_job.h"
@@ -14,10 +15,18 @@
 #include "view/renderer.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <cups/cups.h>
+
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/types.h>
 
 namespace {
 QString outputPdf() {
@@ -29,19 +38,66 @@ QByteArray fixturePath() {
     return QFile::encodeName(QFileInfo(outputPdf()).absolutePath() + QStringLiteral("/f.bin"));
 }
 
+QByteArray queueName() {
+    return qEnvironmentVariable("NIBBLER_PRINT_CUPS_QUEUE").toUtf8();
+}
+
+/// The queue's jobs that are not yet done.
+int activeJobs() {
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, queueName().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count;
+}
+
+/// The state of the queue's newest job that is done.
+ipp_jstate_t lastJobState() {
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, queueName().constData(), 0, CUPS_WHICHJOBS_COMPLETED);
+    int newest = -1;
+    for (int i = 0; i < count; ++i)
+        if (newest < 0 || jobs[i].id > jobs[newest].id)
+            newest = i;
+    const ipp_jstate_t state = newest >= 0 ? jobs[newest].state : IPP_JSTATE_PENDING;
+    cupsFreeJobs(count, jobs);
+    return state;
+}
+
+/// Random bytes (no two lines alike, so none fold) of 40,000 lines: a
+/// document of several megabytes, which reaches the queue while the job runs.
+QByteArray bigFixtureBytes() {
+    QByteArray bytes(16 * 40000, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          bytes.size() / 4);
+    return bytes;
+}
+
+/// What the panel runs at every pass through the events: action, once, at
+/// the first pass from the 1000th line on (at every 100th, as asking the
+/// scheduler costs) that finds a job of ours in the queue; done tells it ran.
+std::function<void(int)> onceTheQueueHasOurJob(bool &done, std::function<void()> action) {
+    return [&done, action = std::move(action)](int pass) {
+        if (done || pass < 1000 || pass % 100 != 0 || activeJobs() == 0)
+            return;
+        done = true;
+        action();
+    };
+}
+
 struct Job : DisplayRig {
-    Job() {
+    explicit Job(const QByteArray &bytes = printFixtureBytes()) {
         const QByteArray path = fixturePath();
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
-        file.write(printFixtureBytes());
+        file.write(bytes);
         file.close();
         stampPrintFixture(path);
         openViewedFile(path);
         st.PageTopOffset = 1;
-        range = {st.fileLength(), QStringLiteral("000000"), QStringLiteral("00080F"), 1,
-                 st.fileLength()};
+        const QString endHex =
+            QStringLiteral("%1").arg(st.fileLength() - 1, 6, 16, QLatin1Char('0')).toUpper();
+        range = {st.fileLength(), QStringLiteral("000000"), endHex, 1, st.fileLength()};
         job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     FakePrintPanel panel;
@@ -61,6 +117,10 @@ private slots:
     void print();
     void check();
     void cancel();
+    void slowScheduler();
+    void refused();
+    void cancelHandedOver();
+    void queueVanishes();
 };
 
 void TestPrintCups::init() {
@@ -120,6 +180,80 @@ void TestPrintCups::cancel() {
     job.job.PrintRange();
     QVERIFY_ONE_BOX(job.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
+}
+
+void TestPrintCups::slowScheduler() {
+    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("slowScheduler"))
+        QSKIP("another step");
+    const pid_t scheduler = qEnvironmentVariableIntValue("NIBBLER_PRINT_CUPS_PID");
+    QVERIFY(scheduler > 0);
+    Job job;
+    // The scheduler stops answering twice: before the job asks for the
+    // default printer, till the 20th pass through the events, and from the
+    // 40th till the 300th, more than the job's 130 lines, so that the
+    // document's end waits for it. The job passes through the events all the
+    // while.
+    job.panel.onEvents = [&](int pass) {
+        if (pass == 20 || pass == 300)
+            ::kill(scheduler, SIGCONT);
+        if (pass == 40)
+            ::kill(scheduler, SIGSTOP);
+    };
+    ::kill(scheduler, SIGSTOP);
+    job.job.PrintRange();
+    ::kill(scheduler, SIGCONT);
+    QCOMPARE(job.messages.boxes.size(), size_t(0));
+    QVERIFY2(job.panel.eventPasses >= 300, qPrintable(QString::number(job.panel.eventPasses)));
+}
+
+void TestPrintCups::refused() {
+    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("refused"))
+        QSKIP("another step");
+    Job job;
+    job.job.PrintRange();
+    QVERIFY_ONE_BOX(job.messages,
+                    QStringLiteral("Error while printing...\r\nDestination \"") +
+                        QString::fromUtf8(queueName()) +
+                        QStringLiteral("\" is not accepting jobs."),
+                    48, QStringLiteral("Error!"));
+    QCOMPARE(job.st.ReadOffset, int64_t(1));
+}
+
+void TestPrintCups::cancelHandedOver() {
+    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("cancelHandedOver"))
+        QSKIP("another step");
+    Job job(bigFixtureBytes());
+    bool sawJob = false;
+    job.panel.onEvents = onceTheQueueHasOurJob(sawJob, [&] { job.job.cancel(); });
+    job.job.PrintRange();
+    QVERIFY(sawJob);
+    QVERIFY_ONE_BOX(job.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
+    QCOMPARE(activeJobs(), 0);
+    QCOMPARE(lastJobState(), IPP_JSTATE_CANCELED);
+}
+
+void TestPrintCups::queueVanishes() {
+    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("queueVanishes"))
+        QSKIP("another step");
+    Job job(bigFixtureBytes());
+    bool deleted = false;
+    int lpadmin = -1;
+    job.panel.onEvents = onceTheQueueHasOurJob(deleted, [&] {
+        lpadmin = QProcess::execute(QStringLiteral("lpadmin"),
+                                    {QStringLiteral("-x"), QString::fromUtf8(queueName())});
+    });
+    job.job.PrintRange();
+    QVERIFY(deleted);
+    QCOMPARE(lpadmin, 0);
+    // The scheduler withdrew the job with its queue, and says so.
+    QCOMPARE(job.messages.boxes.size(), size_t(1));
+    const QString text = job.messages.boxes.front().text;
+    QVERIFY2(QRegularExpression(QStringLiteral("^Error while printing\\.\\.\\.\r\n"
+                                               "Job #[0-9]+ does not exist\\.$"))
+                 .match(text)
+                 .hasMatch(),
+             qPrintable(text));
 }
 
 QTEST_MAIN(TestPrintCups)

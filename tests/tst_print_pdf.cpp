@@ -1,8 +1,10 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "print/print_job.h"
+#include "print/print_queue.h"
 #include "print/printer_sink.h"
 #include "support/display_rig.h"
+#include "support/message_checks.h"
 #include "support/print_fixture.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
@@ -15,7 +17,91 @@
 #include <QTest>
 
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+
+namespace {
+/// What a FakeQueue was given and did; the test keeps it while the sink owns
+/// the queue. The queue runs on the sink's thread, so every field is read and
+/// written under mutex.
+struct QueueLog {
+    std::mutex mutex;
+    std::condition_variable released;
+    QByteArray bytes;
+    QStringList calls; ///< "start", "write", "finish", "cancel"
+    QString failAt;    ///< the call that throws; empty: none
+    QString failure = QStringLiteral("Destination \"Paper\" is not accepting jobs.");
+    QString holdAt; ///< the call that answers only once the test lets it go
+    bool holding = false;
+
+    bool held() {
+        std::lock_guard lock(mutex);
+        return holding;
+    }
+    void letGo() {
+        std::lock_guard lock(mutex);
+        holdAt.clear();
+        released.notify_all();
+    }
+    QStringList callsMade() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+};
+
+class FakeQueue final : public PrintQueue {
+public:
+    explicit FakeQueue(QueueLog &log)
+        : log_(log) {}
+    void start() override { call(QStringLiteral("start")); }
+    void write(const char *data, size_t size) override {
+        call(QStringLiteral("write"));
+        std::lock_guard lock(log_.mutex);
+        log_.bytes.append(data, static_cast<qsizetype>(size));
+    }
+    void finish() override { call(QStringLiteral("finish")); }
+    void cancel() noexcept override {
+        std::lock_guard lock(log_.mutex);
+        log_.calls << QStringLiteral("cancel");
+    }
+
+private:
+    void call(const QString &name) {
+        std::unique_lock lock(log_.mutex);
+        log_.calls << name;
+        // Held at most a minute, so that a sink that never lets the test go
+        // on fails instead of hanging.
+        log_.holding = log_.holdAt == name;
+        log_.released.wait_for(lock, std::chrono::minutes(1), [&] { return log_.holdAt != name; });
+        log_.holding = false;
+        if (log_.failAt == name)
+            throw PrintError(log_.failure);
+    }
+    QueueLog &log_;
+};
+
+/// The fixture printed whole by the job onto a FakeQueue.
+struct QueueJob {
+    QueueJob() {
+        const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
+        stampPrintFixture(path);
+        rig.openViewedFile(path);
+        rig.st.PageTopOffset = 1;
+        job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    QTemporaryDir dir;
+    DisplayRig rig;
+    QueueLog log;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 1, 2064};
+    PrintJob job{rig.st, rig.renderer, rig.messages, panel, clock, range, [this] {
+                     return PrinterSink::openQueue(std::make_unique<FakeQueue>(log),
+                                                   PrintJob::PrintedLinesPerPage);
+                 }};
+};
+} // namespace
 
 /// The real sink in PDF mode, read back as text: the layout on paper.
 class TestPrintPdf : public QObject {
@@ -26,6 +112,13 @@ private slots:
     void pages();
     void cancelledDocumentIsNotWritten();
     void everyCharacterInItsColumn();
+    void queueTakesTheDocument();
+    void queueFailure_data();
+    void queueFailure();
+    void slowQueueLetsEventsThrough();
+    void laggingQueueLetsEventsThrough();
+    void cancelWithdrawsAJobHandedOver();
+    void cancelledBeforeTheQueueSendsNothing();
 };
 
 void TestPrintPdf::initTestCase() {
@@ -140,6 +233,140 @@ void TestPrintPdf::everyCharacterInItsColumn() {
     QCOMPARE(pages[0].value(10),
              QStringLiteral("        000000   417F2842 295C7F7F 5A797F78 20717F45    "
                             "A (B)\\  Zy x q E"));
+}
+
+void TestPrintPdf::queueTakesTheDocument() {
+    // The queue gets the very bytes the same job writes to a file.
+    QueueJob job;
+    job.job.PrintRange();
+    QCOMPARE(job.rig.messages.boxes.size(), size_t(0));
+    QCOMPARE(job.log.callsMade(), QStringList({QStringLiteral("start"), QStringLiteral("write"),
+                                               QStringLiteral("finish")}));
+
+    const QString pdf = job.dir.filePath(QStringLiteral("out.pdf"));
+    PrintJob fileJob(job.rig.st, job.rig.renderer, job.rig.messages, job.panel, job.clock,
+                     job.range,
+                     [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    fileJob.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    fileJob.PrintRange();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.startsWith("%PDF-1.4\n"));
+    QCOMPARE(job.log.bytes, written);
+}
+
+void TestPrintPdf::queueFailure_data() {
+    QTest::addColumn<QString>("failAt");
+    QTest::addColumn<QStringList>("calls");
+    // A job the queue opened is withdrawn, whichever call failed.
+    QTest::newRow("refused") << QStringLiteral("start")
+                             << QStringList{QStringLiteral("start"), QStringLiteral("cancel")};
+    QTest::newRow("gone while writing")
+        << QStringLiteral("write")
+        << QStringList{QStringLiteral("start"), QStringLiteral("write"), QStringLiteral("cancel")};
+    QTest::newRow("refused at the end")
+        << QStringLiteral("finish")
+        << QStringList{QStringLiteral("start"), QStringLiteral("write"), QStringLiteral("finish"),
+                       QStringLiteral("cancel")};
+}
+
+void TestPrintPdf::queueFailure() {
+    QFETCH(QString, failAt);
+    QFETCH(QStringList, calls);
+    QueueJob job;
+    job.log.failAt = failAt;
+    job.job.PrintRange();
+    QVERIFY_ONE_BOX(
+        job.rig.messages,
+        QStringLiteral("Error while printing...\r\nDestination \"Paper\" is not accepting jobs."),
+        48, QStringLiteral("Error!"));
+    QCOMPARE(job.log.callsMade(), calls);
+    QVERIFY(!job.job.running());
+}
+
+void TestPrintPdf::slowQueueLetsEventsThrough() {
+    // The queue holds its answer to the document's end for five passes
+    // through the window's events: the job passes through them meanwhile.
+    QueueJob job;
+    job.log.holdAt = QStringLiteral("finish");
+    int passesWhileHeld = 0;
+    job.panel.onEvents = [&](int) {
+        if (job.log.held() && ++passesWhileHeld == 5)
+            job.log.letGo();
+    };
+    job.job.PrintRange();
+    QCOMPARE(passesWhileHeld, 5);
+    QCOMPARE(job.rig.messages.boxes.size(), size_t(0));
+    QCOMPARE(job.log.callsMade(), QStringList({QStringLiteral("start"), QStringLiteral("write"),
+                                               QStringLiteral("finish")}));
+    QVERIFY(job.log.bytes.endsWith("%%EOF\n"));
+}
+
+void TestPrintPdf::laggingQueueLetsEventsThrough() {
+    // A queue that takes nothing till it is let go: the sink goes on while
+    // the queue lags less than its backlog behind, then waits for it, letting
+    // the events through, before the document's end.
+    QueueLog log;
+    log.holdAt = QStringLiteral("write");
+    auto sink = PrinterSink::openQueue(std::make_unique<FakeQueue>(log), 60);
+    bool ending = false;
+    int hookCalls = 0;
+    bool calledBeforeTheEnd = false;
+    sink->setWaitHook([&] {
+        if (++hookCalls == 1)
+            calledBeforeTheEnd = !ending;
+        log.letGo();
+        return false;
+    });
+    // Lines of 64 characters, 6 MiB of them and more in the document.
+    const QByteArray line(64, 'x');
+    for (int i = 0; i < 100000; ++i)
+        sink->printLatin1(line, LineEnd::Yes);
+    ending = true;
+    sink->endDoc();
+    QVERIFY(calledBeforeTheEnd);
+    QVERIFY(log.bytes.size() > 6 * 1024 * 1024);
+    QVERIFY(log.bytes.endsWith("%%EOF\n"));
+    const QStringList calls = log.callsMade();
+    QCOMPARE(calls.first(), QStringLiteral("start"));
+    QCOMPARE(calls.last(), QStringLiteral("finish"));
+    QVERIFY(!calls.contains(QStringLiteral("cancel")));
+}
+
+void TestPrintPdf::cancelWithdrawsAJobHandedOver() {
+    // Cancel while the queue takes the document's end: the job is withdrawn.
+    QueueJob job;
+    job.log.holdAt = QStringLiteral("finish");
+    job.panel.onEvents = [&](int) {
+        if (!job.log.held())
+            return;
+        job.job.cancel();
+        job.log.letGo();
+    };
+    job.job.PrintRange();
+    QVERIFY_ONE_BOX(job.rig.messages,
+                    QStringLiteral("Error while printing...\r\nCancelled by User"), 48,
+                    QStringLiteral("Error!"));
+    QCOMPARE(job.log.callsMade(),
+             QStringList({QStringLiteral("start"), QStringLiteral("write"),
+                          QStringLiteral("finish"), QStringLiteral("cancel")}));
+}
+
+void TestPrintPdf::cancelledBeforeTheQueueSendsNothing() {
+    // A document under a megabyte goes to the queue at its end only: a job
+    // cancelled before never reaches the queue.
+    QueueJob job;
+    job.panel.onEvents = [&](int pass) {
+        if (pass == 30)
+            job.job.cancel();
+    };
+    job.job.PrintRange();
+    QVERIFY_ONE_BOX(job.rig.messages,
+                    QStringLiteral("Error while printing...\r\nCancelled by User"), 48,
+                    QStringLiteral("Error!"));
+    QCOMPARE(job.log.callsMade(), QStringList());
+    QCOMPARE(job.log.bytes, QByteArray());
 }
 
 QTEST_MAIN(TestPrintPdf)

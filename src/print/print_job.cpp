@@ -21,6 +21,9 @@
 
 namespace {
 constexpr int HalfInch = 720;
+QString cancelledText() {
+    return QStringLiteral("Cancelled by User");
+}
 
 /// The open file as the job sees it: its length is asked once per pass
 /// through the window's events, not for every line, as a length query costs
@@ -139,6 +142,12 @@ void PrintJob::PrintRange() {
     bool failed = false;
     try {
         sink_ = openSink_();
+        // A sink that waits for its printer lets the window's events through
+        // meanwhile, as the line loop does, and learns of a cancel there.
+        sink_->setWaitHook([this] {
+            panel_.processPendingEvents();
+            return Cancelled;
+        });
         sink_->setFontName(QStringLiteral("Courier"));
         sink_->setFontBold(false);
         sink_->setFontSize(12);
@@ -181,7 +190,7 @@ void PrintJob::PrintRange() {
             } catch (const PrintError &) {
             }
             if (Cancelled) {
-                errText = QStringLiteral("Cancelled by User");
+                errText = cancelledText();
                 failed = true;
             }
         } else {
@@ -192,7 +201,8 @@ void PrintJob::PrintRange() {
             sink_->endDoc();
         }
     } catch (const PrintError &e) {
-        errText = e.text();
+        // A cancel seen while the sink waited for its printer ends it too.
+        errText = Cancelled ? cancelledText() : e.text();
         failed = true;
     } catch (const std::system_error &e) {
         errText = ErrorText(e.code().value());

@@ -9,3 +9,5 @@ PrintSink::~PrintSink() = default;
 void PrintSink::printLatin1(QByteArrayView text, LineEnd end) {
     print(QString::fromLatin1(text), end);
 }
+
+void PrintSink::setWaitHook(PrintWaitHook) {}

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 /// A failure of the printer or its driver; text() is what the user is shown.
@@ -16,6 +17,10 @@ private:
 };
 
 enum class LineEnd { No, Yes };
+
+/// What a sink calls again and again while it waits for the printer: it lets
+/// the window's events through and tells whether the user has cancelled.
+using PrintWaitHook = std::function<bool()>;
 
 /// Where the print job sends its text: a printer, a PDF file, a recorder.
 /// Like a line printer it keeps a current position: text is printed there and
@@ -40,4 +45,9 @@ public:
     virtual void endDoc() = 0;
     /// Discards the document; what was not yet sent is not printed.
     virtual void abortDoc() = 0;
+    /// Called while the sink waits for its printer. A sink that never waits
+    /// ignores it; one that waits without it lets no events through. When the
+    /// hook tells of a cancel while endDoc waits, endDoc withdraws the
+    /// document and throws PrintError.
+    virtual void setWaitHook(PrintWaitHook hook);
 };

@@ -1,11 +1,10 @@
 #include "print/printer_sink.h"
 
-#include <QDir>
+#include "print/print_handover.h"
+#include "print/print_queue.h"
+
 #include <QFile>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QProcess>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +26,9 @@ constexpr double LineSpacingEm = 1.25;
 constexpr double TwipsPerPoint = 20;
 /// What is kept before it is written to the file.
 constexpr size_t OutBytes = size_t(1) << 20;
+/// How long a wait for the queue goes before the window's events are let
+/// through again.
+constexpr std::chrono::milliseconds WaitSlice{20};
 
 /// The WinAnsiEncoding code each Latin-1 character prints as: the character
 /// itself where it has a glyph, a blank where it has none (the C0 and C1
@@ -90,56 +92,80 @@ QString systemError(int code) {
 } // namespace
 
 std::unique_ptr<PrinterSink> PrinterSink::openDefaultPrinter(int linesPerPage) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        throw PrintError(QStringLiteral("No default printer is installed"));
-    const QPrinter device(info, QPrinter::HighResolution);
-    if (!device.isValid())
-        throw PrintError(QStringLiteral("The default printer cannot be used"));
-    auto spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                  QStringLiteral("/nibbler-print-XXXXXX.pdf"));
-    if (!spool->open())
-        throw PrintError(QStringLiteral("No spool file can be made: ") + spool->errorString());
-    spool->close();
-    const QPageLayout layout = device.pageLayout();
-    std::unique_ptr<PrinterSink> sink(new PrinterSink(layout, spool->fileName(), linesPerPage));
-    sink->queue_ = info.printerName();
-    sink->pageSizeKey_ = layout.pageSize().key();
-    sink->spool_ = std::move(spool);
+    std::unique_ptr<PrinterSink> sink(
+        new PrinterSink(PrintPage(), QString(), nullptr, linesPerPage));
+    sink->pendingDefault_ = std::async(std::launch::async, findCupsDefault);
     return sink;
 }
 
-std::unique_ptr<PrinterSink> PrinterSink::openPdfFile(const QString &path, int linesPerPage) {
+namespace {
+PrintPage pdfPrinterLayout() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    return std::unique_ptr<PrinterSink>(new PrinterSink(printer.pageLayout(), path, linesPerPage));
-}
-
-PrinterSink::PrinterSink(const QPageLayout &layout, QString path, int linesPerPage)
-    : path_(std::move(path))
-    , linesPerPage_(std::max(1, linesPerPage)) {
+    const QPageLayout layout = printer.pageLayout();
     const QRectF full = layout.fullRect(QPageLayout::Point);
     const QRectF paint = layout.paintRect(QPageLayout::Point);
-    pageWidth_ = full.width();
-    pageHeight_ = full.height();
-    left_ = paint.left();
-    top_ = paint.top();
-    printableWidth_ = paint.width();
-    printableHeight_ = paint.height();
+    return {full.width(), full.height(), paint.left(), paint.top(), paint.width(), paint.height()};
+}
+} // namespace
+
+std::unique_ptr<PrinterSink> PrinterSink::openPdfFile(const QString &path, int linesPerPage) {
+    return std::unique_ptr<PrinterSink>(
+        new PrinterSink(pdfPrinterLayout(), path, nullptr, linesPerPage));
+}
+
+std::unique_ptr<PrinterSink> PrinterSink::openQueue(std::unique_ptr<PrintQueue> queue,
+                                                    int linesPerPage) {
+    return std::unique_ptr<PrinterSink>(
+        new PrinterSink(pdfPrinterLayout(), QString(), std::move(queue), linesPerPage));
+}
+
+PrinterSink::PrinterSink(const PrintPage &page, QString path, std::unique_ptr<PrintQueue> queue,
+                         int linesPerPage)
+    : path_(std::move(path))
+    , queue_(std::move(queue))
+    , linesPerPage_(std::max(1, linesPerPage)) {
+    setPage(page);
+}
+
+void PrinterSink::setPage(const PrintPage &page) {
+    pageWidth_ = page.width;
+    pageHeight_ = page.height;
+    left_ = page.left;
+    top_ = page.top;
+    printableWidth_ = page.printableWidth;
+    printableHeight_ = page.printableHeight;
     setFontSize(points_);
+}
+
+void PrinterSink::settle() {
+    if (!pendingDefault_.valid())
+        return;
+    // A cancel meanwhile is seen by the job once the page is known.
+    while (pendingDefault_.wait_for(WaitSlice) != std::future_status::ready)
+        if (waitHook_)
+            waitHook_();
+    const CupsDefault found = pendingDefault_.get();
+    queue_ = openCupsQueue(found.queue, QStringLiteral("Nibbler"), found.media);
+    setPage(found.page);
 }
 
 PrinterSink::~PrinterSink() {
     if (begun_ && !ended_ && !aborted_) {
-        // Not ended: the file is closed as it is and never handed to a queue.
+        // Not ended: the file is removed, the queue's job withdrawn.
         closeFile();
         discardOutput();
     }
 }
 
+void PrinterSink::setWaitHook(PrintWaitHook hook) {
+    waitHook_ = std::move(hook);
+}
+
 void PrinterSink::setFontName(const QString &) {}
 
 void PrinterSink::setFontSize(double points) {
+    settle();
     points_ = points;
     cellTwips_ = CellEm * points_ * TwipsPerPoint;
     // The pitch in whole thousandths of a point, as the document states it,
@@ -228,11 +254,15 @@ void PrinterSink::begin() {
         return;
     if (aborted_ || ended_)
         throw PrintError(QStringLiteral("The document has already ended"));
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                 0644);
-    if (fd_ < 0)
-        throw PrintError(QStringLiteral("The printer cannot start the document: ") +
-                         systemError(errno));
+    if (queue_) {
+        handover_ = std::make_unique<PrintHandover>(std::move(queue_));
+    } else {
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                     0644);
+        if (fd_ < 0)
+            throw PrintError(QStringLiteral("The printer cannot start the document: ") +
+                             systemError(errno));
+    }
     begun_ = true;
     objectOffsets_.assign(6, 0);
     out_.put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -334,6 +364,7 @@ void PrinterSink::lineEnd(LineEnd end) {
 }
 
 void PrinterSink::print(const QString &text, LineEnd end) {
+    settle();
     begin();
     if ((line_ + 1) * pitch_ > printableHeight_ + 0.5)
         newPage();
@@ -353,6 +384,7 @@ void PrinterSink::print(const QString &text, LineEnd end) {
 }
 
 void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
+    settle();
     begin();
     if ((line_ + 1) * pitch_ > printableHeight_ + 0.5)
         newPage();
@@ -406,10 +438,12 @@ int PrinterSink::textWidth(const QString &text) {
 }
 
 int PrinterSink::printableWidth() {
+    settle();
     return static_cast<int>(std::llround(printableWidth_ * TwipsPerPoint));
 }
 
 void PrinterSink::newPage() {
+    settle();
     begin();
     finishPage();
     startPage();
@@ -457,6 +491,19 @@ void PrinterSink::endDoc() {
         out_.putNumber(static_cast<double>(xref));
         out_.put("\n%%EOF\n");
         flush();
+        if (handover_) {
+            if (!cancelSeen_) {
+                handover_->finish();
+                cancelSeen_ = waitForHandover(Until::Done);
+            }
+            if (cancelSeen_)
+                throw PrintError(QStringLiteral("The job was cancelled"));
+            const QString failure = handover_->failure();
+            if (!failure.isEmpty())
+                throw PrintError(failure);
+            handover_.reset();
+            return;
+        }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
@@ -467,12 +514,34 @@ void PrinterSink::endDoc() {
         discardOutput();
         throw;
     }
-    if (spool_)
-        submitSpool();
 }
 
 void PrinterSink::flush() {
-    out_.writeTo(fd_);
+    if (!handover_) {
+        out_.writeTo(fd_);
+        return;
+    }
+    const std::string_view kept = out_.kept();
+    handover_->put(kept.data(), kept.size());
+    out_.handedOver();
+    if (!cancelSeen_ && waitForHandover(Until::BelowBacklog))
+        cancelSeen_ = true;
+}
+
+bool PrinterSink::waitForHandover(Until until) {
+    bool cancelled = false;
+    for (;;) {
+        const bool reached = until == Until::Done ? handover_->waitDone(WaitSlice)
+                                                  : handover_->waitBelowBacklog(WaitSlice);
+        if (reached)
+            return cancelled;
+        if (!waitHook_ || !waitHook_() || cancelled)
+            continue;
+        cancelled = true;
+        if (until == Until::BelowBacklog)
+            return cancelled;
+        handover_->cancel(); // and on till the queue has withdrawn the job
+    }
 }
 
 void PrinterSink::closeFile() {
@@ -481,35 +550,15 @@ void PrinterSink::closeFile() {
     fd_ = -1;
 }
 
-void PrinterSink::submitSpool() {
-    QProcess lp;
-    QStringList arguments{QStringLiteral("-d"), queue_, QStringLiteral("-t"),
-                          QStringLiteral("Nibbler")};
-    if (!pageSizeKey_.isEmpty())
-        arguments << QStringLiteral("-o") << QStringLiteral("media=") + pageSizeKey_;
-    arguments << QStringLiteral("--") << spool_->fileName();
-    lp.start(QStringLiteral("lp"), arguments);
-    if (!lp.waitForStarted())
-        throw PrintError(QStringLiteral("The print queue cannot be reached (lp: ") +
-                         lp.errorString() + QLatin1Char(')'));
-    lp.closeWriteChannel();
-    if (!lp.waitForFinished(120000) || lp.exitStatus() != QProcess::NormalExit ||
-        lp.exitCode() != 0) {
-        const QString reason = QString::fromLocal8Bit(lp.readAllStandardError())
-                                   .trimmed()
-                                   .section(QLatin1Char('\n'), 0, 0);
-        throw PrintError(reason.isEmpty() ? QStringLiteral("The print queue refused the document")
-                                          : reason);
-    }
-    spool_.reset();
-}
-
 void PrinterSink::discardOutput() {
-    if (spool_) {
-        spool_.reset(); // removes the spool file
+    if (!handover_) {
+        QFile::remove(path_);
         return;
     }
-    QFile::remove(path_);
+    handover_->cancel();
+    // The queue withdraws the job on its thread; the window goes on meanwhile.
+    waitForHandover(Until::Done);
+    handover_.reset();
 }
 
 void PrinterSink::abortDoc() {

@@ -1,25 +1,31 @@
 #pragma once
 
+#include "print/print_queue.h"
 #include "print/print_sink.h"
 
-#include <QPageLayout>
 #include <QString>
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-class QTemporaryFile;
+class PrintHandover;
 
 /// The print sink on paper: a PDF document written by the sink itself, on the
-/// page layout of the system's default printer (with its current settings, no
-/// printer dialog) or of a PDF printer, into a file of the caller's or into a
-/// private spool file that is handed to the printer's queue (lp) at endDoc.
-/// abortDoc deletes the file, so nothing of a cancelled job reaches the
-/// printer. The document is started with the first text, so a job that prints
-/// nothing sends nothing.
+/// page layout of the system's default printer (its default medium, no printer
+/// dialog; the scheduler is asked on a thread of its own, and the first call
+/// that needs the page waits for the answer as endDoc waits for the queue) or
+/// of a PDF printer, into a file of the caller's or
+/// streamed to the printer's queue (CUPS). The queue takes the document on a
+/// thread of its own, a megabyte at a time, and its job is opened with the
+/// first megabyte or at endDoc, whichever comes first; the sink waits for it
+/// only while it lags far behind and at endDoc, and lets the window's events
+/// through meanwhile (setWaitHook). abortDoc deletes the file or withdraws the
+/// queue's job, so nothing of a cancelled job is printed. The document is
+/// started with the first text, so a job that prints nothing sends nothing.
 ///
 /// The text is set in Courier and Courier-Bold, two of the standard fonts
 /// every PDF reader and printer has, so no font is embedded: each character
@@ -34,10 +40,14 @@ class QTemporaryFile;
 /// not hold linesPerPage lines at that spacing.
 class PrinterSink final : public PrintSink {
 public:
-    /// Throws PrintError when no default printer is installed.
+    /// The first call that needs the page throws PrintError when no default
+    /// printer is installed or the scheduler cannot be asked.
     static std::unique_ptr<PrinterSink> openDefaultPrinter(int linesPerPage);
     /// A PDF file at path, on the page layout Qt gives a PDF printer.
     static std::unique_ptr<PrinterSink> openPdfFile(const QString &path, int linesPerPage);
+    /// The same document handed to queue.
+    static std::unique_ptr<PrinterSink> openQueue(std::unique_ptr<PrintQueue> queue,
+                                                  int linesPerPage);
     ~PrinterSink() override;
     PrinterSink(const PrinterSink &) = delete;
     PrinterSink &operator=(const PrinterSink &) = delete;
@@ -53,12 +63,18 @@ public:
     void newPage() override;
     void endDoc() override;
     void abortDoc() override;
+    void setWaitHook(PrintWaitHook hook) override;
 
     /// Line pitch in points.
     double linePitchPoints() const { return pitch_; }
 
 private:
-    PrinterSink(const QPageLayout &layout, QString path, int linesPerPage);
+    PrinterSink(const PrintPage &page, QString path, std::unique_ptr<PrintQueue> queue,
+                int linesPerPage);
+    void setPage(const PrintPage &page);
+    /// Waits for the default printer's page and queue, if they are still
+    /// being asked for, passing through the wait hook.
+    void settle();
     void begin();
     void startPage();
     void finishPage();
@@ -74,14 +90,22 @@ private:
     /// Starts object id here.
     void startObject(int id);
     void flush();
+    /// Waits for the hand-over until it has taken all of the document or,
+    /// with Until::BelowBacklog, enough of it, passing through the wait hook.
+    /// Tells whether the hook told of a cancel meanwhile; a cancel ends the
+    /// wait below the backlog at once, the other only once the queue is done.
+    enum class Until { BelowBacklog, Done };
+    bool waitForHandover(Until until);
     void closeFile();
-    void submitSpool();
     void discardOutput();
 
-    QString path_;  ///< the PDF file
-    QString queue_; ///< the printer to hand the spool to; empty for a PDF file
-    QString pageSizeKey_;
-    std::unique_ptr<QTemporaryFile> spool_;
+    std::future<CupsDefault> pendingDefault_; ///< the default printer, being asked for
+    QString path_;                            ///< the PDF file; empty for a queue
+    /// The queue the document goes to, until the hand-over takes it.
+    std::unique_ptr<PrintQueue> queue_;
+    std::unique_ptr<PrintHandover> handover_;
+    PrintWaitHook waitHook_;
+    bool cancelSeen_ = false; ///< the wait hook told of a cancel
     int fd_ = -1;
 
     // The page, in points from its lower left corner.
@@ -131,6 +155,13 @@ private:
         bool full() const;
         /// Writes what is kept to fd. Throws PrintError.
         void writeTo(int fd);
+        /// What is kept, for handedOver.
+        std::string_view kept() const { return {data_.get(), used_}; }
+        /// Forgets what is kept, which has gone elsewhere.
+        void handedOver() {
+            written_ += static_cast<int64_t>(used_);
+            used_ = 0;
+        }
 
     private:
         void grow(size_t n);

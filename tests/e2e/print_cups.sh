@@ -6,6 +6,10 @@
 # queue is empty and compares the PDF's text with the expected pages (header,
 # information block, dump lines, a summary, 48 body lines on page 1, 56 on
 # page 2). Then a cancelled job must leave the queue and the PDF untouched.
+# A scheduler that stops answering for a while (SIGSTOP) only delays the job;
+# a queue that refuses jobs (cupsreject) is reported with the scheduler's
+# text; a job cancelled after the queue has begun to take it is withdrawn
+# (cancelled, nothing printed); a queue deleted during the job is reported.
 # Everything it changed is put back at the end and its cupsd is stopped.
 #
 #   bash tests/e2e/print_cups.sh BUILD_DIR
@@ -44,7 +48,7 @@ if [[ $(id -u) != 0 ]]; then
     echo "SKIP: cupsd and lpadmin need root (CI runs this as root)" >&2
     exit 77
 fi
-for tool in cupsd lpadmin lpstat lpoptions pdftotext; do
+for tool in cupsd lpadmin lpstat lpoptions cupsreject cupsaccept pdftotext; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 [[ -r "$PPD_FILE" ]] || skip "no $PPD_FILE (cups-filters)"
@@ -89,8 +93,8 @@ cleanup() {
 trap cleanup EXIT
 
 run_step() { # STEP: one step of the QtTest program against the queue
-    NIBBLER_PRINT_CUPS_PDF="$OUT" NIBBLER_PRINT_CUPS_STEP="$1" QT_QPA_PLATFORM=offscreen \
-        "$TST" "$1" || fail "step $1"
+    NIBBLER_PRINT_CUPS_PDF="$OUT" NIBBLER_PRINT_CUPS_STEP="$1" NIBBLER_PRINT_CUPS_QUEUE="$QUEUE" \
+        NIBBLER_PRINT_CUPS_PID="$CUPSD_PID" QT_QPA_PLATFORM=offscreen "$TST" "$1" || fail "step $1"
 }
 
 wait_for() { # SECONDS COMMAND...: until the command succeeds
@@ -136,4 +140,29 @@ queue_empty || fail "a cancelled job reached the queue: $(lpstat -o)"
 [[ "$(lpstat -W completed -o 2>/dev/null | wc -l)" == "$completed_before" ]] ||
     fail "a cancelled job was printed"
 [[ "$(sha256sum "$OUT")" == "$before" ]] || fail "a cancelled job changed the output"
+
+# A scheduler slow to answer: the job waits for it, letting the window's
+# events through, and the document arrives whole.
+rm -f "$OUT"
+run_step slowScheduler
+wait_for 120 queue_empty || fail "the queue did not empty: $(lpstat -o)"
+wait_for 30 test -s "$OUT" || fail "no PDF from the queue after a slow answer"
+run_step check
+echo "a slow scheduler delayed the job and the PDF holds the expected pages"
+
+# A queue that refuses jobs: reported, nothing printed.
+before=$(sha256sum "$OUT")
+cupsreject "$QUEUE" || fail "cupsreject"
+run_step refused
+cupsaccept "$QUEUE" || fail "cupsaccept"
+queue_empty || fail "a refused job stayed in the queue: $(lpstat -o)"
+[[ "$(sha256sum "$OUT")" == "$before" ]] || fail "a refused job changed the output"
+
+# A job cancelled while the queue takes it is withdrawn: nothing printed.
+run_step cancelHandedOver
+queue_empty || fail "a withdrawn job stayed in the queue: $(lpstat -o)"
+[[ "$(sha256sum "$OUT")" == "$before" ]] || fail "a withdrawn job changed the output"
+
+# Last, as it deletes the queue: a queue that disappears during the job.
+run_step queueVanishes
 echo "PASS: print_cups"
