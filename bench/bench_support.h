@@ -62,10 +62,9 @@ public:
     int height() const override { return 243; }
     int textHeight() const override { return 15; }
     void clear() override {}
-    void scrollPixels(int) override {}
+    void scrollPixels(int, int) override {}
     void fillRect(int, int, int, int, uint32_t) override {}
     void drawText(int, int, QByteArrayView, uint32_t) override {}
-    void drawLine(int, int, int, int, int, uint32_t) override {}
 };
 
 /// A main window without controls: the search engine runs without drawing.

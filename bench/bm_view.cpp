@@ -28,7 +28,6 @@ struct Display {
         state.OpenFileName = path;
         state.FileNumber = PosixFileSystem().openReadOnly(path);
         renderer.measureDisplay();
-        renderer.setSeparator(382, 288);
     }
 };
 

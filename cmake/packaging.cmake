@@ -1,8 +1,11 @@
 # Installation of the desktop integration and the Debian package.
 #
-#   cmake --install build --prefix ~/.local      # or /usr/local, as root
+#   cmake --install build                        # into CMAKE_INSTALL_PREFIX
 #   (cd build && cpack -G DEB)                   # nibbler_<version>_<arch>.deb
 #
+# Configure the prefix (-DCMAKE_INSTALL_PREFIX=~/.local for a user's own
+# copy) rather than giving --prefix to the install: the program knows it, and
+# keeps its settings in the user's config folder only when it runs from there.
 # The executable goes to bin/ (src/CMakeLists.txt); the launcher and the icons
 # go to their XDG places under share/, so that desktops list Nibbler in their
 # menus and offer it in "Open with" for any file. Software centres read the
@@ -78,6 +81,7 @@ else()
         "libqt6widgets6 (>= 6.2), libqt6printsupport6 (>= 6.2), libqt6gui6 (>= 6.2), \
 libqt6core6 (>= 6.2), libstdc++6, libc6")
 endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX ${NIBBLER_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TGZ)

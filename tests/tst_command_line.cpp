@@ -45,6 +45,9 @@ void TestCommandLine::parse_data() {
     row("--help after a file", {"a.bin", "--help"}, Action::ShowHelp, "", "", 0, "");
     row("--version", {"--version"}, Action::ShowVersion, "", "", 0, "");
     row("first of help and version", {"--version", "--help"}, Action::ShowVersion, "", "", 0, "");
+    row("-h", {"a.bin", "-h"}, Action::ShowHelp, "", "", 0, "");
+    row("-V", {"-V", "--offset"}, Action::ShowVersion, "", "", 0, "");
+    row("-- then -h is a file", {"--", "-h"}, Action::Run, "-h", "", 0, "");
     row("--offset", {"--offset", "1F00", "a.bin"}, Action::Run, "a.bin", "1F00", 0, "");
     row("--offset=", {"--offset=4096d", "a.bin"}, Action::Run, "a.bin", "4096d", 0, "");
     row("--offset after the file", {"a.bin", "--offset", "50%"}, Action::Run, "a.bin", "50%", 0,
@@ -90,6 +93,10 @@ void TestCommandLine::parse_data() {
         "nibbler: option '--help' takes no value");
     row("error before --help", {"-x", "--help"}, Action::Fail, "", "", 2,
         "nibbler: unknown option '-x'");
+    row("-v is not -V", {"-v"}, Action::Fail, "", "", 2, "nibbler: unknown option '-v'");
+    row("-H is not -h", {"-H"}, Action::Fail, "", "", 2, "nibbler: unknown option '-H'");
+    row("short options do not combine", {"-hV"}, Action::Fail, "", "", 2,
+        "nibbler: unknown option '-hV'");
 }
 
 void TestCommandLine::parse() {
@@ -126,8 +133,12 @@ void TestCommandLine::helpAndVersionText() {
     QVERIFY(help.errors.isEmpty());
     QCOMPARE(help.output, commandLineUsage());
     QVERIFY(help.output.startsWith(Usage));
-    for (const char *option : {"--offset OFFSET", "--help", "--version", "--  "})
+    for (const char *option : {"--offset OFFSET", "-h, --help", "-V, --version", "--  "})
         QVERIFY2(help.output.contains(option), option);
+
+    // The short forms say the same.
+    QCOMPARE(parseCommandLine({"-V"}).output, QByteArray("Nibbler 1.3\n"));
+    QCOMPARE(parseCommandLine({"-h"}).output, help.output);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -60,7 +60,7 @@ private slots:
     void clicksStopAutomaticScrolling_data();
     void clicksStopAutomaticScrolling();
     void fileNameIsShownAsPlainText();
-    void uncoveredDisplayRedrawsTheTopLine();
+    void uncoveredDisplayRedrawsThePageOnView();
     void keysOnTheDisplay_data();
     void keysOnTheDisplay();
     void wheelOverTheDisplayStepsLines();
@@ -602,17 +602,25 @@ void TestFormMain::fileNameIsShownAsPlainText() {
     QVERIFY(control<QLabel>("Label4")->text().contains(QStringLiteral("<b>")));
 }
 
-void TestFormMain::uncoveredDisplayRedrawsTheTopLine() {
+/// The paint of an uncovered display draws the page on view from the file,
+/// and leaves the position where line movement had put it.
+void TestFormMain::uncoveredDisplayRedrawsThePageOnView() {
     openFile(file(QStringLiteral("r.bin"), 8192));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     control<QScrollBar>("VScroll2")->setValue(2);
     QCOMPARE(st_->PageTopOffset, 513);
-    control<Tbox>("Tbox")->repaint(); // the paint the new page asked for
-    st_->ReadOffset = 4000;
-    control<Tbox>("Tbox")->repaint(); // as when the window is uncovered
-    QCOMPARE(st_->ReadOffset, 513);
+    auto *tbox = control<Tbox>("Tbox");
+    tbox->repaint(); // the paint the new page asked for
+    const QImage page = app_->surface().image().copy();
+    app_->surface().clear();
+    tbox->repaint();       // the paint the cleared picture asked for
+    st_->ReadOffset = 753; // the bottom line, as a held ArrowDn leaves it
+    tbox->repaint();       // as when the window is uncovered
+    QCOMPARE(app_->surface().image(), page);
+    QCOMPARE(st_->ReadOffset, 753);
     QCOMPARE(st_->PageTopOffset, 513);
+    QCOMPARE(st_->PageBottomOffset, 753);
 }
 
 void TestFormMain::keysOnTheDisplay_data() {

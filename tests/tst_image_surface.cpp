@@ -1,15 +1,22 @@
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "support/recorders.h"
 #include "view/image_surface.h"
+#include "view/renderer.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestImageSurface : public QObject {
     Q_OBJECT
 private slots:
-    void scrollMovesTheWholePictureByExactlyTheStep_data();
-    void scrollMovesTheWholePictureByExactlyTheStep();
+    void scrollMovesItsAreaByExactlyTheStep_data();
+    void scrollMovesItsAreaByExactlyTheStep();
     void textIsDrawnInCellsOfTheFontAdvance();
     void fittingFontFitsSixteenRowsOfSixtyFiveColumns();
     void newFontDrawsNewCells();
+    void lineStepsLeaveWhatAFreshPageShows_data();
+    void lineStepsLeaveWhatAFreshPageShows();
 };
 
 namespace {
@@ -23,21 +30,24 @@ uint32_t rowColour(const ImageSurface &surface, int row) {
 }
 } // namespace
 
-void TestImageSurface::scrollMovesTheWholePictureByExactlyTheStep_data() {
+void TestImageSurface::scrollMovesItsAreaByExactlyTheStep_data() {
     QTest::addColumn<int>("dy");
     QTest::newRow("up one line") << -15;
     QTest::newRow("down one line") << 15;
 }
 
-void TestImageSurface::scrollMovesTheWholePictureByExactlyTheStep() {
+void TestImageSurface::scrollMovesItsAreaByExactlyTheStep() {
     QFETCH(int, dy);
     ImageSurface surface(QSize(40, 60), QFont());
     paintRows(surface);
-    surface.scrollPixels(dy);
+    // The area is three lines of the 60 pixel rows; the rest below it stays.
+    surface.scrollPixels(dy, 45);
     for (int r = 0; r < 60; ++r) {
-        const int source = r - dy;
-        if (source >= 0 && source < 60)
+        const int source = r < 45 ? r - dy : r;
+        if (source >= 0 && source < 45)
             QCOMPARE(rowColour(surface, r), static_cast<uint32_t>(source + 1));
+        else if (r >= 45)
+            QCOMPARE(rowColour(surface, r), static_cast<uint32_t>(r + 1));
     }
 }
 
@@ -96,6 +106,72 @@ void TestImageSurface::newFontDrawsNewCells() {
             }
     QVERIFY(lowestInk >= QFontMetrics(small).height());
     QVERIFY(rightmostInk >= QFontMetrics(small).horizontalAdvance(QLatin1Char('#')));
+}
+
+namespace {
+/// The renderer on the display's picture, at its designed size and font.
+struct PictureRig {
+    explicit PictureRig(const QByteArray &path) {
+        st.OpenFileName = path;
+        st.FileNumber = PosixFileSystem().openReadOnly(path);
+        renderer.measureDisplay();
+    }
+    void showPage(int64_t top) {
+        st.ReadOffset = top;
+        int count = ViewState::PageBytes;
+        renderer.ReadAndShow(count);
+    }
+    /// One line step, as a tick of a held arrow button takes it.
+    void lineStep(bool forward) {
+        st.ArrowHeld = true;
+        st.ScrollForward = forward;
+        st.ReadOffset = forward ? st.PageBottomOffset + 16 : st.PageTopOffset - 16;
+        int count = ViewState::LineBytes;
+        renderer.ReadAndShow(count);
+        st.ArrowHeld = false;
+    }
+
+    ViewState st;
+    ImageSurface surface{QSize(545, 243), ImageSurface::fittingFixedFont(QSize(545, 243), 65, 16)};
+    RecordingMessages messages;
+    Renderer renderer{st, surface, messages};
+};
+} // namespace
+
+void TestImageSurface::lineStepsLeaveWhatAFreshPageShows_data() {
+    QTest::addColumn<int>("down"); // line steps toward the end first
+    QTest::addColumn<int>("up");   // then toward the start
+    QTest::addColumn<qint64>("pageTop");
+    // The page on view starts at 0x1000 + 1.
+    QTest::newRow("one line down") << 1 << 0 << qint64(0x1011);
+    QTest::newRow("three lines down") << 3 << 0 << qint64(0x1031);
+    QTest::newRow("a page and four lines down") << 20 << 0 << qint64(0x1141);
+    QTest::newRow("one line up") << 0 << 1 << qint64(0xFF1);
+    QTest::newRow("a page and four lines up") << 0 << 20 << qint64(0xEC1);
+    QTest::newRow("twenty down, seven up") << 20 << 7 << qint64(0x10D1);
+}
+
+/// However many line steps moved the page on view, its picture is the one a
+/// fresh draw of that page gives, pixel for pixel: the rows stand where a
+/// page puts them and nothing of a line pushed out stays behind.
+void TestImageSurface::lineStepsLeaveWhatAFreshPageShows() {
+    QFETCH(int, down);
+    QFETCH(int, up);
+    QFETCH(qint64, pageTop);
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("lines.bin"), countingBytes(64 * 1024));
+    PictureRig stepped(path);
+    stepped.showPage(0x1000 + 1);
+    for (int i = 0; i < down; ++i)
+        stepped.lineStep(true);
+    for (int i = 0; i < up; ++i)
+        stepped.lineStep(false);
+    QCOMPARE(stepped.st.PageTopOffset, pageTop);
+    QVERIFY(stepped.messages.boxes.empty());
+
+    PictureRig fresh(path);
+    fresh.showPage(pageTop);
+    QCOMPARE(stepped.surface.image(), fresh.surface.image());
 }
 
 QTEST_MAIN(TestImageSurface)

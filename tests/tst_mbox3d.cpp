@@ -4,6 +4,7 @@
 #include "dialogs/mbox3d_layout.h"
 #include "dialogs/mbox3d_message_service.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -80,6 +81,8 @@ private slots:
     void escapeWithoutCancelButtonDoesNothing();
     void closingWithoutButtonKeepsLastResult();
     void textAndTitleArePlainText();
+    void titleTakesTheDesktopsTitleColours_data();
+    void titleTakesTheDesktopsTitleColours();
     void realFontWrapsAtDesignWidth();
     void dragWithLeftButtonMovesTheBox();
 };
@@ -346,6 +349,40 @@ void TestMBox3D::textAndTitleArePlainText() {
     QCOMPARE(box.titleLabel()->text(), QStringLiteral("<i>t</i>"));
     QCOMPARE(box.textLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(box.textLabel()->text(), QStringLiteral("<b>C:\\x</b> &amp;"));
+}
+
+void TestMBox3D::titleTakesTheDesktopsTitleColours_data() {
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<QColor>("highlightedText");
+    QTest::addColumn<QColor>("titleBack");
+    QTest::addColumn<QColor>("titleText");
+    QTest::newRow("readable pair") << QColor(0x15, 0x53, 0x9E) << QColor(Qt::white)
+                                   << QColor(0x15, 0x53, 0x9E) << QColor(Qt::white);
+    QTest::newRow("light text missing: alike")
+        << QColor(0x30, 0x30, 0x30) << QColor(0x30, 0x30, 0x30) << QColor(0x00, 0x00, 0x80)
+        << QColor(Qt::white);
+    QTest::newRow("too little contrast") << QColor(0xC0, 0xC0, 0xC0) << QColor(0xEE, 0xEE, 0xEE)
+                                         << QColor(0x00, 0x00, 0x80) << QColor(Qt::white);
+}
+
+void TestMBox3D::titleTakesTheDesktopsTitleColours() {
+    QFETCH(QColor, highlight);
+    QFETCH(QColor, highlightedText);
+    QFETCH(QColor, titleBack);
+    QFETCH(QColor, titleText);
+    const QPalette original = QApplication::palette();
+    QPalette desktop = original;
+    desktop.setColor(QPalette::Highlight, highlight);
+    desktop.setColor(QPalette::HighlightedText, highlightedText);
+    QApplication::setPalette(desktop);
+    MBox3D box(QStringLiteral("text"), 0, QStringLiteral("title"), 0);
+    QApplication::setPalette(original);
+    const QPalette title = box.titleLabel()->palette();
+    QCOMPARE(title.color(QPalette::Active, QPalette::Window), titleBack);
+    QCOMPARE(title.color(QPalette::Active, QPalette::WindowText), titleText);
+    QCOMPARE(title.color(QPalette::Inactive, QPalette::WindowText), titleText);
+    // The message itself is black on the designed grey, whatever the desktop.
+    QCOMPARE(box.textLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
 void TestMBox3D::realFontWrapsAtDesignWidth() {

@@ -50,7 +50,6 @@ private:
 void TestRenderer::init() {
     rig_ = std::make_unique<DisplayRig>();
     rig_->renderer.measureDisplay();
-    rig_->renderer.setSeparator(382, 288);
 }
 
 void TestRenderer::cleanup() {
@@ -89,7 +88,6 @@ void TestRenderer::pageRedrawDrawsSixteenRowsFromTheTop() {
     QCOMPARE(rows[15].text.left(7), QByteArray(" 0000F0"));
     QCOMPARE(rig_->st.PageTopOffset, 1);
     QCOMPARE(rig_->st.PageBottomOffset, 241);
-    QCOMPARE(rig_->surface.count(Op::Line), 0); // a page leaves the separator alone
 }
 
 void TestRenderer::sameOffsetRendersOnce() {
@@ -115,20 +113,20 @@ void TestRenderer::lineStepForwardScrollsUpAndDrawsTheBottomRow() {
     rig_->st.ScrollForward = true;
     rig_->st.ReadOffset = 257;
     render(16);
+    // The 16 rows of 15 pixels move, not the 3 pixels below them; the new
+    // line goes where a page puts its 16th row.
     const auto &ops = rig_->surface.ops;
-    QCOMPARE(ops.size(), size_t(4));
+    QCOMPARE(ops.size(), size_t(3));
     QCOMPARE(ops[0].kind, Op::Scroll);
     QCOMPARE(ops[0].y, -15);
+    QCOMPARE(ops[0].h, 240);
     QCOMPARE(ops[1].kind, Op::Fill);
-    QCOMPARE(ops[1].y, 243 - 15);
+    QCOMPARE(ops[1].y, 225);
     QCOMPARE(ops[1].h, 15);
     QCOMPARE(ops[1].colour, Colour::White);
     QCOMPARE(ops[2].kind, Op::Text);
-    QCOMPARE(ops[2].y, 243 - 15);
+    QCOMPARE(ops[2].y, 225);
     QCOMPARE(ops[2].text.left(7), QByteArray(" 000100"));
-    QCOMPARE(ops[3].kind, Op::Line); // the separator, repaired from the new row down
-    QCOMPARE(ops[3].x, 382);
-    QCOMPARE(ops[3].y, 228);
     QCOMPARE(rig_->st.PageBottomOffset, 257);
     QCOMPARE(rig_->st.PageTopOffset, 17);
 }
@@ -144,6 +142,7 @@ void TestRenderer::lineStepBackwardScrollsDownAndDrawsTheTopRow() {
     const auto &ops = rig_->surface.ops;
     QCOMPARE(ops[0].kind, Op::Scroll);
     QCOMPARE(ops[0].y, 15);
+    QCOMPARE(ops[0].h, 240);
     QCOMPARE(ops[1].kind, Op::Fill);
     QCOMPARE(ops[1].y, 0);
     QCOMPARE(ops[2].y, 0);

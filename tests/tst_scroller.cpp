@@ -44,6 +44,8 @@ private slots:
     void autoScrollSwitchesDirectionAtAnEnd();
     void autoScrollStopsItselfAtTheEnd();
     void speedBar();
+    void repaintBetweenTwoStepsLeavesThePosition_data();
+    void repaintBetweenTwoStepsLeavesThePosition();
     void readFailureIsReportedAndTheNextScrollWorks();
     void realReadFailure();
     void failureInAHandlerIsReportedOnceAndEndsLineMovement_data();
@@ -413,6 +415,107 @@ void TestScroller::speedBar() {
     rig_->ui.setSpeedValue(2000); // the right end: never 0 ms
     QCOMPARE(rig_->ui.speed, 1999);
     QCOMPARE(rig_->ui.timerInterval, 1);
+}
+
+namespace {
+/// What a repaint must leave as it found it.
+struct Position {
+    int64_t readOffset, pageTop, pageBottom, lastRender;
+    bool ignoreScrollChange, autoScrollOn, arrowHeld, scrollForward, redrawing, timerOn;
+    bool operator==(const Position &) const = default;
+};
+
+Position positionOf(const ViewerRig &rig) {
+    const ViewState &st = rig.st;
+    return {st.ReadOffset,         st.PageTopOffset, st.PageBottomOffset, st.LastRenderOffset,
+            st.IgnoreScrollChange, st.AutoScrollOn,  st.ArrowHeld,        st.ScrollForward,
+            st.Redrawing,          rig.ui.timerOn};
+}
+
+QByteArray describe(const Position &p) {
+    return QByteArrayLiteral("ReadOffset ") + QByteArray::number(p.readOffset) + " top " +
+           QByteArray::number(p.pageTop) + " bottom " + QByteArray::number(p.pageBottom) +
+           " last render " + QByteArray::number(p.lastRender) + " flags " +
+           QByteArray::number(p.ignoreScrollChange) + QByteArray::number(p.autoScrollOn) +
+           QByteArray::number(p.arrowHeld) + QByteArray::number(p.scrollForward) +
+           QByteArray::number(p.redrawing) + " timer " + QByteArray::number(p.timerOn);
+}
+} // namespace
+
+void TestScroller::repaintBetweenTwoStepsLeavesThePosition_data() {
+    QTest::addColumn<QString>("movement");
+    QTest::addColumn<qint64>("from");     // 0-based offset of the page on view at the start
+    QTest::addColumn<int>("stepsBefore"); // ticks (or wheel notches) before the repaint
+    QTest::addColumn<qint64>("pageTop");  // PageTopOffset after one more step
+    // A notch of the wheel is three lines.
+    QTest::newRow("automatic down, first page, before the first tick")
+        << QStringLiteral("auto down") << qint64(0) << 0 << qint64(0x11);
+    QTest::newRow("automatic down, first page")
+        << QStringLiteral("auto down") << qint64(0) << 3 << qint64(0x41);
+    QTest::newRow("automatic down, middle")
+        << QStringLiteral("auto down") << qint64(0x8000) << 3 << qint64(0x8041);
+    QTest::newRow("automatic up, middle")
+        << QStringLiteral("auto up") << qint64(0x8000) << 3 << qint64(0x7FC1);
+    QTest::newRow("held ArrowDn, first page")
+        << QStringLiteral("arrow down") << qint64(0) << 3 << qint64(0x41);
+    QTest::newRow("held ArrowDn, middle")
+        << QStringLiteral("arrow down") << qint64(0x8000) << 3 << qint64(0x8041);
+    QTest::newRow("held ArrowUp, middle")
+        << QStringLiteral("arrow up") << qint64(0x8000) << 3 << qint64(0x7FC1);
+    QTest::newRow("wheel down, middle")
+        << QStringLiteral("wheel down") << qint64(0x8000) << 1 << qint64(0x8061);
+    QTest::newRow("wheel up, middle")
+        << QStringLiteral("wheel up") << qint64(0x8000) << 1 << qint64(0x7FA1);
+}
+
+/// A paint of the display (the window uncovered, the automatic-scrolling
+/// controls shown) between two steps of line movement draws the page on view
+/// and changes nothing of the position: the next step adds the line after
+/// the one added last, and the picture's lines follow one another.
+void TestScroller::repaintBetweenTwoStepsLeavesThePosition() {
+    QFETCH(QString, movement);
+    QFETCH(qint64, from);
+    QFETCH(int, stepsBefore);
+    QFETCH(qint64, pageTop);
+    open(64 * 1024);
+    rig_->scroller.goToOffset(from);
+    const bool up = movement.endsWith(QLatin1String("up"));
+    const auto step = [&] {
+        if (movement.startsWith(QLatin1String("wheel")))
+            rig_->scroller.wheelLines(up ? -3 : 3);
+        else
+            tick();
+    };
+    if (movement.startsWith(QLatin1String("auto"))) {
+        rig_->ui.upSelected = up;
+        rig_->scroller.startAutoScroll();
+    } else if (movement.startsWith(QLatin1String("arrow"))) {
+        rig_->scroller.arrowPressed(up ? Arrow::Up : Arrow::Down, true);
+    }
+    for (int i = 0; i < stepsBefore; ++i)
+        step();
+
+    const Position before = positionOf(*rig_);
+    const QList<QByteArray> picture = rig_->surface.picture();
+    rig_->surface.ops.clear();
+    rig_->renderer.repaintPage();
+    QCOMPARE(rig_->surface.textOps().size(), size_t(16)); // the page was drawn again
+    QCOMPARE(rig_->surface.picture(), picture);
+    const Position after = positionOf(*rig_);
+    QVERIFY2(after == before, "before: " + describe(before) + ", after: " + describe(after));
+
+    step();
+    QCOMPARE(rig_->st.PageTopOffset, pageTop);
+    QCOMPARE(rig_->st.PageBottomOffset, pageTop + 240);
+    QList<QByteArray> labels;
+    for (const QByteArray &line : rig_->surface.shownLines())
+        labels.push_back(line.left(6));
+    QList<QByteArray> expected;
+    for (int64_t line = pageTop - 1; line < pageTop - 1 + 256; line += 16)
+        expected.push_back(QByteArray::number(line, 16).toUpper().rightJustified(6, '0'));
+    QCOMPARE(labels, expected);
+    if (movement.startsWith(QLatin1String("auto")))
+        QVERIFY(rig_->st.AutoScrollOn);
 }
 
 void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {

@@ -4,6 +4,7 @@
 #include "support/as_nobody.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ void write(const QString &path, const QByteArray &bytes) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ExecutablePlace)
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -55,9 +58,14 @@ private slots:
     void failedWritesAreSilent();
     void hugeFileIsNeitherReadWholeNorRewritten();
     void fifoDoesNotBlock();
+    void crashLeftoversRemovedAtTheNextWrite();
+    void unwritableConfigFolderIsQuiet();
 
     void settingsPathRule_data();
     void settingsPathRule();
+    void executablePlace_data();
+    void executablePlace();
+    void readOnlyCopyKeepsItsSettingsElsewhere();
     void settingsPathOfThisProgram();
 
 private:
@@ -309,8 +317,12 @@ void TestSettings::readOnlyFileUntouched() {
     struct stat old {};
     QVERIFY(::stat(path.constData(), &old) == 0);
 
-    // Root may write any file, so as root the write is tried by an unprivileged
-    // child process, which can still read the file and write its folder.
+    // Nobody may write it, so whoever runs the program leaves it alone, root too.
+    QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+    QCOMPARE(readAll(iniPath()), before);
+
+    // A user who may not write it leaves it alone: as root, an unprivileged
+    // child process tries, which can still read the file and write its folder.
     enum Outcome { NotWritten, Written, NoUnprivilegedUser };
     const auto tryWrite = [&] {
         return WriteOption(*state_, QString::fromLatin1(OptionMinimized), true) ? Written
@@ -399,33 +411,192 @@ void TestSettings::fifoDoesNotBlock() {
     QVERIFY(!QFileInfo(iniPath()).isFile());
 }
 
+void TestSettings::crashLeftoversRemovedAtTheNextWrite() {
+    const QDir dir(dir_->path());
+    for (const char *name : {".nibbler.INI.aZ09xy", ".nibbler.INI.QQQQQQ", ".nibbler.INI.abc12",
+                             ".nibbler.INI.abc1234", ".nibbler.INI.ab-123", ".other.INI.aZ09xy",
+                             "nibbler.INI.aZ09xy", ".nibbler.INI.aZ09xy~"})
+        write(dir.filePath(QString::fromLatin1(name)), "left");
+    write(dir.filePath(QStringLiteral("target")), "kept");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")),
+                        dir.filePath(QStringLiteral(".nibbler.INI.Link00"))));
+    QVERIFY(dir.mkdir(QStringLiteral(".nibbler.INI.Dir000")));
+    // What a crash left is older than a write in flight; this one may be
+    // another instance's, about to be renamed.
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-120);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    write(dir.filePath(QStringLiteral(".nibbler.INI.Fresh0")), "in flight");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        write(dir.filePath(QStringLiteral(".nibbler.INI.Other0")), "someone else's");
+        QVERIFY(
+            ::chown(
+                QFile::encodeName(dir.filePath(QStringLiteral(".nibbler.INI.Other0"))).constData(),
+                12345, 12345) == 0);
+    }
+
+    QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
+
+    QStringList kept{QStringLiteral(".nibbler.INI.Fresh0"),
+                     QStringLiteral(".nibbler.INI.Dir000"),
+                     QStringLiteral(".nibbler.INI.Link00"),
+                     QStringLiteral(".nibbler.INI.ab-123"),
+                     QStringLiteral(".nibbler.INI.abc12"),
+                     QStringLiteral(".nibbler.INI.abc1234"),
+                     QStringLiteral(".nibbler.INI.aZ09xy~"),
+                     QStringLiteral(".other.INI.aZ09xy"),
+                     QStringLiteral("nibbler.INI"),
+                     QStringLiteral("nibbler.INI.aZ09xy"),
+                     QStringLiteral("target")};
+    if (root)
+        kept.append(QStringLiteral(".nibbler.INI.Other0"));
+    kept.sort();
+    QStringList now =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    now.sort();
+    QCOMPARE(now, kept);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("target"))), QByteArray("kept"));
+    QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\n"));
+}
+
+void TestSettings::unwritableConfigFolderIsQuiet() {
+    // XDG_CONFIG_HOME names a folder its user may not write: the settings
+    // file cannot be made there, and nothing tells the user.
+    const QString config = dir_->filePath(QStringLiteral("config"));
+    QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(::chmod(QFile::encodeName(config).constData(), 0555) == 0);
+    state_->IniFilePath = settingsFilePath(QStringLiteral("/usr/bin/nibbler"),
+                                           ExecutablePlace::Installed, config, dir_->path());
+    QCOMPARE(state_->IniFilePath, config + QStringLiteral("/nibbler/nibbler.INI"));
+
+    enum Outcome { NotWritten, Written, NoUnprivilegedUser };
+    const auto tryWrite = [&] {
+        return WriteOption(*state_, QString::fromLatin1(OptionMinimized), true) ? Written
+                                                                                : NotWritten;
+    };
+    const std::optional<int> outcome =
+        ::geteuid() != 0 ? std::optional<int>(tryWrite())
+                         : exitStatusAsNobody(
+                               [&] {
+                                   return ::access(QFile::encodeName(config).constData(), X_OK) == 0
+                                              ? tryWrite()
+                                              : NoUnprivilegedUser;
+                               },
+                               NoUnprivilegedUser);
+    QVERIFY2(outcome, "the child process did not run to its end");
+    QVERIFY2(*outcome != NoUnprivilegedUser, "user 65534 could not reach the folder");
+    QCOMPARE(*outcome, int(NotWritten));
+    QVERIFY(QDir(config).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                 QDir::NoDotAndDotDot));
+    QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
+}
+
 void TestSettings::settingsPathRule_data() {
     QTest::addColumn<QString>("exe");
-    QTest::addColumn<bool>("writable");
+    QTest::addColumn<ExecutablePlace>("place");
     QTest::addColumn<QString>("xdg");
     QTest::addColumn<QString>("path");
-    QTest::newRow("beside a writable executable") << "/home/ann/bin/nibbler" << true << "/cfg"
-                                                  << "/home/ann/bin/nibbler.INI";
-    QTest::newRow("extension dropped") << "/opt/nib/NIBBLER.EXE" << true << ""
-                                       << "/opt/nib/NIBBLER.INI";
-    QTest::newRow("installed, XDG_CONFIG_HOME set")
-        << "/usr/bin/nibbler" << false << "/home/ann/cfg"
+    QTest::newRow("build tree: beside the executable")
+        << "/home/ann/src/build/src/nibbler" << ExecutablePlace::WritableFolder << "/cfg"
+        << "/home/ann/src/build/src/nibbler.INI";
+    QTest::newRow("copied folder, extension dropped")
+        << "/opt/nib/NIBBLER.EXE" << ExecutablePlace::WritableFolder << ""
+        << "/opt/nib/NIBBLER.INI";
+    QTest::newRow("copied to a read-only folder")
+        << "/opt/nib/nibbler" << ExecutablePlace::ReadOnlyFolder << "/home/ann/cfg"
         << "/home/ann/cfg/nibbler/nibbler.INI";
-    QTest::newRow("installed, XDG_CONFIG_HOME unset") << "/usr/bin/nibbler" << false << ""
-                                                      << "/home/ann/.config/nibbler/nibbler.INI";
-    QTest::newRow("installed, XDG_CONFIG_HOME relative is ignored")
-        << "/usr/bin/nibbler" << false << "cfg"
+    QTest::newRow("installed, XDG_CONFIG_HOME set")
+        << "/usr/bin/nibbler" << ExecutablePlace::Installed << "/home/ann/cfg"
+        << "/home/ann/cfg/nibbler/nibbler.INI";
+    QTest::newRow("installed, XDG_CONFIG_HOME unset")
+        << "/usr/bin/nibbler" << ExecutablePlace::Installed << ""
         << "/home/ann/.config/nibbler/nibbler.INI";
-    QTest::newRow("installed under another name") << "/usr/local/bin/hexview" << false << "/x/"
-                                                  << "/x/nibbler/hexview.INI";
+    QTest::newRow("installed, XDG_CONFIG_HOME relative is ignored")
+        << "/usr/bin/nibbler" << ExecutablePlace::Installed << "cfg"
+        << "/home/ann/.config/nibbler/nibbler.INI";
+    QTest::newRow("installed under another name")
+        << "/usr/local/bin/hexview" << ExecutablePlace::Installed << "/x/"
+        << "/x/nibbler/hexview.INI";
 }
 
 void TestSettings::settingsPathRule() {
     QFETCH(QString, exe);
-    QFETCH(bool, writable);
+    QFETCH(ExecutablePlace, place);
     QFETCH(QString, xdg);
     QFETCH(QString, path);
-    QCOMPARE(settingsFilePath(exe, writable, xdg, QStringLiteral("/home/ann")), path);
+    QCOMPARE(settingsFilePath(exe, place, xdg, QStringLiteral("/home/ann")), path);
+}
+
+void TestSettings::executablePlace_data() {
+    // Paths below a temporary folder that holds prefix/bin, prefix/bin/sub,
+    // prefix/binaries, build/src and a link "linked" to prefix. The folders
+    // are writable, as /usr/bin is for root.
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QStringList>("binDirs");
+    QTest::addColumn<ExecutablePlace>("place");
+    QTest::newRow("in the install prefix's bin")
+        << "prefix/bin/nibbler" << QStringList{"prefix/bin"} << ExecutablePlace::Installed;
+    QTest::newRow("below it") << "prefix/bin/sub/nibbler" << QStringList{"prefix/bin"}
+                              << ExecutablePlace::Installed;
+    QTest::newRow("run through a link to the prefix")
+        << "linked/bin/nibbler" << QStringList{"prefix/bin"} << ExecutablePlace::Installed;
+    QTest::newRow("prefix named through a link")
+        << "prefix/bin/nibbler" << QStringList{"linked/bin/"} << ExecutablePlace::Installed;
+    QTest::newRow("the package's bin, second")
+        << "prefix/bin/nibbler" << QStringList{"elsewhere/bin", "prefix/bin"}
+        << ExecutablePlace::Installed;
+    QTest::newRow("a folder whose name starts like bin")
+        << "prefix/binaries/nibbler" << QStringList{"prefix/bin"}
+        << ExecutablePlace::WritableFolder;
+    QTest::newRow("the prefix itself")
+        << "prefix/nibbler" << QStringList{"prefix/bin"} << ExecutablePlace::WritableFolder;
+    QTest::newRow("build tree") << "build/src/nibbler" << QStringList{"prefix/bin"}
+                                << ExecutablePlace::WritableFolder;
+    QTest::newRow("no install folder known")
+        << "build/src/nibbler" << QStringList{""} << ExecutablePlace::WritableFolder;
+}
+
+void TestSettings::executablePlace() {
+    QFETCH(QString, exe);
+    QFETCH(QStringList, binDirs);
+    QFETCH(ExecutablePlace, place);
+    const QDir dir(dir_->path());
+    for (const char *folder : {"prefix/bin/sub", "prefix/binaries", "build/src"})
+        QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("prefix")),
+                        dir.filePath(QStringLiteral("linked"))));
+    for (QString &binDir : binDirs) {
+        if (!binDir.isEmpty())
+            binDir = dir.filePath(binDir);
+    }
+    QCOMPARE(::executablePlace(dir.filePath(exe), binDirs), place);
+}
+
+void TestSettings::readOnlyCopyKeepsItsSettingsElsewhere() {
+    const QString folder = dir_->filePath(QStringLiteral("copy"));
+    QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    const QString exe = folder + QStringLiteral("/nibbler");
+    const QStringList binDirs{dir_->filePath(QStringLiteral("prefix/bin"))};
+    // Root may write any folder: the copy is looked at by an unprivileged user,
+    // who may enter the folder but not write it.
+    constexpr int CannotEnter = 99;
+    const auto place = [&] {
+        if (::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+            return CannotEnter;
+        return int(::executablePlace(exe, binDirs));
+    };
+    const std::optional<int> seen =
+        ::geteuid() != 0 ? std::optional<int>(place()) : exitStatusAsNobody(place, CannotEnter);
+    QVERIFY2(seen, "the child process did not run to its end");
+    QVERIFY2(*seen != CannotEnter, "user 65534 could not enter the folder");
+    QCOMPARE(*seen, int(ExecutablePlace::ReadOnlyFolder));
 }
 
 void TestSettings::settingsPathOfThisProgram() {

@@ -1,5 +1,6 @@
 #include "app/message_service.h"
 #include "app/view_state.h"
+#include "app/visible_text.h"
 #include "support/as_nobody.h"
 #include "support/eio_mount.h"
 #include "support/loop_device.h"
@@ -14,11 +15,61 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using Op = RecordingSurface::Op;
+
+namespace {
+
+/// What the program writes to standard error (file descriptor 2) while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+        : file_(std::tmpfile())
+        , saved_(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        if (file_ && saved_ >= 0)
+            ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() {
+        restore();
+        if (file_)
+            std::fclose(file_);
+    }
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+
+    /// Ends the capture and returns what was written.
+    QByteArray take() {
+        restore();
+        QByteArray text;
+        if (!file_)
+            return "<no capture>";
+        std::rewind(file_);
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
+            text.append(buf, qsizetype(n));
+        return text;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE *file_;
+    int saved_;
+};
+
+} // namespace
 
 class TestViewer : public QObject {
     Q_OBJECT
@@ -47,6 +98,11 @@ private slots:
     void failingDiskIsToldOncePerAction();
     void commandLineTrailingBlanks_data();
     void commandLineTrailingBlanks();
+    void commandLineFailureIsTold_data();
+    void commandLineFailureIsTold();
+    void onlyTheCommandLineIsTold();
+    void quotedForTerminal_data();
+    void quotedForTerminal();
     void lengthLabelAndScrollRangeFollowTheFile();
 
 private:
@@ -328,15 +384,30 @@ void TestViewer::commandLineKeepsCaseAndLeadingBlanks() {
 }
 
 void TestViewer::unusualFileNamesOpen_data() {
+    // The name as the label, the caption and the messages show it: on one line.
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("not valid UTF-8") << QByteArray("caf\xe9-\xff.bin");
-    QTest::newRow("dot-file") << QByteArray(".hidden");
-    QTest::newRow("looks like markup") << QByteArray("<b>x<i>&amp;");
-    QTest::newRow("blanks inside") << QByteArray("a b  c.bin");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("not valid UTF-8")
+        << QByteArray("caf\xe9-\xff.bin") << QStringLiteral(u"caf\uFFFD-\uFFFD.bin");
+    QTest::newRow("dot-file") << QByteArray(".hidden") << QStringLiteral(".hidden");
+    QTest::newRow("looks like markup")
+        << QByteArray("<b>x<i>&amp;") << QStringLiteral("<b>x<i>&amp;");
+    QTest::newRow("blanks inside") << QByteArray("a b  c.bin") << QStringLiteral("a b  c.bin");
+    QTest::newRow("line feed") << QByteArray("two\nlines.bin") << QStringLiteral("two\\nlines.bin");
+    QTest::newRow("carriage return, tab, escape")
+        << QByteArray("a\rb\tc\x1b[31md") << QStringLiteral("a\\rb\\tc\\x1b[31md");
+    QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral("del\\x7f");
+    QTest::newRow("next line (C1)")
+        << QByteArray("nel\xc2\x85.bin") << QStringLiteral("nel\\u0085.bin");
+    QTest::newRow("line separator")
+        << QByteArray("ls\xe2\x80\xa8.bin") << QStringLiteral("ls\\u2028.bin");
+    QTest::newRow("letters kept") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93.bin")
+                                  << QStringLiteral(u"caf\u00e9 \u2713.bin");
 }
 
 void TestViewer::unusualFileNamesOpen() {
     QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
     const QByteArray path = QFile::encodeName(dir_.path()) + '/' + name;
     FILE *f = ::fopen(path.constData(), "wb");
     QVERIFY(f);
@@ -344,10 +415,18 @@ void TestViewer::unusualFileNamesOpen() {
     ::fclose(f);
     openPath(path);
     QCOMPARE(rig_->st.OpenFileName, path);
-    QVERIFY(rig_->ui.label4.endsWith(QFile::decodeName(name)));
+    QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + dir_.path() + QLatin1Char('/') + shown);
     QCOMPARE(rig_->messages.beeps, 0);
     rig_->viewer.windowMinimized();
-    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + QFile::decodeName(name));
+    QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + shown);
+    rig_->viewer.windowRestored();
+
+    rig_->files.failOpenWith = EACCES;
+    openPath(path);
+    QVERIFY_ONE_BOX(rig_->messages,
+                    QStringLiteral("Cannot open ") + dir_.path() + QLatin1Char('/') + shown +
+                        QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(strerror(EACCES)),
+                    48, QStringLiteral("Error!"));
     rig_->viewer.CloseFileCommand();
     ::unlink(path.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
@@ -509,6 +588,112 @@ void TestViewer::commandLineTrailingBlanks() {
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     rig_->viewer.setCommandLine(folder + given.toUtf8());
     QCOMPARE(rig_->st.PendingOpenPath, folder + opened.toUtf8());
+}
+
+void TestViewer::commandLineFailureIsTold_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("missing") << "missing" << QByteArray("No such file or directory") << 1;
+    QTest::newRow("directory") << "directory" << QByteArray("Is a directory") << 1;
+    QTest::newRow("fifo") << "fifo" << QByteArray("Not a regular file or block device") << 1;
+    QTest::newRow("character device")
+        << "/dev/null" << QByteArray("Not a regular file or block device") << 1;
+    QTest::newRow("a file on the way") << "through-a-file" << QByteArray("Not a directory") << 1;
+    QTest::newRow("path of 4 KiB") << "long" << QByteArray("File name too long") << 1;
+    // The box tells it as well, after its own beep.
+    QTest::newRow("open refused") << "denied" << QByteArray("Permission denied") << 2;
+}
+
+void TestViewer::commandLineFailureIsTold() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    QFETCH(int, beeps);
+    const QByteArray folder = QFile::encodeName(dir_.path()) + '/';
+    QByteArray path;
+    if (kind == QLatin1String("missing")) {
+        path = folder + "no-such-file";
+    } else if (kind == QLatin1String("directory")) {
+        path = QFile::encodeName(dir_.path());
+    } else if (kind == QLatin1String("fifo")) {
+        path = folder + "pipe";
+        ::unlink(path.constData());
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("through-a-file")) {
+        path = file(QStringLiteral("plain.bin"), 10) + "/inside";
+    } else if (kind == QLatin1String("long")) {
+        // 4 KiB of folder names of 255 bytes: longer than any path may be.
+        path = folder;
+        while (path.size() < 4096)
+            path += QByteArray(255, 'd') + '/';
+        path += "file.bin";
+    } else if (kind == QLatin1String("denied")) {
+        path = file(QStringLiteral("denied.bin"), 10);
+        rig_->files.failOpenWith = EACCES;
+    } else {
+        path = kind.toLatin1();
+    }
+
+    StandardErrorCapture errors;
+    rig_->viewer.setCommandLine(path);
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(errors.take(), "nibbler: cannot open '" + path + "': " + reason + '\n');
+    QCOMPARE(rig_->messages.beeps, beeps);
+    QCOMPARE(int(rig_->messages.boxes.size()), beeps - 1);
+    QVERIFY(!rig_->st.fileOpen());
+    QVERIFY(rig_->ui.label4.isEmpty());
+}
+
+void TestViewer::onlyTheCommandLineIsTold() {
+    const QByteArray missing = QFile::encodeName(dir_.filePath(QStringLiteral("gone.bin")));
+    StandardErrorCapture errors;
+    // A file chosen in the dialog that vanished before the open.
+    rig_->ui.dialogPath = missing;
+    rig_->ui.dialogTitle = QStringLiteral("gone.bin");
+    rig_->viewer.OpenFileCommand();
+    // A file dropped on the minimized window that vanished before the restore.
+    rig_->viewer.windowMinimized();
+    rig_->viewer.filesDropped({missing});
+    rig_->viewer.windowRestored();
+    QCOMPARE(rig_->messages.beeps, 2);
+    QCOMPARE(errors.take(), QByteArray());
+
+    // Minimized at start, the command line's file is opened by a later File >
+    // Open; a drop meanwhile takes its place, and what fails then is not the
+    // command line's.
+    StandardErrorCapture later;
+    rig_->viewer.setCommandLine("/no/such/file");
+    rig_->viewer.OpenFileCommand();
+    rig_->viewer.OpenFileCommand(); // still pending: told again
+    rig_->viewer.windowMinimized();
+    rig_->viewer.filesDropped({missing});
+    rig_->viewer.windowRestored();
+    QCOMPARE(later.take(), QByteArray("nibbler: cannot open '/no/such/file': No such file or "
+                                      "directory\n"
+                                      "nibbler: cannot open '/no/such/file': No such file or "
+                                      "directory\n"));
+}
+
+void TestViewer::quotedForTerminal_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("quoted");
+    QTest::newRow("plain") << QByteArray("/tmp/a b.bin") << QByteArray("'/tmp/a b.bin'");
+    QTest::newRow("line breaks and tab")
+        << QByteArray("a\nb\rc\td") << QByteArray("'a\\nb\\rc\\td'");
+    QTest::newRow("escape and delete")
+        << QByteArray("\x1b[2J\x7f") << QByteArray("'\\x1b[2J\\x7f'");
+    QTest::newRow("quote and backslash") << QByteArray("it's\\") << QByteArray("'it\\'s\\\\'");
+    QTest::newRow("UTF-8 kept") << QByteArray("caf\xc3\xa9") << QByteArray("'caf\xc3\xa9'");
+    QTest::newRow("C1 control in UTF-8")
+        << QByteArray("nel\xc2\x85") << QByteArray("'nel\\xc2\\x85'");
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9\xc3\xa9")
+                               << QByteArray("'caf\\xe9\\xc3\\xa9'");
+}
+
+void TestViewer::quotedForTerminal() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, quoted);
+    QCOMPARE(::quotedForTerminal(path), quoted);
 }
 
 void TestViewer::lengthLabelAndScrollRangeFollowTheFile() {

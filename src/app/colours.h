@@ -10,4 +10,5 @@ constexpr uint32_t Red = 0xFF0000;
 constexpr uint32_t Green = 0x008000;
 constexpr uint32_t Grey = 0x808080;      ///< the main window's background, the dark bevel
 constexpr uint32_t LightGrey = 0xC0C0C0; ///< the dialogs' background
+constexpr uint32_t Navy = 0x000080;      ///< a selection, a title bar
 } // namespace Colour

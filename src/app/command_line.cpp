@@ -27,8 +27,8 @@ QByteArray commandLineUsage() {
         "  --offset OFFSET  open FILE with the line of OFFSET at the top of the page:\n"
         "                   hex (1F00, 0x1F00), decimal (4096d, #4096), a distance\n"
         "                   from the start (+N) or a share of the file (50%)\n"
-        "  --help           show this help and exit\n"
-        "  --version        show the version and exit\n"
+        "  -h, --help       show this help and exit\n"
+        "  -V, --version    show the version and exit\n"
         "  --               end of the options: a FILE named -x opens\n");
 }
 
@@ -48,13 +48,13 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             CommandLine help;
             help.action = CommandLine::Action::ShowHelp;
             help.output = commandLineUsage();
             return help;
         }
-        if (arg == "--version") {
+        if (arg == "--version" || arg == "-V") {
             CommandLine version;
             version.action = CommandLine::Action::ShowVersion;
             version.output = QByteArray(ViewState::AppName) + ' ' + ViewState::AppVersion + '\n';

@@ -30,7 +30,7 @@ inline constexpr int CommandLineUsageStatus = 2;
 QByteArray commandLineUsage();
 
 /// Reads the arguments after the program's name. Options are recognised up to
-/// "--", wherever they stand: --help, --version, --offset OFFSET and
+/// "--", wherever they stand: --help (-h), --version (-V), --offset OFFSET and
 /// --offset=OFFSET (the last one wins). Every other argument is a file operand;
 /// a lone "-" is one too. The first of --help, --version or an error decides;
 /// an unknown option, --offset without a value, an offset that is not of the

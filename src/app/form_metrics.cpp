@@ -2,15 +2,82 @@
 
 #include "app/twips.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 double logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
+
+/// Makes a window whose frame is larger than area as large as area allows;
+/// a window of fixed size keeps a fixed size.
+void shrinkToArea(QWidget *window, const QRect &area) {
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize limit = (area.size() - frame).expandedTo(QSize(1, 1));
+    const QSize size = window->size();
+    if (size.width() <= limit.width() && size.height() <= limit.height())
+        return;
+    const QSize fitted = size.boundedTo(limit);
+    // A layout that holds the window at its contents' size gives way to the screen.
+    if (QLayout *layout = window->layout();
+        layout && layout->sizeConstraint() == QLayout::SetFixedSize)
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+    if (window->minimumSize() == window->maximumSize()) {
+        window->setFixedSize(fitted);
+        return;
+    }
+    window->setMinimumSize(window->minimumSize().boundedTo(fitted));
+    window->resize(fitted);
+}
+
+/// The widths of the frame the window system draws around a window.
+QMargins frameMargins(const QWidget *window) {
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+/// Places its window again when the window's frame changes: the window system
+/// tells the frame only once the window is shown, after it was first placed;
+/// the window learns it at its next move, resize or activation.
+class FrameWatch final : public QObject {
+public:
+    static constexpr const char *Name = "nibblerFrameWatch";
+
+    explicit FrameWatch(QWidget *window)
+        : QObject(window)
+        , window_(window) {
+        setObjectName(QLatin1String(Name));
+        window->installEventFilter(this);
+    }
+
+    void placed() { frame_ = frameMargins(window_); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (watched != window_ || (type != QEvent::Show && type != QEvent::Move &&
+                                   type != QEvent::Resize && type != QEvent::ActivationChange))
+            return false;
+        const Qt::WindowStates away =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (window_->isVisible() && !(window_->windowState() & away) &&
+            frameMargins(window_) != frame_)
+            centreOnScreen(window_);
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    QMargins frame_;
+};
 } // namespace
 
 int tw(double twips) {
@@ -25,8 +92,20 @@ void centreOnScreen(QWidget *window) {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->geometry();
+    const QRect area = screen->availableGeometry();
+    shrinkToArea(window, area);
+    const QRect whole = screen->geometry();
     const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
+    const int x = whole.x() + (whole.width() - size.width()) / 2;
+    const int y = whole.y() + (whole.height() - size.height()) / 2;
+    // Wholly on the area that panels and docks leave free; the top left corner
+    // (title bar, menus) first where even the shrunk window is larger.
+    window->move(
+        std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+        std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    auto *watch = window->findChild<FrameWatch *>(QLatin1String(FrameWatch::Name),
+                                                  Qt::FindDirectChildrenOnly);
+    if (!watch)
+        watch = new FrameWatch(window);
+    watch->placed();
 }

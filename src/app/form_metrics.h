@@ -6,6 +6,8 @@
 int tw(double twips);
 /// A designed rectangle (left, top, width, height in twips) in pixels.
 QRect twRect(double left, double top, double width, double height);
-/// Moves a top-level window so that it is centred on the screen.
+/// Places a top-level window on its screen: shrunk to the screen's available
+/// area where it is larger, centred on the screen, then moved as little as
+/// needed to lie wholly on the available area.
 class QWidget;
 void centreOnScreen(QWidget *window);

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +128,42 @@ struct FileKeep {
     uid_t owner = 0;
     gid_t group = 0;
 };
+
+/// The name of a temporary sibling of the file named fileName, as
+/// replaceFileAtomically makes it: "." fileName "." and six letters or digits.
+bool isTemporarySiblingOf(QByteArrayView name, QByteArrayView fileName) {
+    constexpr qsizetype RandomChars = 6;
+    if (name.size() != fileName.size() + 2 + RandomChars || !name.startsWith('.') ||
+        name.sliced(1, fileName.size()) != fileName || name.at(fileName.size() + 1) != '.')
+        return false;
+    const QByteArrayView random = name.last(RandomChars);
+    return std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+/// Removes the temporary siblings of the file at target that a crashed write
+/// left behind: regular files of that exact name pattern that are our own and
+/// older than a minute (a younger one may be another instance's write).
+void removeLeftTemporaries(const QString &target) {
+    constexpr time_t InFlightSeconds = 60;
+    const time_t now = ::time(nullptr);
+    const QFileInfo info(target);
+    const QByteArray fileName = nativePath(info.fileName());
+    DIR *dir = ::opendir(nativePath(info.absolutePath()).constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporarySiblingOf(entry->d_name, fileName))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && st.st_mtime <= now - InFlightSeconds)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 /// Replaces the file at target with bytes: a temporary file beside it gets the
 /// old file's mode, owner and group, is flushed to disk and renamed over it.
@@ -307,7 +346,9 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
             return false;
         // A file its user may not write (read-only, or someone else's) is
         // left as it is, though the folder would let a new one replace it.
-        if (::access(nativePath(target).constData(), W_OK) != 0)
+        // Nor is one that nobody may write: root may write any file, but a
+        // file without a write bit says it is not to be changed.
+        if ((st.st_mode & 0222) == 0 || ::access(nativePath(target).constData(), W_OK) != 0)
             return false;
         bool tooLarge = false;
         const std::optional<QByteArray> old = readIniFile(target, &tooLarge);
@@ -319,6 +360,7 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
         return false;
     }
     const QByteArray bytes = iniWithValue(text, section, key, value);
+    removeLeftTemporaries(target);
     if (keep.exists && st.st_nlink > 1)
         return rewriteFileInPlace(target, bytes);
     return replaceFileAtomically(target, bytes, keep);

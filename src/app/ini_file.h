@@ -23,9 +23,11 @@
 /// and group. A file with more than one hard link is overwritten in place
 /// instead, so that all its names see the new text; through a symbolic link
 /// the file it names is written. The writer refuses to touch a file its user
-/// may not write, or one it cannot read whole (larger than IniReadLimit,
-/// unreadable, not a regular file), since rewriting it would lose what it
-/// could not read.
+/// may not write or that has no write bit at all (root included), or one it
+/// cannot read whole (larger than IniReadLimit, unreadable, not a regular
+/// file), since rewriting it would lose what it could not read. Temporary
+/// files that a crashed write left beside the file (".NAME.XXXXXX", regular,
+/// our own) are removed by the next write.
 
 /// How much of a settings file is read: far more than the program ever writes.
 inline constexpr qsizetype IniReadLimit = 64 * 1024;

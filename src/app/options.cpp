@@ -22,6 +22,12 @@ QString ownExecutablePath() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
+/// The path after following links; where it names nothing, the path cleaned.
+QString canonicalOrClean(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
 } // namespace
 
 void ReadOption(ViewState &state) {
@@ -50,11 +56,11 @@ bool WriteOption(const ViewState &state, const QString &key, bool yes) {
                               yes ? QStringLiteral("YES") : QStringLiteral("NO"));
 }
 
-QString settingsFilePath(const QString &executablePath, bool executableFolderWritable,
+QString settingsFilePath(const QString &executablePath, ExecutablePlace place,
                          const QString &xdgConfigHome, const QString &homeDir) {
     const QFileInfo exe(executablePath);
     const QString fileName = exe.completeBaseName() + QStringLiteral(".INI");
-    if (executableFolderWritable)
+    if (place == ExecutablePlace::WritableFolder)
         return exe.absolutePath() + QLatin1Char('/') + fileName;
     // Relative values of XDG_CONFIG_HOME are invalid and ignored.
     const QString configHome = !xdgConfigHome.isEmpty() && QDir::isAbsolutePath(xdgConfigHome)
@@ -63,10 +69,26 @@ QString settingsFilePath(const QString &executablePath, bool executableFolderWri
     return configHome + QStringLiteral("/nibbler/") + fileName;
 }
 
+ExecutablePlace executablePlace(const QString &executablePath, const QStringList &installBinDirs) {
+    const QString folder = canonicalOrClean(QFileInfo(executablePath).absolutePath());
+    for (const QString &binDir : installBinDirs) {
+        if (binDir.isEmpty())
+            continue;
+        const QString bin = canonicalOrClean(binDir);
+        if (folder == bin || folder.startsWith(bin + QLatin1Char('/')))
+            return ExecutablePlace::Installed;
+    }
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0
+               ? ExecutablePlace::WritableFolder
+               : ExecutablePlace::ReadOnlyFolder;
+}
+
+QStringList installBinDirs() {
+    return {QStringLiteral(NIBBLER_INSTALL_BINDIR), QStringLiteral(NIBBLER_PACKAGE_BINDIR)};
+}
+
 QString settingsFilePath() {
     const QString exe = ownExecutablePath();
-    const QString folder = QFileInfo(exe).absolutePath();
-    const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
-    return settingsFilePath(exe, writable, qEnvironmentVariable("XDG_CONFIG_HOME"),
-                            QDir::homePath());
+    return settingsFilePath(exe, executablePlace(exe, installBinDirs()),
+                            qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
 }

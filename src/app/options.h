@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct ViewState;
 
@@ -28,13 +29,31 @@ bool readYesOption(ViewState &state, const QString &key);
 /// reported to the user; the result tells whether the value was written.
 bool WriteOption(const ViewState &state, const QString &key, bool yes);
 
+/// Where an executable stands, as far as its settings file is concerned.
+enum class ExecutablePlace {
+    Installed,      ///< in an install prefix's bin folder (or below it)
+    WritableFolder, ///< elsewhere (a build tree, a copied folder) its user may write
+    ReadOnlyFolder, ///< elsewhere, in a folder its user may not write
+};
+
 /// Where the settings file of the executable at executablePath lives:
-/// "<its folder>/<its name without extension>.INI" when the user may write that
-/// folder, else the same file name in "nibbler" under xdgConfigHome, or under
-/// homeDir/.config when xdgConfigHome is empty or not absolute.
-QString settingsFilePath(const QString &executablePath, bool executableFolderWritable,
+/// "<its folder>/<its name without extension>.INI" when it stands in a
+/// writable folder outside the install prefix, else the same file name in
+/// "nibbler" under xdgConfigHome, or under homeDir/.config when xdgConfigHome
+/// is empty or not absolute. An installed program never writes beside itself,
+/// whoever runs it: its folder belongs to the system's packages.
+QString settingsFilePath(const QString &executablePath, ExecutablePlace place,
                          const QString &xdgConfigHome, const QString &homeDir);
 
-/// settingsFilePath() for the running program, from its own path, the
-/// writability of its folder, $XDG_CONFIG_HOME and $HOME.
+/// The place of the executable at executablePath: Installed when its folder,
+/// after following links, is one of installBinDirs (after following links) or
+/// lies below one; else whether its user may write its folder.
+ExecutablePlace executablePlace(const QString &executablePath, const QStringList &installBinDirs);
+
+/// The bin folders an installed program runs from: the one of the configured
+/// install prefix and the one of the Debian package.
+QStringList installBinDirs();
+
+/// settingsFilePath() for the running program, from its own path, its place,
+/// $XDG_CONFIG_HOME and $HOME.
 QString settingsFilePath();

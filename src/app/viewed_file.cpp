@@ -149,9 +149,12 @@ int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) {
 
 PathInfo PosixFileSystem::pathInfo(const QByteArray &path) {
     struct stat st {};
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return {};
-    return {true, S_ISREG(st.st_mode), S_ISBLK(st.st_mode)};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0) {
+        PathInfo missing;
+        missing.error = path.isEmpty() ? ENOENT : errno;
+        return missing;
+    }
+    return {true, S_ISREG(st.st_mode), S_ISBLK(st.st_mode), S_ISDIR(st.st_mode)};
 }
 
 std::unique_ptr<ViewedFile> PosixFileSystem::openReadOnly(const QByteArray &path) {

@@ -60,6 +60,8 @@ struct PathInfo {
     bool exists = false;
     bool regular = false;
     bool blockDevice = false; ///< a disk, a partition, a loop device
+    bool directory = false;
+    int error = 0; ///< why a path that does not exist cannot be reached (errno)
     /// What the viewer opens: a regular file or a block device. Directories,
     /// FIFOs, character devices and sockets are never opened (a FIFO would block).
     bool viewable() const { return regular || blockDevice; }

@@ -1,5 +1,6 @@
 #include "dialogs/draw3d_painter.h"
 
+#include "app/form_palette.h"
 #include "dialogs/draw3d.h"
 
 #include <QAbstractSpinBox>
@@ -75,10 +76,7 @@ void applyLook(QWidget *control) {
 } // namespace
 
 void useDialogBackground(QWidget *window) {
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, toColor(Colour::LightGrey));
-    window->setPalette(palette);
-    window->setAutoFillBackground(true);
+    useDesignedPalette(window, Colour::LightGrey, Colour::Black);
 }
 
 void paintDraw3D(QWidget *window, QPainter &painter, Bevel bevel, int width) {

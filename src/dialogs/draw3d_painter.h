@@ -29,7 +29,8 @@ enum class Bevel { Inset, Raised };
 /// brush and transformation are as before when the call returns.
 void paintDraw3D(QWidget *window, QPainter &painter, Bevel bevel, int width);
 
-/// Gives a dialog window the light grey background of the 3D dialogs.
+/// Gives a dialog window the designed palette of the 3D dialogs: black text on
+/// light grey, whatever the desktop's palette.
 void useDialogBackground(QWidget *window);
 
 /// Gives a control's caption the engraved look of disabled text on the grey 3D

@@ -8,10 +8,15 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
 enum class Kind { Heading, Item, Text };
+
+/// The window's designed size, which is also the size of its page.
+constexpr double PageWidth = 9348;
+constexpr double PageHeight = 10170;
 
 struct HelpLabel {
     Kind kind;
@@ -102,9 +107,22 @@ FormHelp::FormHelp(QWidget *parent)
     setWindowIcon(nibblerIcon());
     useDialogBackground(this);
     setFont(helpFont(false));
-    resize(tw(9348), tw(10170));
+    resize(tw(PageWidth), tw(PageHeight));
 
-    close_ = new QPushButton(QStringLiteral("Close"), this);
+    // The page scrolls where the screen is too small for the whole window.
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("HelpScroller"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setBackgroundRole(QPalette::Window);
+    scroller_->setGeometry(rect());
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("HelpPage"));
+    page_->setBackgroundRole(QPalette::Window);
+    page_->setAutoFillBackground(true);
+    page_->resize(tw(PageWidth), tw(PageHeight));
+    scroller_->setWidget(page_);
+
+    close_ = new QPushButton(QStringLiteral("Close"), page_);
     close_->setObjectName(QStringLiteral("Button_OK"));
     close_->setGeometry(twRect(8325, 75, 825, 270));
     close_->setDefault(true);
@@ -135,7 +153,7 @@ FormHelp *FormHelp::showHelp(QWidget *parent) {
 void FormHelp::createLabels() {
     int index = 0;
     for (const HelpLabel &entry : Page) {
-        auto *label = new QLabel(this);
+        auto *label = new QLabel(page_);
         label->setObjectName(
             QStringLiteral("Label%1_%2").arg(entry.kind == Kind::Item ? 2 : 1).arg(index++));
         label->setTextFormat(Qt::PlainText);
@@ -158,6 +176,7 @@ void FormHelp::centreIfNormal() {
 void FormHelp::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     centreIfNormal();
+    scroller_->setGeometry(rect()); // as shrunk to the screen
 }
 
 void FormHelp::changeEvent(QEvent *event) {

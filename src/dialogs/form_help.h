@@ -3,10 +3,12 @@
 #include <QDialog>
 
 class QPushButton;
+class QScrollArea;
 
 /// The help window: one fixed page about the main window's menus and scroll
 /// controls. Modeless; closing it destroys it. It centres itself on the screen
-/// when shown and after every change of size while in its normal state.
+/// when shown and after every change of size while in its normal state; a
+/// screen too small for it shrinks it, and its page then scrolls.
 class FormHelp final : public QDialog {
     Q_OBJECT
 
@@ -27,5 +29,7 @@ private:
     void createLabels();
     void centreIfNormal();
 
+    QScrollArea *scroller_ = nullptr;
+    QWidget *page_ = nullptr;
     QPushButton *close_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/colours.h"
 #include "app/form_metrics.h"
+#include "app/form_palette.h"
 #include "dialogs/draw3d_painter.h"
 #include "dialogs/mbox3d_icons.h"
 
@@ -19,6 +20,10 @@ namespace {
 
 const QColor LightGrey = QColor::fromRgb(Colour::LightGrey);
 const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
+constexpr uint32_t DesignedTitleBack = Colour::Navy;
+constexpr uint32_t DesignedTitleText = Colour::White;
+/// Below this the title's text cannot be read on its bar.
+constexpr double MinimumTitleContrast = 3.0;
 
 /// The message text: a label (so that assistive technology reads it) that
 /// draws the lines exactly as the layout counted them.
@@ -104,10 +109,21 @@ void MBox3D::createControls() {
     title_->setAlignment(Qt::AlignCenter);
     title_->setGeometry(plan_.titleLabel);
     title_->setAutoFillBackground(true);
+    // The desktop's colours of an active title bar; where its palette leaves one
+    // of them out (the two come out alike), the designed navy and white.
+    const QPalette desktop = QGuiApplication::palette();
+    QColor titleBack = desktop.color(QPalette::Active, QPalette::Highlight);
+    QColor titleText = desktop.color(QPalette::Active, QPalette::HighlightedText);
+    if (contrastRatio(titleBack, titleText) < MinimumTitleContrast) {
+        titleBack = toColour(DesignedTitleBack);
+        titleText = toColour(DesignedTitleText);
+    }
     QPalette titleColours = title_->palette();
-    titleColours.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Highlight));
-    titleColours.setColor(QPalette::WindowText,
-                          palette().color(QPalette::Active, QPalette::HighlightedText));
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        titleColours.setColor(group, QPalette::Window, titleBack);
+        titleColours.setColor(group, QPalette::WindowText, titleText);
+    }
     title_->setPalette(titleColours);
     title_->installEventFilter(this);
 

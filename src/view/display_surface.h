@@ -16,11 +16,11 @@ public:
     virtual int textHeight() const = 0;
     /// Clears the whole picture to white.
     virtual void clear() = 0;
-    /// Moves the pixels inside (0, 0, width, height) by dy (negative = up); the
-    /// pixels that leave the area are lost, the freed strip is left as it was.
-    virtual void scrollPixels(int dy) = 0;
+    /// Moves the pixels inside (0, 0, width, areaHeight) by dy (negative =
+    /// up); the pixels that leave the area are lost, the freed strip is left
+    /// as it was, and the pixels below the area stay where they are.
+    virtual void scrollPixels(int dy, int areaHeight) = 0;
     virtual void fillRect(int x, int y, int w, int h, uint32_t colour) = 0;
     /// Draws text with its top at y.
     virtual void drawText(int x, int y, QByteArrayView text, uint32_t colour) = 0;
-    virtual void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) = 0;
 };

@@ -1,6 +1,7 @@
 #include "view/form_main.h"
 
 #include "app/form_metrics.h"
+#include "app/form_palette.h"
 #include "app/message_service.h"
 #include "app/options.h"
 #include "app/start_up.h"
@@ -191,8 +192,11 @@ void FormMain::createControls() {
     background->clicked = [this] { scroller_->StopAutoScrollIfActive(); };
     background_ = background;
     background_->setFixedSize(tw(9000), tw(4680));
+    // Every control on it takes the designed colours; the menus keep the desktop's.
+    useDesignedPalette(background_, Colour::Grey, Colour::White);
     setCentralWidget(background_);
-    // A fixed border: the window never changes its size but by minimizing.
+    // A fixed border: the window never changes its size but by minimizing (and
+    // once, to fit a screen smaller than it).
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Created in this order, which is also the order in which they overlap.
@@ -296,12 +300,6 @@ void FormMain::createControls() {
     connect(VScroll2, &QScrollBar::valueChanged, this,
             [this](int value) { scroller_->scrollBarChanged(value); });
 
-    for (QRadioButton *option : {ScrollOptUP, ScrollOptDown}) {
-        QPalette palette = option->palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Window, DarkGrey);
-        option->setPalette(palette);
-    }
     connect(ScrollOptUP, &QRadioButton::clicked, this, [this] { scroller_->scrollUpClicked(); });
     connect(ScrollOptDown, &QRadioButton::clicked, this,
             [this] { scroller_->scrollDownClicked(); });
@@ -326,7 +324,6 @@ void FormMain::placeSeparator(int labelDigits) {
     if (x < hexEnd || x > charsStart)
         x = (hexEnd + charsStart) / 2;
     tbox_->setSeparator(x, tw(30), tw(4320));
-    renderer_.setSeparator(x, tw(4320));
     tbox_->update();
 }
 

@@ -52,8 +52,8 @@ void ImageSurface::clear() {
     changed();
 }
 
-void ImageSurface::scrollPixels(int dy) {
-    const int rows = image_.height();
+void ImageSurface::scrollPixels(int dy, int areaHeight) {
+    const int rows = std::clamp(areaHeight, 0, image_.height());
     if (dy == 0 || rows == 0)
         return;
     const qsizetype stride = image_.bytesPerLine();
@@ -120,13 +120,5 @@ void ImageSurface::drawText(int x, int y, QByteArrayView text, uint32_t colour) 
             std::memcpy(bits + row * stride + from,
                         cell + static_cast<size_t>(row - y) * advance_ + (from - left), bytes);
     }
-    changed();
-}
-
-void ImageSurface::drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) {
-    QPainter painter(&image_);
-    painter.setPen(QPen(QColor::fromRgb(colour), penWidth, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(x1, y1, x2, y2);
-    painter.end();
     changed();
 }

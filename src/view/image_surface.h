@@ -19,10 +19,9 @@ public:
     int height() const override { return image_.height(); }
     int textHeight() const override { return textHeight_; }
     void clear() override;
-    void scrollPixels(int dy) override;
+    void scrollPixels(int dy, int areaHeight) override;
     void fillRect(int x, int y, int w, int h, uint32_t colour) override;
     void drawText(int x, int y, QByteArrayView text, uint32_t colour) override;
-    void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override;
 
     const QImage &image() const { return image_; }
     const QFont &font() const { return font_; }

@@ -32,13 +32,15 @@ Renderer::Renderer(ViewState &state, DisplaySurface &surface, MessageService &me
     , messages_(messages) {}
 
 void Renderer::measureDisplay() {
-    st_.ScrollRect = {0, 0, surface_.width(), surface_.height()};
     st_.LineHeight = surface_.textHeight();
-}
-
-void Renderer::setSeparator(int x, int bottom) {
-    separatorX_ = x;
-    separatorBottom_ = bottom;
+    // A page lays its rows out from the top, one line height apart; the
+    // display is a few pixels taller than its rows. The pixel scroll moves
+    // the rows alone and a line step draws in the page's own rows, so that
+    // any number of line steps leaves the picture a fresh page would show,
+    // and the strip below the last row stays blank.
+    const int pageRows = ViewState::PageBytes / ViewState::LineBytes;
+    st_.ScrollRect = {0, 0, surface_.width(),
+                      std::min(surface_.height(), pageRows * st_.LineHeight)};
 }
 
 void Renderer::ReadAndShow(int &count) {
@@ -153,11 +155,11 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
 }
 
 void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
-    const int displayHeight = st_.ScrollRect.bottom;
+    const int rowsBottom = st_.ScrollRect.bottom;
     if (lineStep) {
         if (st_.ScrollForward) {
             ScrollImageUp();
-            y_ = displayHeight - st_.LineHeight;
+            y_ = rowsBottom - st_.LineHeight;
         } else {
             y_ = 0;
             ScrollImageDown();
@@ -169,19 +171,15 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
     if (y_ == 0) {
         st_.PageTopOffset = lineOffset + 1;
         st_.PageBottomOffset = st_.PageTopOffset + ViewState::PageBytes - ViewState::LineBytes;
-    } else if (y_ >= displayHeight - st_.LineHeight) {
+    } else if (y_ >= rowsBottom - st_.LineHeight) {
         st_.PageBottomOffset = lineOffset + 1;
         st_.PageTopOffset = st_.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;
     }
 
-    const int rowY = y_;
-    surface_.drawText(0, rowY, QByteArray(" ") + st_.LineText, colour);
-    y_ = rowY + st_.LineHeight;
-    if (lineStep) {
-        // The pixel scroll and the cleared strip cut the separator: draw it again.
-        surface_.drawLine(separatorX_, rowY, separatorX_, separatorBottom_, 2, Colour::Black);
-        y_ = rowY + st_.LineHeight;
-    }
+    // The separator is the display's, drawn over the picture at every
+    // paint: the pixel scroll never cuts it.
+    surface_.drawText(0, y_, QByteArray(" ") + st_.LineText, colour);
+    y_ += st_.LineHeight;
 }
 
 void Renderer::RedrawPage() {
@@ -196,17 +194,24 @@ void Renderer::RedrawPage() {
 
 void Renderer::repaintPage() {
     const QuietRepeats quiet(*this);
+    // A repaint draws the page on view and leaves the position as it found
+    // it: line movement goes on from the line it added last, and a move of
+    // the scroll bar from there.
+    const int64_t readOffset = st_.ReadOffset;
+    const int64_t lastRenderOffset = st_.LastRenderOffset;
     RedrawPage();
+    st_.ReadOffset = readOffset;
+    st_.LastRenderOffset = lastRenderOffset;
 }
 
 void Renderer::ScrollImageUp() {
-    surface_.scrollPixels(-st_.LineHeight);
+    surface_.scrollPixels(-st_.LineHeight, st_.ScrollRect.bottom);
     surface_.fillRect(0, st_.ScrollRect.bottom - st_.LineHeight, st_.ScrollRect.right,
                       st_.LineHeight, st_.BackColour);
 }
 
 void Renderer::ScrollImageDown() {
-    surface_.scrollPixels(st_.LineHeight);
+    surface_.scrollPixels(st_.LineHeight, st_.ScrollRect.bottom);
     surface_.fillRect(0, 0, st_.ScrollRect.right, st_.LineHeight, st_.BackColour);
 }
 

@@ -16,10 +16,9 @@ class Renderer {
 public:
     Renderer(ViewState &state, DisplaySurface &surface, MessageService &messages);
 
-    /// Sets ScrollRect and LineHeight from the surface.
+    /// Sets LineHeight from the surface, and ScrollRect: the surface's width
+    /// and the height of a page's 16 rows (at most the surface's height).
     void measureDisplay();
-    /// Where the separator between the hex and the character columns runs.
-    void setSeparator(int x, int bottom);
     /// Told the file's length at every page drawn, so that what shows the
     /// length can follow a file that grows or shrinks while it is open.
     void setLengthHandler(std::function<void(int64_t)> handler) {
@@ -47,7 +46,8 @@ public:
     /// Reads and redraws the page whose first line is PageTopOffset.
     void RedrawPage();
     /// RedrawPage for a repaint the user did not ask for (the display was
-    /// uncovered): a read failure is not told again while no read has
+    /// uncovered): ReadOffset and LastRenderOffset are given back as they
+    /// were, and a read failure is not told again while no read has
     /// succeeded since the last one that was told.
     void repaintPage();
 
@@ -98,6 +98,4 @@ private:
     std::function<void(int)> labelDigitsHandler_;
     int labelDigitsTold_ = 0; ///< none told yet
     int y_ = 0;
-    int separatorX_ = 0;
-    int separatorBottom_ = 0;
 };

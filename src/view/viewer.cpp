@@ -4,6 +4,7 @@
 #include "app/text_trim.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
+#include "app/visible_text.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
 #include "view/viewer_ui.h"
@@ -11,8 +12,25 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
+
+namespace {
+
+/// Why a path that did not pass the check is not opened, in the system's words
+/// where it has some.
+QByteArray whyNotViewable(const PathInfo &info) {
+    if (!info.exists)
+        return std::strerror(info.error != 0 ? info.error : ENOENT);
+    if (info.directory)
+        return std::strerror(EISDIR);
+    return QByteArrayLiteral("Not a regular file or block device");
+}
+
+} // namespace
 
 Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
                ViewerUi &ui)
@@ -42,7 +60,7 @@ void Viewer::showLength(int64_t length) {
 }
 
 QString Viewer::displayPath(const QByteArray &path) {
-    return QFile::decodeName(path);
+    return withVisibleControls(QFile::decodeName(path));
 }
 
 QString Viewer::groupThousands(int64_t value) {
@@ -67,11 +85,22 @@ void Viewer::setCommandLine(const QByteArray &commandLine) {
         return;
     st_.OpenFromCommand = true;
     st_.PendingOpenPath = path;
+    commandLinePath_ = path;
+}
+
+void Viewer::tellWhyNotOpened(const QByteArray &reason) const {
+    const QByteArray line =
+        "nibbler: cannot open " + quotedForTerminal(st_.PendingOpenPath) + ": " + reason + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 void Viewer::OpenFileCommand() {
     // Nothing acts on the view while the dialog is up and the path is checked.
     std::optional<IgnoreScrollChanges> choosing(std::in_place, st_);
+    // A dropped file takes the command line's place in PendingOpenPath.
+    const bool fromCommandLine = st_.OpenFromCommand && !commandLinePath_.isEmpty() &&
+                                 st_.PendingOpenPath == commandLinePath_;
     if (!st_.OpenFromCommand) {
         QByteArray path;
         QString title;
@@ -95,11 +124,14 @@ void Viewer::OpenFileCommand() {
     const PathInfo info = files_.pathInfo(st_.PendingOpenPath);
     choosing.reset();
     if (!info.exists || !info.viewable()) {
+        if (fromCommandLine)
+            tellWhyNotOpened(whyNotViewable(info));
         openFailed();
         return;
     }
 
     st_.OpenFromCommand = false;
+    commandLinePath_.clear();
     const QByteArray previousName = st_.OpenFileName;
     const QString shownPath = displayPath(st_.PendingOpenPath);
 
@@ -109,6 +141,8 @@ void Viewer::OpenFileCommand() {
         file = files_.openReadOnly(st_.PendingOpenPath);
         length = file->length();
     } catch (const std::system_error &e) {
+        if (fromCommandLine)
+            tellWhyNotOpened(std::strerror(e.code().value()));
         showMessage(messages_,
                     QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") +
                         ErrorText(e.code().value()),

@@ -39,9 +39,12 @@ public:
     bool collectsDrops() const { return minimized_; }
 
     /// Sets the pending command-line path, case kept: trailing blanks are
-    /// removed unless a file of exactly that name exists.
+    /// removed unless a file of exactly that name exists. When it does not
+    /// open, one line on standard error says why.
     void setCommandLine(const QByteArray &commandLine);
 
+    /// The path as labels, captions and messages show it: on one line, its
+    /// control characters visible.
     static QString displayPath(const QByteArray &path);
     /// Digits grouped in thousands with ","; zero gives an empty text.
     static QString groupThousands(int64_t value);
@@ -51,6 +54,8 @@ private:
     /// Opens path without the dialog; whether or not it opens, the next
     /// File > Open shows the dialog again.
     void openDropped(const QByteArray &path);
+    /// "nibbler: cannot open 'PATH': REASON" on standard error.
+    void tellWhyNotOpened(const QByteArray &reason) const;
     /// The length label and the scroll bar's range follow the file's length.
     void lengthSeen(int64_t length);
     /// The length label and the scroll bar's range for a file of length bytes.
@@ -63,5 +68,8 @@ private:
     MessageService &messages_;
     ViewerUi &ui_;
     bool minimized_ = false;
+    /// The command line's path until an open from the command line got past
+    /// the check of the path; empty when there is none.
+    QByteArray commandLinePath_;
     QByteArray lastShownDrop_;
 };

@@ -2,8 +2,8 @@
 # End to end: files dragged from another program and dropped on the normal
 # main window, under a private Xvfb. The drag source is tests/e2e/drag_source.
 # The program starts with the file it will be given by the drop, and a picture
-# of its window is kept; Ctrl+W closes the file. A drop of ten entries (a
-# directory, eight files, the file) opens the last one at once: the window is
+# of its display is kept; Ctrl+W closes the file. A drop of ten entries (a
+# directory, eight files, the file) opens the last one at once: the display is
 # again the kept picture, pixel for pixel. A drop of a directory, or of a FIFO,
 # changes nothing and does not block the program. A drop of an empty file
 # answers the drop first and then shows its message. Leaves by File > Exit.
@@ -26,10 +26,15 @@ SOURCE_EXE="$E2E_BUILD/tests/e2e/nibbler_drag_source"
 [[ -x "$SOURCE_EXE" ]] || e2e_fail "$SOURCE_EXE is missing: build the nibbler_drag_source target first"
 
 T_WINDOW=10
+T_PAINT=15
+WORK="$E2E_TMP/work"
+mkdir -p "$WORK"
 SHOT="$E2E_ART/drop-screen.png"
-WINSHOT="$E2E_ART/drop-window.png"
+PICTURE="$E2E_ART/drop-display.png"
 REF="$E2E_ART/drop-reference.png"
-rm -f -- "$SHOT" "$WINSHOT" "$REF"
+rm -f -- "$SHOT" "$PICTURE" "$REF"
+# The display (Tbox) is designed 8175 x 3645 twips: 545 x 243 px at 96 dpi.
+DISPLAY_W=545 DISPLAY_H=243
 
 # The fixtures: the file to drop (every byte value, 64 KiB and a bit), eight
 # other files, a directory, a FIFO and an empty file.
@@ -49,34 +54,22 @@ e2e_start_xvfb 1280x1024
 e2e_start_nibbler "$DROPPED"
 WID=$(e2e_wait_window '^Nibbler$' 30 590 640 320 400) || exit 1
 e2e_window_geometry "$WID"
-WIN="${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}"
 # The middle of the display, where the drops land.
 TARGET_X=$((WIN_X + 300)) TARGET_Y=$((WIN_Y + 150))
 
-# window_shot: the main window alone into $WINSHOT.
-window_shot() { screen && crop "$WIN" "$WINSHOT"; }
+# settled [DIFFERENT_FROM.png]: the display's picture, once it has settled, in
+# $PICTURE.
+settled() { display_settled "$PICTURE" "$@" || e2e_fail "the display keeps changing"; }
 
-# settle: waits until two pictures of the window in a row are the same.
-settle() {
-    local deadline=$((SECONDS + T_WINDOW)) before="$E2E_TMP/before.png"
-    window_shot
-    while ((SECONDS < deadline)); do
-        cp -- "$WINSHOT" "$before"
-        sleep 0.3
-        window_shot
-        same "$before" "$WINSHOT" && return 0
-    done
-    e2e_fail "the window keeps changing"
-}
-
-settle
-cp -- "$WINSHOT" "$REF"
-e2e_log "the window with the file opened from the command line: $REF"
+find_display "$WID"
+settled
+cp -- "$PICTURE" "$REF"
+e2e_log "the display with the file opened from the command line: $REF"
 
 focus "$WID"
 key ctrl+w
-settle
-same "$WINSHOT" "$REF" && e2e_fail "Ctrl+W left the window as it was"
+settled "$REF"
+e2e_log "Ctrl+W closed the file"
 
 # drag PATH...: drags the paths from the drag source onto the main window's
 # display and drops them there; waits until the source has its answer and
@@ -116,16 +109,16 @@ drag() {
 }
 
 drag "$E2E_TMP/folder" "${OTHERS[@]}" "$DROPPED"
-settle
-same "$WINSHOT" "$REF" ||
-    e2e_fail "after the drop of ten the window is not the one with the last file (see $WINSHOT, $REF)"
+settled
+same "$PICTURE" "$REF" ||
+    e2e_fail "after the drop of ten the display does not show the last file (see $PICTURE, $REF)"
 e2e_log "a drop of ten entries opened the last one"
 
 for entry in folder fifo; do
     drag "$E2E_TMP/$entry"
-    settle
+    settled
     e2e_nibbler_alive || e2e_fail "nibbler ended after the drop of a $entry"
-    same "$WINSHOT" "$REF" || e2e_fail "the drop of a $entry changed the window (see $WINSHOT)"
+    same "$PICTURE" "$REF" || e2e_fail "the drop of a $entry changed the display (see $PICTURE)"
     e2e_log "a drop of a $entry changed nothing"
 done
 
@@ -137,8 +130,8 @@ e2e_log "the drop of an empty file was answered, then told: 'Error!' box $BOX"
 focus "$BOX"
 key Return
 wait_gone "$BOX" "the message box after Return"
-settle
-same "$WINSHOT" "$REF" || e2e_fail "the drop of an empty file changed the window (see $WINSHOT)"
+settled
+same "$PICTURE" "$REF" || e2e_fail "the drop of an empty file changed the display (see $PICTURE)"
 
 exit_by_menu
 e2e_log "PASS"

@@ -82,47 +82,6 @@ no_box_for() {
     done
 }
 
-# find_display WID: waits until the main window shows a display full of lines
-# and sets DISPLAY_BOX ("WxH+X+Y" on the screen) and DX DY (its corner).
-find_display() {
-    local deadline=$((SECONDS + T_PAINT)) bw bh bx by
-    while :; do
-        screen
-        e2e_window_place "$1" || e2e_fail "the main window has gone"
-        crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WORK/main.png"
-        if read -r bw bh bx by < <(e2e_white_box "$WORK/main.png") &&
-            ((bw >= DISPLAY_W - 5 && bw <= DISPLAY_W + 40 && bh >= DISPLAY_H - 5 && bh <= DISPLAY_H + 5)); then
-            DX=$((WIN_X + bx)) DY=$((WIN_Y + by))
-            DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+${DX}+${DY}"
-            crop "$DISPLAY_BOX" "$WORK/display.png"
-            (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000)) && return 0
-        fi
-        ((SECONDS < deadline)) || {
-            cp -- "$WORK/main.png" "$E2E_ART/hard_files-no-display.png"
-            e2e_fail "the main window shows no display with the file's lines (hard_files-no-display.png)"
-        }
-        sleep 0.3
-    done
-}
-
-# display_settled OUT.png [DIFFERENT_FROM.png]: polls until two pictures of
-# the display in a row are alike (and, when given, differ from the other
-# picture); leaves the picture in OUT.png.
-display_settled() {
-    local deadline=$((SECONDS + T_PAINT)) prev="$WORK/settle-prev.png"
-    rm -f -- "$prev"
-    while :; do
-        screen
-        crop "$DISPLAY_BOX" "$1"
-        if [[ -f "$prev" ]] && same "$1" "$prev" && { [[ -z "${2:-}" ]] || ! same "$1" "$2"; }; then
-            return 0
-        fi
-        ((SECONDS < deadline)) || return 1
-        cp -- "$1" "$prev"
-        sleep 0.2
-    done
-}
-
 # row_ink IMAGE: the dark (text) pixels of each of the display's text rows,
 # one number a row. The columns dark from top to bottom (the rule between the
 # hex and the character columns) are left out.

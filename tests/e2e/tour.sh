@@ -242,25 +242,12 @@ e2e_start_nibbler "$FIXTURE_NAME"
 WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 e2e_log "main window $WID: $(window_box "$WID" || exit 1)"
 
-# The display is the window's largest white area; poll until it is painted
-# with the file's lines.
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    screen
-    e2e_window_place "$WID" || e2e_fail "the main window has gone"
-    crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$E2E_ART/tour-main.png"
-    if read -r bw bh bx by < <(e2e_white_box "$E2E_ART/tour-main.png") &&
-        ((bw >= DISPLAY_W - 5 && bw <= DISPLAY_W + 40 && bh >= DISPLAY_H - 5 && bh <= DISPLAY_H + 5)); then
-        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + bx))+$((WIN_Y + by))"
-        crop "$DISPLAY_BOX" "$WORK/display.png"
-        (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000)) && break
-    fi
-    ((SECONDS < deadline)) || e2e_fail "the main window shows no display with the file's lines (tour-main.png)"
-    sleep 0.3
-done
+find_display "$WID"
 # The window background (and the "Auto" label on it) starts at the display's
 # designed place, 90 x 420 twips, above and left of it.
-BG_X=$((WIN_X + bx - 6)) BG_Y=$((WIN_Y + by - 28))
+BG_X=$((DX - 6)) BG_Y=$((DY - 28))
+# Where the display lies inside the window, for the windows started later.
+BOX_IN_X=$((DX - WIN_X)) BOX_IN_Y=$((DY - WIN_Y))
 e2e_log "display at $DISPLAY_BOX"
 
 # --- 2. File menu: Close and Print enabled -----------------------------------
@@ -542,7 +529,7 @@ e2e_start_nibbler "$BIG_NAME"
 WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 wait_painted "$WID" "$WORK/big-start.png"
 e2e_window_place "$WID" || e2e_fail "the main window has gone"
-DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + bx))+$((WIN_Y + by))"
+DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + BOX_IN_X))+$((WIN_Y + BOX_IN_Y))"
 find_by_dialog "$BIG_TEXT"
 wait_red_top "$WORK/big-hit1.png" "Find in the 6 GiB file"
 e2e_log "Find in the 6 GiB file: hit line in red at the top"

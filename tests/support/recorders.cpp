@@ -9,10 +9,11 @@ void RecordingSurface::clear() {
     rows_.fill(QByteArray());
 }
 
-void RecordingSurface::scrollPixels(int dy) {
-    ops.push_back({Op::Scroll, 0, dy, 0, 0, {}, 0});
-    // The freed rows keep what they showed, as on the real picture.
-    const int n = static_cast<int>(rows_.size());
+void RecordingSurface::scrollPixels(int dy, int areaHeight) {
+    ops.push_back({Op::Scroll, 0, dy, 0, areaHeight, {}, 0});
+    // The freed rows keep what they showed, as on the real picture; rows
+    // below the area stay.
+    const int n = std::min(static_cast<int>(rows_.size()), areaHeight / lineHeight_);
     const int by = dy / lineHeight_;
     const QList<QByteArray> before = rows_;
     for (int row = 0; row < n; ++row) {

@@ -21,7 +21,7 @@
 class RecordingSurface final : public DisplaySurface {
 public:
     struct Op {
-        enum Kind { Clear, Scroll, Fill, Text, Line } kind;
+        enum Kind { Clear, Scroll, Fill, Text } kind;
         int x = 0, y = 0, w = 0, h = 0;
         QByteArray text;
         uint32_t colour = 0;
@@ -36,12 +36,9 @@ public:
     int height() const override { return height_; }
     int textHeight() const override { return lineHeight_; }
     void clear() override;
-    void scrollPixels(int dy) override;
+    void scrollPixels(int dy, int areaHeight) override;
     void fillRect(int x, int y, int w, int h, uint32_t colour) override;
     void drawText(int x, int y, QByteArrayView text, uint32_t colour) override;
-    void drawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t colour) override {
-        ops.push_back({Op::Line, x1, y1, x2 - x1, y2 - y1, QByteArray::number(penWidth), colour});
-    }
 
     std::vector<Op> textOps() const;
     int count(Op::Kind kind) const;

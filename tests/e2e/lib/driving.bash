@@ -2,8 +2,10 @@
 # after x11_session.bash, never run on its own).
 #
 # They use the script's globals: SHOT (the file of the last whole-screen
-# picture), T_WINDOW (seconds a window or menu may take to come or go) and,
-# for exit_by_menu, WID (the main window).
+# picture), T_WINDOW (seconds a window or menu may take to come or go), for
+# exit_by_menu WID (the main window), and for the display's helpers WORK (a
+# folder for pictures), T_PAINT (seconds a picture may take to settle) and
+# DISPLAY_W DISPLAY_H (the display's designed size in pixels).
 
 # screen: a fresh screenshot of the whole screen into $SHOT.
 screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
@@ -77,4 +79,45 @@ exit_by_menu() {
     e2e_untrack "$E2E_NIBBLER_PID"
     ((status == 0)) || e2e_fail "nibbler ended with status $status after File > Exit"
     e2e_log "File > Exit: nibbler ended with status 0"
+}
+
+# find_display WID: waits until the main window shows a display full of lines
+# and sets DISPLAY_BOX ("WxH+X+Y" on the screen) and DX DY (its corner).
+find_display() {
+    local deadline=$((SECONDS + T_PAINT)) bw bh bx by
+    while :; do
+        screen
+        e2e_window_place "$1" || e2e_fail "the main window has gone"
+        crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WORK/main.png"
+        if read -r bw bh bx by < <(e2e_white_box "$WORK/main.png") &&
+            ((bw >= DISPLAY_W - 5 && bw <= DISPLAY_W + 40 && bh >= DISPLAY_H - 5 && bh <= DISPLAY_H + 5)); then
+            DX=$((WIN_X + bx)) DY=$((WIN_Y + by))
+            DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+${DX}+${DY}"
+            crop "$DISPLAY_BOX" "$WORK/display.png"
+            (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000)) && return 0
+        fi
+        ((SECONDS < deadline)) || {
+            cp -- "$WORK/main.png" "$E2E_ART/$E2E_NAME-no-display.png"
+            e2e_fail "the main window shows no display with the file's lines ($E2E_NAME-no-display.png)"
+        }
+        sleep 0.3
+    done
+}
+
+# display_settled OUT.png [DIFFERENT_FROM.png]: polls until two pictures of
+# the display in a row are alike (and, when given, differ from the other
+# picture); leaves the picture in OUT.png.
+display_settled() {
+    local deadline=$((SECONDS + T_PAINT)) prev="$WORK/settle-prev.png"
+    rm -f -- "$prev"
+    while :; do
+        screen
+        crop "$DISPLAY_BOX" "$1"
+        if [[ -f "$prev" ]] && same "$1" "$prev" && { [[ -z "${2:-}" ]] || ! same "$1" "$2"; }; then
+            return 0
+        fi
+        ((SECONDS < deadline)) || return 1
+        cp -- "$1" "$prev"
+        sleep 0.2
+    done
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "search/search_engine.h"
+#include "support/viewer_rig.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class NibblerApp;
+class QWidget;
+
+/// Every kind of window the program shows.
+enum class ProgramWindow { Find, GoTo, Print, Help, MessageBox, About, Splash, Main };
+
+/// Makes one window of each kind on the logic it needs, with a file open and
+/// recorded messages; the windows go with it.
+struct ProgramWindows {
+    ProgramWindows();
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows &) = delete;
+    ProgramWindows &operator=(const ProgramWindows &) = delete;
+
+    /// A new window of that kind, not yet shown; the main window is the
+    /// program's, shown by its start-up hand-over (showMain).
+    QWidget *make(ProgramWindow which);
+    /// Shows the window as the program does.
+    static void show(ProgramWindow which, QWidget *window);
+
+    QTemporaryDir dir;
+    ViewerRig rig;
+    SearchEngine engine{rig.st, rig.renderer, rig.messages, rig.ui};
+    std::unique_ptr<NibblerApp> app;
+    std::unique_ptr<QWidget> owned;
+};
