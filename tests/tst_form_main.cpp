@@ -15,12 +15,15 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +69,11 @@ private slots:
     void displayFontFitsTheLongestRow();
     void arrowPressedLook();
     void dropWhileMinimizedOpensOnRestore();
+    void dropOnTheNormalWindowOpensAtOnce();
+    void shortcutsRunTheirItems_data();
+    void shortcutsRunTheirItems();
+    void noTwoCommandsShareAKey();
+    void openDialogOnlyChooses();
     void closeRequestEndsTheProgram();
 
 private:
@@ -810,9 +818,6 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
     openFile(file(QStringLiteral("first.bin"), 500));
     form_->show();
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 1234);
-    QVERIFY(!drop(dropped)); // not minimized: refused
-    QCOMPARE(st_->OpenFileName, QFile::encodeName(dir_.filePath(QStringLiteral("first.bin"))));
-
     form_->setWindowState(Qt::WindowMinimized);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler - first.bin"));
     QVERIFY(drop(dropped));
@@ -821,6 +826,203 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
     QCOMPARE(st_->OpenFileName, dropped);
     QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("1,234 bytes"));
+}
+
+/// Opened as File > Open opens a chosen file, once the drop has ended.
+void TestFormMain::dropOnTheNormalWindowOpensAtOnce() {
+    const QByteArray first = file(QStringLiteral("first.bin"), 8192);
+    openFile(first);
+    form_->show();
+    startAuto();
+    st_->PendingGoToOffset = QStringLiteral("1234"); // a command line's, still waiting
+    const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
+    QVERIFY(drop(dropped));
+    QCOMPARE(st_->OpenFileName, first);
+    QCoreApplication::sendPostedEvents(form_, QEvent::MetaCall);
+    QCOMPARE(st_->OpenFileName, dropped);
+    QCOMPARE(st_->PageTopOffset, 1);
+    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
+    QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("65,536 bytes"));
+    QVERIFY(messages_->boxes.empty());
+    QCOMPARE(messages_->beeps, 0);
+
+    // A link to elsewhere is no file to open.
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/web.bin"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_, &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestFormMain::shortcutsRunTheirItems_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("shown"); // the key as the menu shows it
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<bool>("disable");   // the item disabled by the test
+    QTest::addColumn<QString>("effect"); // the window shown, "closed", "exit", or nothing
+    const QKeySequence ctrlO(Qt::CTRL | Qt::Key_O), ctrlW(Qt::CTRL | Qt::Key_W),
+        ctrlP(Qt::CTRL | Qt::Key_P), ctrlQ(Qt::CTRL | Qt::Key_Q), ctrlF(Qt::CTRL | Qt::Key_F),
+        f1(Qt::Key_F1);
+    QTest::newRow("Ctrl+O") << ctrlO << "Ctrl+O"
+                            << "Menu_Open"
+                            << "Menu_File"
+                            << "&Open..." << false << false << "QFileDialog";
+    QTest::newRow("Ctrl+O, Open disabled") << ctrlO << "Ctrl+O"
+                                           << "Menu_Open"
+                                           << "Menu_File"
+                                           << "&Open..." << false << true << "";
+    QTest::newRow("Ctrl+W") << ctrlW << "Ctrl+W"
+                            << "Menu_Close"
+                            << "Menu_File"
+                            << "&Close" << true << false << "closed";
+    QTest::newRow("Ctrl+W without a file") << ctrlW << "Ctrl+W"
+                                           << "Menu_Close"
+                                           << "Menu_File"
+                                           << "&Close" << false << false << "";
+    QTest::newRow("Ctrl+P") << ctrlP << "Ctrl+P"
+                            << "Menu_Print"
+                            << "Menu_File"
+                            << "&Print..." << true << false << "FormPrint";
+    QTest::newRow("Ctrl+P without a file") << ctrlP << "Ctrl+P"
+                                           << "Menu_Print"
+                                           << "Menu_File"
+                                           << "&Print..." << false << false << "";
+    QTest::newRow("Ctrl+Q") << ctrlQ << "Ctrl+Q"
+                            << "Menu_Exit"
+                            << "Menu_File"
+                            << "E&xit" << true << false << "exit";
+    QTest::newRow("Ctrl+Q, Exit disabled") << ctrlQ << "Ctrl+Q"
+                                           << "Menu_Exit"
+                                           << "Menu_File"
+                                           << "E&xit" << false << true << "";
+    QTest::newRow("Ctrl+F") << ctrlF << "Ctrl+F"
+                            << "Menu_Find_First"
+                            << "Menu_Find"
+                            << "&Find..." << true << false << "FormSearch";
+    QTest::newRow("Ctrl+F without a file") << ctrlF << "Ctrl+F"
+                                           << "Menu_Find_First"
+                                           << "Menu_Find"
+                                           << "&Find..." << false << false << "";
+    QTest::newRow("F1") << f1 << "F1"
+                        << "Menu_Nibbler"
+                        << "Menu_Help"
+                        << "&Controls" << false << false << "FormHelp";
+    QTest::newRow("F1, Controls disabled") << f1 << "F1"
+                                           << "Menu_Nibbler"
+                                           << "Menu_Help"
+                                           << "&Controls" << false << true << "";
+}
+
+/// Each key is its menu item's: shown beside the caption, doing what the item
+/// does, and nothing while the item is disabled. With a file open automatic
+/// scrolling runs first: the key stops it, as opening the menu would.
+void TestFormMain::shortcutsRunTheirItems() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, item);
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(bool, withFile);
+    QFETCH(bool, disable);
+    QFETCH(QString, effect);
+    if (withFile)
+        openFile(file(QStringLiteral("keys.bin"), 8192));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    if (withFile)
+        startAuto();
+    QAction *action = control<QAction>(item.toLatin1().constData());
+    QCOMPARE(action->text(), caption);
+    QVERIFY(control<QMenu>(menu.toLatin1().constData())->actions().contains(action));
+    QCOMPARE(action->shortcut().toString(QKeySequence::NativeText), shown);
+    if (disable)
+        action->setEnabled(false);
+    QSignalSpy triggered(action, &QAction::triggered);
+    QSignalSpy exits(form_, &FormMain::exitRequested);
+
+    QString seen;
+    QTimer closer; // closes the modal window the item shows, if any
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, form_, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    closer.start(0);
+    QTest::keySequence(form_, keys);
+
+    if (auto *help = form_->findChild<QWidget *>(QStringLiteral("FormHelp"));
+        help && help->isVisible()) {
+        seen = QStringLiteral("FormHelp");
+        help->close();
+    }
+    if (withFile && !st_->fileOpen())
+        seen = QStringLiteral("closed");
+    if (!exits.isEmpty())
+        seen = QStringLiteral("exit");
+    QCOMPARE(seen, effect);
+    QCOMPARE(triggered.count(), effect.isEmpty() ? 0 : 1);
+    if (withFile)
+        QVERIFY(!st_->AutoScrollOn);
+}
+
+/// No key runs two things, and none takes a key of the display.
+void TestFormMain::noTwoCommandsShareAKey() {
+    QList<QKeySequence> keys;
+    for (const QAction *action : form_->findChildren<QAction *>())
+        keys += action->shortcuts();
+    for (const QShortcut *shortcut : form_->findChildren<QShortcut *>())
+        keys += shortcut->keys();
+    QVERIFY(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_C)));
+    QVERIFY(keys.contains(QKeySequence(Qt::Key_F4)));
+    QVERIFY(keys.contains(QKeySequence(Qt::Key_F1)));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QCOMPARE(keys.count(keys[i]), 1);
+        const QKeyCombination first = keys[i][0];
+        QVERIFY2(!viewKeyFor(first.key(), first.keyboardModifiers()),
+                 qPrintable(keys[i].toString()));
+    }
+}
+
+/// The open dialog can only choose: no rename, delete or new folder.
+void TestFormMain::openDialogOnlyChooses() {
+    bool shown = false, readOnly = false, modelReadOnly = false, newFolder = true;
+    QString title;
+    QStringList filters;
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, form_, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        readOnly = dialog->testOption(QFileDialog::ReadOnly) &&
+                   dialog->testOption(QFileDialog::DontUseNativeDialog);
+        if (const auto *model = dialog->findChild<QFileSystemModel *>())
+            modelReadOnly = model->isReadOnly();
+        if (const auto *button = dialog->findChild<QWidget *>(QStringLiteral("newFolderButton")))
+            newFolder = button->isEnabled();
+        dialog->reject();
+    });
+    closer.start(0);
+    control<QAction>("Menu_Open")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(title, QStringLiteral("Open file"));
+    QCOMPARE(filters, QStringList{QStringLiteral("All files (*)")});
+    QVERIFY(readOnly);
+    QVERIFY(modelReadOnly);
+    QVERIFY(!newFolder);
+    QVERIFY(!st_->fileOpen());
+    QCOMPARE(messages_->beeps, 1); // cancelled
 }
 
 void TestFormMain::closeRequestEndsTheProgram() {

@@ -93,6 +93,8 @@ private slots:
     void unusualFileNamesOpen();
     void closeFile();
     void dropsWhileMinimized();
+    void dropOnTheNormalWindow_data();
+    void dropOnTheNormalWindow();
     void failingDiskIsToldOncePerAction();
     void commandLineTrailingBlanks_data();
     void commandLineTrailingBlanks();
@@ -452,12 +454,9 @@ void TestViewer::dropsWhileMinimized() {
     const QByteArray shown = file(QStringLiteral("shown.bin"), 600);
     openPath(shown);
 
-    rig_->viewer.filesDropped({file(QStringLiteral("ignored.bin"), 10)});
-    QVERIFY(rig_->st.DroppedFileName.isEmpty()); // not minimized: no drop target
-
     rig_->viewer.windowMinimized();
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - shown.bin"));
-    QVERIFY(rig_->viewer.acceptsDrops());
+    QVERIFY(rig_->viewer.collectsDrops());
 
     const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".bin");
     const QByteArray last = file(longName, 77);
@@ -468,7 +467,7 @@ void TestViewer::dropsWhileMinimized() {
     QCOMPARE(rig_->st.OpenFileName, shown); // opened only on restore
 
     rig_->viewer.windowRestored();
-    QVERIFY(!rig_->viewer.acceptsDrops());
+    QVERIFY(!rig_->viewer.collectsDrops());
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
     QCOMPARE(rig_->st.OpenFileName, last);
     QCOMPARE(rig_->ui.label5, QStringLiteral("77 bytes"));
@@ -479,6 +478,61 @@ void TestViewer::dropsWhileMinimized() {
     rig_->viewer.windowRestored();
     QCOMPARE(rig_->st.OpenFileName, last);
     QCOMPARE(rig_->messages.beeps, 0);
+}
+
+void TestViewer::dropOnTheNormalWindow_data() {
+    QTest::addColumn<int>("files");    // regular files at the head of the drop
+    QTest::addColumn<QString>("last"); // what the drop ends with
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("one file") << 0 << "file" << true << 0;
+    QTest::newRow("ten files") << 9 << "file" << true << 0;
+    // Not an ordinary file: as for File > Open, a beep and the shown file stays.
+    QTest::newRow("a directory") << 0 << "directory" << false << 1;
+    QTest::newRow("files, then a directory") << 2 << "directory" << false << 1;
+    QTest::newRow("a FIFO") << 0 << "fifo" << false << 1;
+    QTest::newRow("a file that vanished") << 0 << "vanished" << false << 1;
+    QTest::newRow("an empty file") << 0 << "empty" << false << 1;
+}
+
+/// A drop on the normal window opens its last entry at once, by the rules of
+/// File > Open; afterwards File > Open shows its dialog whatever happened.
+void TestViewer::dropOnTheNormalWindow() {
+    QFETCH(int, files);
+    QFETCH(QString, last);
+    QFETCH(bool, opens);
+    QFETCH(int, beeps);
+    const QByteArray shown = file(QStringLiteral("shown.bin"), 600);
+    openPath(shown);
+    QList<QByteArray> paths;
+    for (int i = 0; i < files; ++i)
+        paths.push_back(file(QStringLiteral("head%1.bin").arg(i), 10 + i));
+    const QString lastName = QStringLiteral("last-") + last;
+    QByteArray lastPath = QFile::encodeName(dir_.filePath(lastName));
+    if (last == QLatin1String("file"))
+        lastPath = file(lastName, 77);
+    else if (last == QLatin1String("empty"))
+        lastPath = file(lastName, 0);
+    else if (last == QLatin1String("directory"))
+        QVERIFY(QDir(dir_.path()).mkpath(lastName));
+    else if (last == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(lastPath.constData(), 0600) == 0 || errno == EEXIST);
+    else
+        QFile::remove(dir_.filePath(lastName)); // dragged, then gone before the drop
+    paths.push_back(lastPath);
+
+    rig_->viewer.filesDropped(paths);
+    QCOMPARE(rig_->st.OpenFileName, opens ? lastPath : shown);
+    QCOMPARE(rig_->ui.label5, opens ? QStringLiteral("77 bytes") : QStringLiteral("600 bytes"));
+    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->messages.beeps, beeps);
+    QCOMPARE(rig_->messages.boxes.size(), size_t(last == QLatin1String("empty") ? 1 : 0));
+    QCOMPARE(rig_->ui.caption, QString()); // the caption changes only while minimized
+    QCOMPARE(rig_->ui.dialogShown, 0);
+
+    rig_->ui.dialogCancelled = true;
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(rig_->ui.dialogShown, 1);
 }
 
 /// Bytes 4096 to 8191 of the file fail with EIO: the first page opens without

@@ -362,6 +362,21 @@ void FormMain::createActions() {
     Menu_Nibbler = make("Menu_Nibbler", QStringLiteral("&Controls"));
     Menu_About = make("Menu_About", QStringLiteral("&About Nibbler"));
 
+    // The keys every desktop program has. A key does not open the item's menu,
+    // so it stops automatic scrolling itself, as opening that menu does; while
+    // the item is disabled its key does nothing.
+    const auto key = [this](QAction *action, const QKeySequence &keys) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this] { scroller_->StopAutoScrollIfActive(); });
+    };
+    key(Menu_Open, QKeySequence(Qt::CTRL | Qt::Key_O));
+    key(Menu_Close, QKeySequence(Qt::CTRL | Qt::Key_W));
+    key(Menu_Print, QKeySequence(Qt::CTRL | Qt::Key_P));
+    key(Menu_Exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    key(Menu_Find_First, QKeySequence(Qt::CTRL | Qt::Key_F));
+    key(Menu_Nibbler, QKeySequence(Qt::Key_F1));
+
     connect(Menu_Open, &QAction::triggered, this, &FormMain::openFileCommand);
     connect(Menu_Close, &QAction::triggered, this, [this] { viewer_->CloseFileCommand(); });
     connect(Menu_Print, &QAction::triggered, this, [this] {
@@ -557,25 +572,47 @@ void FormMain::changeEvent(QEvent *event) {
     }
 }
 
+namespace {
+/// The local paths of a drag, in their order; links to elsewhere are left out.
+QList<QByteArray> localPaths(const QMimeData &mime) {
+    QList<QByteArray> paths;
+    for (const QUrl &url : mime.urls())
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()));
+    return paths;
+}
+} // namespace
+
 void FormMain::dragEnterEvent(QDragEnterEvent *event) {
-    // Files are taken only while the window is minimized.
-    if (viewer_->acceptsDrops() && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
+    if (localPaths(*event->mimeData()).isEmpty())
         event->ignore();
+    else
+        event->acceptProposedAction();
 }
 
 void FormMain::dropEvent(QDropEvent *event) {
-    if (!viewer_->acceptsDrops()) {
+    const QList<QByteArray> paths = localPaths(*event->mimeData());
+    if (paths.isEmpty()) {
         event->ignore();
         return;
     }
-    QList<QByteArray> paths;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths.push_back(QFile::encodeName(url.toLocalFile()));
-    viewer_->filesDropped(paths);
     event->acceptProposedAction();
+    if (viewer_->collectsDrops()) {
+        viewer_->filesDropped(paths);
+        return;
+    }
+    // Opened once the drop has ended: a message about the file must not keep
+    // the program it was dragged from waiting for the drop's answer.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { openDrop(paths); }, Qt::QueuedConnection);
+}
+
+void FormMain::openDrop(const QList<QByteArray> &paths) {
+    // As File > Open would: opening the File menu stops automatic scrolling.
+    scroller_->StopAutoScrollIfActive();
+    // The command line's offset is not for a dropped file.
+    st_.PendingGoToOffset.clear();
+    viewer_->filesDropped(paths);
 }
 
 bool FormMain::eventFilter(QObject *watched, QEvent *event) {
@@ -626,6 +663,9 @@ void FormMain::findFirst() {
 // ViewerUi
 
 void FormMain::EnableViewControls() {
+    // As the File menu sets them when it opens, for their keys.
+    Menu_Close->setEnabled(true);
+    Menu_Print->setEnabled(true);
     ArrowUp->setEnabled(true);
     ArrowDn->setEnabled(true);
     Menu_Find->menuAction()->setEnabled(true);
@@ -637,6 +677,8 @@ void FormMain::EnableViewControls() {
 }
 
 void FormMain::DisableViewControls() {
+    Menu_Close->setEnabled(false);
+    Menu_Print->setEnabled(false);
     ArrowUp->setEnabled(false);
     ArrowDn->setEnabled(false);
     Menu_Find->menuAction()->setEnabled(false);
@@ -708,10 +750,11 @@ int FormMain::scrollMaximum() const {
 
 bool FormMain::chooseOpenFile(QByteArray &path, QString &title) {
     // Qt's own dialog: a desktop's native one may record the choice in the
-    // user's list of recent files.
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open file"),
-                                                        QString(), QStringLiteral("All files (*)"),
-                                                        nullptr, QFileDialog::DontUseNativeDialog);
+    // user's list of recent files. Read-only, it can only choose: no rename,
+    // delete or new folder from a viewer that never changes a file.
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open file"), QString(), QStringLiteral("All files (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     if (chosen.isEmpty())
         return false;
     path = QFile::encodeName(chosen);

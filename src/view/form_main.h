@@ -111,6 +111,8 @@ private:
     /// line's --offset.
     void openFileCommand();
     void fileMenuOpening();
+    /// Files dropped on the normal window, once the drop has ended.
+    void openDrop(const QList<QByteArray> &paths);
     void displayClicked();
     void menuFindNext();
     void menuFindPrevious();

@@ -221,8 +221,12 @@ void Viewer::windowMinimized() {
 }
 
 void Viewer::filesDropped(const QList<QByteArray> &paths) {
-    if (!minimized_)
+    if (paths.isEmpty())
         return;
+    if (!minimized_) {
+        openDropped(paths.back());
+        return;
+    }
     for (const QByteArray &path : paths)
         st_.DroppedFileName = path;
     if (!st_.DroppedFileName.isEmpty() && st_.DroppedFileName != lastShownDrop_) {
@@ -238,8 +242,15 @@ void Viewer::windowRestored() {
     const QByteArray dropped = withoutTrailingBlanks(st_.DroppedFileName);
     if (dropped.isEmpty())
         return;
-    st_.OpenFromCommand = true;
-    st_.PendingOpenPath = dropped;
     st_.DroppedFileName.clear();
+    openDropped(dropped);
+}
+
+void Viewer::openDropped(const QByteArray &path) {
+    st_.OpenFromCommand = true;
+    st_.PendingOpenPath = path;
     OpenFileCommand();
+    // A directory, a FIFO or a vanished file was not opened; it must not stay
+    // pending in place of the dialog.
+    st_.OpenFromCommand = false;
 }

@@ -11,14 +11,14 @@ class MessageService;
 class Renderer;
 class ViewerUi;
 
-/// Opening and closing the viewed file, and files dropped on the minimized
-/// window. Only this class changes which file is open.
+/// Opening and closing the viewed file, and files dropped on the window.
+/// Only this class changes which file is open.
 class Viewer {
 public:
     Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
            ViewerUi &ui);
 
-    /// File > Open, the start-up open and the open after a drop. With
+    /// File > Open, the start-up open and the open of a drop. With
     /// OpenFromCommand set it opens PendingOpenPath without the dialog.
     void OpenFileCommand();
     /// File > Close.
@@ -31,9 +31,12 @@ public:
     void windowMinimized();
     /// The main window was restored: the caption goes back, a dropped file opens.
     void windowRestored();
-    /// Files were dropped on the minimized window; the last one wins.
+    /// Files were dropped on the window; the last one wins. On the minimized
+    /// window it is only recorded, and opens when the window is restored; on
+    /// the normal window it opens at once, as File > Open opens a chosen file.
     void filesDropped(const QList<QByteArray> &paths);
-    bool acceptsDrops() const { return minimized_; }
+    /// Whether a drop is recorded for the restore rather than opened.
+    bool collectsDrops() const { return minimized_; }
 
     /// Sets the pending command-line path, case kept: trailing blanks are
     /// removed unless a file of exactly that name exists. When it does not
@@ -48,6 +51,9 @@ public:
 
 private:
     void openFailed();
+    /// Opens path without the dialog; whether or not it opens, the next
+    /// File > Open shows the dialog again.
+    void openDropped(const QByteArray &path);
     /// "nibbler: cannot open 'PATH': REASON" on standard error.
     void tellWhyNotOpened(const QByteArray &reason) const;
     /// The length label and the scroll bar's range follow the file's length.

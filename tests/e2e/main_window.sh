@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the real nibbler under a private Xvfb, a file path on its command
 # line. Waits for the main window, checks its designed size, checks that the
-# display shows the file's hex lines, keeps a screenshot and leaves by
-# File > Exit.
+# display shows the file's hex lines, keeps a screenshot, tries the usual
+# desktop keys (Ctrl+O, Ctrl+F, Ctrl+P, F1, Ctrl+W) and leaves by File > Exit.
 #
 #   bash tests/e2e/main_window.sh BUILD_DIR
 #
@@ -159,6 +159,34 @@ done
 e2e_log "display ${DISPLAY_BOX} in the window shows 16 lines; first line: $FIRST_LINE"
 e2e_log "screenshot: $WINSHOT"
 
+# key_shows TITLE KEYS...: the keys, given to the main window, show the window
+# of that title (as its menu item does); Escape closes it again.
+key_shows() {
+    local title=$1 wid
+    shift
+    focus "$WID"
+    key "$@"
+    wid=$(e2e_wait_window "^$title\$" "$T_WINDOW" 100 2000 50 2000) || exit 1
+    focus "$wid"
+    key Escape
+    wait_gone "$wid" "'$title' after Escape"
+    e2e_log "$* showed '$title'"
+}
+key_shows 'Open file' ctrl+o
+key_shows 'Nibbler Find' ctrl+f
+key_shows 'Nibbler Print' ctrl+p
+key_shows 'Nibbler Help' F1
+
+# Ctrl+W closes the file: the display is left white.
+focus "$WID"
+key ctrl+w
+deadline=$((SECONDS + T_WINDOW))
+until screen && crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WINSHOT" &&
+    awk -v m="$(e2e_mean "$WINSHOT" "$DISPLAY_BOX")" 'BEGIN { exit !(m > 0.99) }'; do
+    ((SECONDS < deadline)) || e2e_fail "the display still shows the file ${T_WINDOW} s after Ctrl+W"
+    sleep 0.2
+done
+e2e_log "ctrl+w closed the file"
 
 # Leave as a user would: File > Exit by its access keys. The program must end
 # by itself, with status 0.
