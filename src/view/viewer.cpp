@@ -69,13 +69,13 @@ QString Viewer::groupThousands(int64_t value) {
     if (value == 0)
         return {};
     QString digits = QString::number(value < 0 ? -value : value);
-    for (int i = digits.size() - 3; i > 0; i -= 3)
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, QLatin1Char(','));
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QString Viewer::fileTitle(const QByteArray &path) {
-    const int slash = path.lastIndexOf('/');
+    const qsizetype slash = path.lastIndexOf('/');
     return displayPath(slash < 0 ? path : path.mid(slash + 1));
 }
 
