@@ -30,7 +30,7 @@
 /// our own) are removed by the next write.
 
 /// How much of a settings file is read: far more than the program ever writes.
-inline constexpr qsizetype IniReadLimit = 64 * 1024;
+inline constexpr qsizetype IniReadLimit = qsizetype{64} * 1024;
 
 /// The value of key in the first section named section of text, without the
 /// blanks around it; std::nullopt when the section or the key is missing.

@@ -94,7 +94,7 @@ public:
 /// another: a device has none, so that the search reads its blocks again.
 class PosixFile final : public ViewedFile {
 public:
-    static constexpr int64_t WindowBytes = 64 * 1024;
+    static constexpr int64_t WindowBytes = int64_t{64} * 1024;
     /// Reads of this size or more bypass the window.
     static constexpr int64_t DirectReadBytes = 4096;
 
@@ -114,8 +114,8 @@ private:
         int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
         bool operator==(const Stamp &) const = default;
     };
-    int64_t preadFully(int64_t pos, char *buf, int64_t n);
-    std::optional<int64_t> seekHoles(int64_t pos, int whence);
+    int64_t preadFully(int64_t pos, char *buf, int64_t n) const;
+    std::optional<int64_t> seekHoles(int64_t pos, int whence) const;
     void refillWindow(int64_t pos);
 
     int fd_;

@@ -180,8 +180,8 @@ void PrinterSink::setFontBold(bool bold) {
 }
 
 PrinterSink::Output::Output()
-    : data_(std::make_unique<char[]>(OutBytes + 64 * 1024))
-    , capacity_(OutBytes + 64 * 1024) {}
+    : data_(std::make_unique<char[]>(OutBytes + size_t{64} * 1024))
+    , capacity_(OutBytes + size_t{64} * 1024) {}
 
 void PrinterSink::Output::grow(size_t n) {
     const size_t capacity = std::max(capacity_ * 2, used_ + n);
@@ -352,7 +352,7 @@ void PrinterSink::closeShow(Show show, int64_t cells) {
     out_.put(show == Show::NextLine ? ")'\n" : ")Tj\n");
     positioned_ = true;
     shownLine_ = line_;
-    x_ += static_cast<int64_t>(static_cast<double>(cells) * cellTwips_ + 0.5);
+    x_ += static_cast<int64_t>(std::llround(static_cast<double>(cells) * cellTwips_));
     shownX_ = x_;
 }
 
@@ -434,7 +434,7 @@ void PrinterSink::setCurrentX(int twips) {
 }
 
 int PrinterSink::textWidth(const QString &text) {
-    return static_cast<int>(static_cast<double>(characterCount(text)) * cellTwips_ + 0.5);
+    return static_cast<int>(std::lround(static_cast<double>(characterCount(text)) * cellTwips_));
 }
 
 int PrinterSink::printableWidth() {
@@ -480,7 +480,7 @@ void PrinterSink::endDoc() {
                 at[digit] = static_cast<char>('0' + offset % 10);
                 offset /= 10;
             }
-            std::memcpy(at + 10, " 00000 n \n", 10);
+            std::copy_n(" 00000 n \n", 10, at + 10);
             out_.wrote(at + 20);
             if (out_.full())
                 flush();
