@@ -1,5 +1,6 @@
 #include "print/print_job.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
@@ -229,7 +230,7 @@ void PrintJob::PrintRange() {
     renderer_.RedrawPage();
 
     if (failed) {
-        reportError(messages_, QStringLiteral("Error while printing..."), errText);
+        reportPrintFailure(messages_, errText);
         if (sink_) {
             try {
                 sink_->endDoc();

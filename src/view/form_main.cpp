@@ -1,5 +1,6 @@
 #include "view/form_main.h"
 
+#include "app/error_reports.h"
 #include "app/form_metrics.h"
 #include "app/form_palette.h"
 #include "app/message_service.h"
@@ -538,8 +539,7 @@ void FormMain::openFileCommand() {
     if (pending.offset)
         scroller_->goToOffset(*pending.offset);
     else
-        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
-                    QStringLiteral("Error!"));
+        reportInvalidOffset(messages_);
 }
 
 void FormMain::ExitProgram() {

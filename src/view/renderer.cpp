@@ -1,5 +1,6 @@
 #include "view/renderer.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -111,7 +112,7 @@ void Renderer::readFailed(int code) {
         return;
     failureShown_ = true;
     FlagGuard open(reporting_);
-    reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(code));
+    reportFileIoError(messages_, code);
 }
 
 void Renderer::renderBuffer(int &count, int64_t length, int asked) {
