@@ -14,8 +14,8 @@
 #include <QTimer>
 
 namespace {
-const char *const TagProperty = "tag";
-const QString No3D = QStringLiteral("NO3D");
+constexpr const char *TagProperty = "tag";
+constexpr QLatin1StringView No3D("NO3D");
 
 constexpr int DialogWidth = 3792;
 constexpr int DialogHeight = 2652;

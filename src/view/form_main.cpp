@@ -48,7 +48,7 @@
 #include <functional>
 
 namespace {
-const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
+constexpr QColor DarkGrey(qRed(Colour::Grey), qGreen(Colour::Grey), qBlue(Colour::Grey));
 
 /// A designed line of the window background: from (x1, y1) to (x2, y2) in twips.
 struct BackgroundLine {
