@@ -1,12 +1,11 @@
 #pragma once
 
+#include "dialogs/inset_dialog.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
 #include "print/print_range.h"
 #include "print/print_range_check.h"
 #include "print/print_status_panel.h"
-
-#include "dialogs/inset_dialog.h"
 
 #include <memory>
 
