@@ -387,6 +387,9 @@ Scroller::GoToOutcome Scroller::goToText(const QString &text) {
     const std::optional<int64_t> offset = parseGoToOffset(text, *length, pageTop0);
     if (!offset) {
         reportInvalidOffset(messages_);
+        // An offset past a file that shrank under the page on view: the
+        // page's bytes that are gone do not stay behind the dialog.
+        showShrunkFile(*length);
         return GoToOutcome::Invalid;
     }
     goToOffset(*offset);
