@@ -92,6 +92,21 @@ void PrintJob::Timer1Tick() {
 PrintJob::~PrintJob() = default;
 
 void PrintJob::PrintRange() {
+    startJob();
+    TakenView view;
+    const std::optional<QString> failure = run(view);
+    panel_.stopProgressTimer();
+    running_ = false;
+    file_.reset();
+    giveViewBack(view, failure.has_value());
+    report(failure);
+    sink_.reset();
+    headerName_.clear();
+    headerPath_.clear();
+    pageText_.clear();
+}
+
+void PrintJob::startJob() {
     Cancelled = false;
     LinesPerPage = BodyLinesPerPage;
     PageNo = 1;
@@ -106,18 +121,6 @@ void PrintJob::PrintRange() {
     aheadLength_ = 0;
     running_ = true;
     panel_.showStatusPanel();
-
-    TakenView view;
-    const std::optional<QString> failure = run(view);
-    panel_.stopProgressTimer();
-    running_ = false;
-    file_.reset();
-    giveViewBack(view, failure.has_value());
-    report(failure);
-    sink_.reset();
-    headerName_.clear();
-    headerPath_.clear();
-    pageText_.clear();
 }
 
 void PrintJob::openJobSink() {

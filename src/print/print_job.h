@@ -79,6 +79,8 @@ private:
         int64_t offset = 0;
         std::optional<IgnoreScrollChanges> moving;
     };
+    /// Sets the page, run and hole state of a new job and shows the status panel.
+    void startJob();
     /// Opens the sink and sets its font.
     void openJobSink();
     /// Prints the range; tells why the job failed, if it did.
