@@ -39,7 +39,24 @@ QByteArray twoPages(int *drains = nullptr) {
     return doc;
 }
 
-/// The number at pos in doc, and where it ends.
+/// A document of pages pages of 60 dump lines each, which the writer hands
+/// on in pieces.
+QByteArray manyPages(int pages, int *drains) {
+    QByteArray doc;
+    *drains = 0;
+    PdfWriter writer(letter(), 60, [&](std::string_view bytes) {
+        doc.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        ++*drains;
+    });
+    writer.setFontSize(12);
+    const QByteArray line = "0000F0  01ACB76D 086C5AB8 FFA1B03B 93F6F115  ...m.1Z....;(...)\\";
+    for (int i = 0; i < pages * 60; ++i)
+        writer.printLatin1(line, LineEnd::Yes);
+    writer.finish();
+    return doc;
+}
+
+/// The number at pos in doc.
 qint64 numberAt(const QByteArray &doc, qsizetype pos) {
     qsizetype end = pos;
     while (end < doc.size() && doc[end] >= '0' && doc[end] <= '9')
@@ -54,8 +71,11 @@ class TestPdfWriter : public QObject {
     Q_OBJECT
 private slots:
     void nothingBeforeTheFirstText();
+    void structure_data();
     void structure();
+    void pageTree();
     void textAsItPrints();
+    void qpdfFindsNoFault_data();
     void qpdfFindsNoFault();
 };
 
@@ -68,10 +88,26 @@ void TestPdfWriter::nothingBeforeTheFirstText() {
     QCOMPARE(calls, 0);
 }
 
-void TestPdfWriter::structure() {
+void TestPdfWriter::structure_data() {
+    QTest::addColumn<QByteArray>("doc");
+    QTest::addColumn<int>("drains");
+    QTest::addColumn<int>("drainsWanted");
+    QTest::addColumn<int>("pages");
     int drains = 0;
-    const QByteArray doc = twoPages(&drains);
-    QCOMPARE(drains, 1); // all of a small document at its end
+    QByteArray doc = twoPages(&drains);
+    // A small document goes to its drain whole, at its end.
+    QTest::newRow("two pages") << doc << drains << 1 << 2;
+    doc = manyPages(300, &drains);
+    // About a megabyte at a time, at the end of a page.
+    QTest::newRow("300 pages, in pieces") << doc << drains << 2 << 300;
+}
+
+void TestPdfWriter::structure() {
+    QFETCH(QByteArray, doc);
+    QFETCH(int, drains);
+    QFETCH(int, drainsWanted);
+    QFETCH(int, pages);
+    QCOMPARE(drains, drainsWanted);
     QVERIFY(doc.startsWith("%PDF-1.4\n"));
     QVERIFY(doc.endsWith("\n%%EOF\n"));
 
@@ -81,13 +117,15 @@ void TestPdfWriter::structure() {
     const qint64 xref = numberAt(doc, startxref + 10);
     QCOMPARE(doc.mid(xref, 5), QByteArray("xref\n"));
 
-    // The table: objects 0..10 (catalog, pages, two fonts, info, and per page
-    // the content stream, its length and the page), each entry 20 bytes.
-    QCOMPARE(doc.mid(xref + 5, 5), QByteArray("0 12\n"));
-    const qsizetype entries = xref + 10;
+    // The table: object 0, the catalog, the pages, two fonts, the info, and
+    // per page the content stream, its length and the page; 20 bytes an entry.
+    const int size = 6 + 3 * pages;
+    const QByteArray count = "0 " + QByteArray::number(size) + "\n";
+    QCOMPARE(doc.mid(xref + 5, count.size()), count);
+    const qsizetype entries = xref + 5 + count.size();
     QCOMPARE(doc.mid(entries, 20), QByteArray("0000000000 65535 f \n"));
     std::map<int, qint64> objects;
-    for (int id = 1; id < 12; ++id) {
+    for (int id = 1; id < size; ++id) {
         const QByteArray entry = doc.mid(entries + 20 * id, 20);
         QVERIFY2(entry.endsWith(" 00000 n \n"), entry.constData());
         const qint64 offset = entry.left(10).toLongLong();
@@ -95,7 +133,9 @@ void TestPdfWriter::structure() {
         QVERIFY2(doc.mid(offset, head.size()) == head, head.constData());
         objects[id] = offset + head.size();
     }
-    QVERIFY(doc.mid(entries + 20 * 12).startsWith("trailer\n<< /Size 12 /Root 1 0 R /Info 5 0 R"));
+    QVERIFY(doc.mid(entries + 20 * size)
+                .startsWith("trailer\n<< /Size " + QByteArray::number(size) +
+                            " /Root 1 0 R /Info 5 0 R >>\nstartxref\n"));
 
     // Every stream's /Length, an object of its own, is its bytes' count.
     const QRegularExpression streamHead(QStringLiteral("/Length (\\d+) 0 R >>\nstream\n"));
@@ -109,8 +149,13 @@ void TestPdfWriter::structure() {
         QVERIFY(objects.count(lengthObject) == 1);
         QCOMPARE(numberAt(doc, objects[lengthObject]), qint64(end - start));
     }
-    QCOMPARE(streams, 2);
-    QVERIFY(doc.contains("<< /Type /Pages /Kids [8 0 R 11 0 R ] /Count 2 >>"));
+    QCOMPARE(streams, pages);
+    QVERIFY(doc.contains("/Count " + QByteArray::number(pages) + " >>"));
+}
+
+void TestPdfWriter::pageTree() {
+    const QByteArray doc = twoPages();
+    QVERIFY(doc.contains("2 0 obj\n<< /Type /Pages /Kids [8 0 R 11 0 R ] /Count 2 >>\nendobj\n"));
 }
 
 void TestPdfWriter::textAsItPrints() {
@@ -124,16 +169,24 @@ void TestPdfWriter::textAsItPrints() {
     QVERIFY(doc.contains(QByteArray("(M\xFCller \x80 ? ?)Tj\n")));
 }
 
+void TestPdfWriter::qpdfFindsNoFault_data() {
+    QTest::addColumn<QByteArray>("doc");
+    int drains = 0;
+    QTest::newRow("two pages") << twoPages();
+    QTest::newRow("300 pages, in pieces") << manyPages(300, &drains);
+}
+
 void TestPdfWriter::qpdfFindsNoFault() {
+    QFETCH(QByteArray, doc);
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty())
         QSKIP("qpdf is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("two.pdf"));
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(twoPages());
+    QCOMPARE(file.write(doc), doc.size());
     file.close();
     QProcess check;
     check.start(qpdf, {QStringLiteral("--check"), path});
