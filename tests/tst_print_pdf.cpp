@@ -112,6 +112,8 @@ private slots:
     void pages();
     void cancelledDocumentIsNotWritten();
     void everyCharacterInItsColumn();
+    void headerBeyondLatin1_data();
+    void headerBeyondLatin1();
     void queueTakesTheDocument();
     void queueFailure_data();
     void queueFailure();
@@ -233,6 +235,45 @@ void TestPrintPdf::everyCharacterInItsColumn() {
     QCOMPARE(pages[0].value(10),
              QStringLiteral("        000000   417F2842 295C7F7F 5A797F78 20717F45    "
                             "A (B)\\  Zy x q E"));
+}
+
+void TestPrintPdf::headerBeyondLatin1_data() {
+    QTest::addColumn<QString>("name");    // the viewed file's name
+    QTest::addColumn<QString>("printed"); // what the header shows of it on paper
+
+    // Latin-1 and the Windows-1252 extras have glyphs in the printer's font;
+    // any other character prints as one "?", a character beyond 16 bits too.
+    QTest::newRow("Latin-1 letter")
+        << QStringLiteral("M\u00FCller") << QStringLiteral("M\u00FCller");
+    QTest::newRow("euro sign") << QStringLiteral("\u20AC") << QStringLiteral("\u20AC");
+    QTest::newRow("Greek") << QStringLiteral("\u0394\u03AD\u03BB\u03C4\u03B1")
+                           << QStringLiteral("?????");
+    QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a?b");
+}
+
+void TestPrintPdf::headerBeyondLatin1() {
+    QFETCH(QString, name);
+    QFETCH(QString, printed);
+
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, name, QByteArray("abc"));
+    const QString pdf = dir.filePath(QStringLiteral("header.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{3, QStringLiteral("000000"), QStringLiteral("000002"), 1, 3};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    job.PrintRange();
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+    const QList<QStringList> pages = pdfTextPages(pdf, 7.2); // 12-point Courier
+    QCOMPARE(pages.size(), 1);
+    const QString header = pages[0].value(0);
+    const QString expected = QStringLiteral("Nibbler: ") + dir.path() + QLatin1Char('/') + printed;
+    QVERIFY2(header.startsWith(expected + QLatin1Char(' ')), qPrintable(header));
+    QVERIFY2(header.endsWith(QStringLiteral("03-05-2024   Page 1")), qPrintable(header));
 }
 
 void TestPrintPdf::queueTakesTheDocument() {
