@@ -183,16 +183,13 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(timer1->isActive());
     QCOMPARE(timer1->interval(), 1500);
 
-    // The logo is centred at 0.8 x 0.4 of the splash; the frame sits below it.
-    const QRect logo = imgLogo->geometry();
-    QCOMPARE(logo.width(), int(0.8 * splash->width()));
-    QCOMPARE(logo.height(), int(0.4 * splash->height()));
-    QCOMPARE(logo.left(), (splash->width() - logo.width()) / 2);
-    QCOMPARE(frame1->geometry().right(), logo.right());
-    QVERIFY(frame1->y() > logo.bottom());
-    const QRect small = image2->geometry();
-    QCOMPARE(small.left(), logo.left());
-    QCOMPARE(small.top(), (logo.top() - small.height()) / 2);
+    // At the offscreen screen's 96 dpi the splash is 501 x 343 pixels: the logo
+    // is centred at 0.8 x 0.4 of it, the frame below it flush with its right
+    // edge, the small image above it flush with its left edge.
+    QCOMPARE(splash->size(), QSize(501, 343));
+    QCOMPARE(imgLogo->geometry(), QRect(50, 103, 400, 137));
+    QCOMPARE(frame1->geometry(), QRect(150, 271, 300, 40));
+    QCOMPARE(image2->geometry(), QRect(50, 37, 120, 28));
 
     splash->timerTick();
     QVERIFY(!timer1->isActive());
