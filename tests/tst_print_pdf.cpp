@@ -101,6 +101,25 @@ struct QueueJob {
                                                    PrintJob::PrintedLinesPerPage);
                  }};
 };
+
+/// A file of length bytes (one page at the most) printed whole into a PDF file
+/// in dir: its pages read back as text, and how many boxes the job showed.
+QList<QStringList> printedPages(const QTemporaryDir &dir, const QByteArray &path, int64_t length,
+                                size_t &boxes) {
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    const QString endHex = QString::number(length - 1, 16).toUpper().rightJustified(6, u'0');
+    PrintRangeState range{length, QStringLiteral("000000"), endHex, 1, length};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    job.PrintRange();
+    boxes = rig.messages.boxes.size();
+    return pdfTextPages(pdf, 7.2); // 12-point Courier
+}
 } // namespace
 
 /// The real sink in PDF mode, read back as text: the layout on paper.
@@ -219,18 +238,9 @@ void TestPrintPdf::everyCharacterInItsColumn() {
                                       QByteArray("A\x7f(B)\\\x7f\x7fZy\x7fx q\x7f"
                                                  "E"));
     QVERIFY(stampPrintFixture(path));
-    const QString pdf = dir.filePath(QStringLiteral("del.pdf"));
-    DisplayRig rig;
-    rig.openViewedFile(path);
-    rig.st.PageTopOffset = 1;
-    FakePrintPanel panel;
-    FixedPrintClock clock;
-    PrintRangeState range{16, QStringLiteral("000000"), QStringLiteral("00000F"), 1, 16};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
-                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
-    job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(0));
-    const QList<QStringList> pages = pdfTextPages(pdf, 7.2); // 12-point Courier
+    size_t boxes = 0;
+    const QList<QStringList> pages = printedPages(dir, path, 16, boxes);
+    QCOMPARE(boxes, size_t(0));
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages[0].value(10),
              QStringLiteral("        000000   417F2842 295C7F7F 5A797F78 20717F45    "
@@ -257,18 +267,9 @@ void TestPrintPdf::headerBeyondLatin1() {
 
     QTemporaryDir dir;
     const QByteArray path = writeFile(dir, name, QByteArray("abc"));
-    const QString pdf = dir.filePath(QStringLiteral("header.pdf"));
-    DisplayRig rig;
-    rig.openViewedFile(path);
-    rig.st.PageTopOffset = 1;
-    FakePrintPanel panel;
-    FixedPrintClock clock;
-    PrintRangeState range{3, QStringLiteral("000000"), QStringLiteral("000002"), 1, 3};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
-                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
-    job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(0));
-    const QList<QStringList> pages = pdfTextPages(pdf, 7.2); // 12-point Courier
+    size_t boxes = 0;
+    const QList<QStringList> pages = printedPages(dir, path, 3, boxes);
+    QCOMPARE(boxes, size_t(0));
     QCOMPARE(pages.size(), 1);
     const QString header = pages[0].value(0);
     const QString expected = QStringLiteral("Nibbler: ") + dir.path() + QLatin1Char('/') + printed;
