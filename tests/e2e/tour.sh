@@ -190,9 +190,13 @@ check_file_menu() {
     wait_gone "$menu" "the File menu after Escape"
 }
 
-# display_shot OUT.png: a fresh picture of the display alone.
+# display_shot OUT.png: a fresh picture of the display alone, where the main
+# window is now (the window manager may move it once it knows its frame).
 display_shot() {
     screen
+    if [[ -n "${BOX_IN_X:-}" ]] && e2e_window_place "$WID"; then
+        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + BOX_IN_X))+$((WIN_Y + BOX_IN_Y))"
+    fi
     crop "$DISPLAY_BOX" "$1"
 }
 
@@ -491,8 +495,10 @@ label_reads() {
 # row is red and no row below it is (and, when given, the picture differs from
 # the other one).
 wait_red_top() {
-    e2e_poll "$T_SEARCH" 0.3 red_top "$1" "${3:-}" ||
-        e2e_fail "$2: no red hit line at the display's top (red pixels: top row $HIT_RED, below $HIT_REST)"
+    e2e_poll "$T_SEARCH" 0.3 red_top "$1" "${3:-}" || {
+        cp -- "$SHOT" "$E2E_ART/tour-no-red-top.png" 2>/dev/null
+        e2e_fail "$2: no red hit line at the display's top (red pixels: top row $HIT_RED, below $HIT_REST; tour-no-red-top.png)"
+    }
 }
 T_SEARCH=120 # a search runs through 4 GiB of holes
 
