@@ -245,8 +245,11 @@ wait_gone "$BOX" "the \"Error!\" box after Enter"
 no_box_for "$T_QUIET" "a box came back after Enter"
 display_settled "$WORK/after-error.png" || e2e_fail "the display does not hold still after the box"
 keep "$WID" eio-after-error
-same "$WORK/after-error.png" "$WORK/last-readable.png" ||
-    e2e_fail "the display changed under the box: it no longer shows the last page read (hard_files-eio-after-error.png)"
+same "$WORK/after-error.png" "$WORK/last-readable.png" || {
+    cp -- "$WORK/after-error.png" "$E2E_ART/hard_files-eio-after-error-display.png"
+    cp -- "$WORK/last-readable.png" "$E2E_ART/hard_files-eio-last-readable.png"
+    e2e_fail "the display changed under the box: it no longer shows the last page read (hard_files-eio-after-error.png; the display then and before the box: hard_files-eio-after-error-display.png, hard_files-eio-last-readable.png)"
+}
 e2e_log "the 16th click: one \"Error!\" box, Enter closed it for good, the display kept its page"
 
 exit_by_menu
