@@ -183,16 +183,13 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(timer1->isActive());
     QCOMPARE(timer1->interval(), 1500);
 
-    // The logo is centred at 0.8 x 0.4 of the splash; the frame sits below it.
-    const QRect logo = imgLogo->geometry();
-    QCOMPARE(logo.width(), int(0.8 * splash->width()));
-    QCOMPARE(logo.height(), int(0.4 * splash->height()));
-    QCOMPARE(logo.left(), (splash->width() - logo.width()) / 2);
-    QCOMPARE(frame1->geometry().right(), logo.right());
-    QVERIFY(frame1->y() > logo.bottom());
-    const QRect small = image2->geometry();
-    QCOMPARE(small.left(), logo.left());
-    QCOMPARE(small.top(), (logo.top() - small.height()) / 2);
+    // At the offscreen screen's 96 dpi the splash is 501 x 343 pixels: the logo
+    // is centred at 0.8 x 0.4 of it, the frame below it flush with its right
+    // edge, the small image above it flush with its left edge.
+    QCOMPARE(splash->size(), QSize(501, 343));
+    QCOMPARE(imgLogo->geometry(), QRect(50, 103, 400, 137));
+    QCOMPARE(frame1->geometry(), QRect(150, 271, 300, 40));
+    QCOMPARE(image2->geometry(), QRect(50, 37, 120, 28));
 
     splash->timerTick();
     QVERIFY(!timer1->isActive());
@@ -506,17 +503,25 @@ void TestFormMain::shiftF3FindsThePreviousHit() {
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
 }
 
+namespace {
+/// How the user stops a long search.
+enum class Stop { Escape, Click };
+} // namespace
+Q_DECLARE_METATYPE(Stop)
+
 void TestFormMain::longSearchStopsOnEscapeOrAClick_data() {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << QStringLiteral("Escape");
-    QTest::newRow("a click on the display") << QStringLiteral("Tbox");
-    QTest::newRow("a click on the busy label") << QStringLiteral("Label6");
+    QTest::addColumn<Stop>("how");
+    QTest::addColumn<QByteArray>("clicked"); // the control a click is on
+    QTest::newRow("Escape") << Stop::Escape << QByteArray();
+    QTest::newRow("a click on the display") << Stop::Click << QByteArray("Tbox");
+    QTest::newRow("a click on the busy label") << Stop::Click << QByteArray("Label6");
 }
 
 /// While a long search runs, its events are processed: Escape or a click on
 /// the display or on the busy label stops it, and a menu key does nothing.
 void TestFormMain::longSearchStopsOnEscapeOrAClick() {
-    QFETCH(QString, how);
+    QFETCH(Stop, how);
+    QFETCH(QByteArray, clicked);
     QByteArray bytes(4 << 20, '.');
     bytes.replace(100, 3, "abc");
     openFile(writeFile(dir_, QStringLiteral("long.bin"), bytes));
@@ -535,10 +540,10 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     QTimer::singleShot(0, form_, [&] {
         sent = true;
         QTest::keyClick(form_, Qt::Key_O, Qt::AltModifier); // a menu: refused meanwhile
-        if (how == QLatin1String("Escape"))
+        if (how == Stop::Escape)
             QTest::keyClick(form_, Qt::Key_Escape);
         else
-            QTest::mouseClick(control<QWidget>(how.toLatin1().constData()), Qt::LeftButton);
+            QTest::mouseClick(control<QWidget>(clicked.constData()), Qt::LeftButton);
     });
     QTest::keyClick(form_, Qt::Key_F3);
     QVERIFY(sent);

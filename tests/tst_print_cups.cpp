@@ -2,7 +2,8 @@
 // tests/e2e/print_cups.sh, which starts a CUPS scheduler with a queue that
 // writes a PDF file and passes that file's path in NIBBLER_PRINT_CUPS_PDF,
 // the queue's name in NIBBLER_PRINT_CUPS_QUEUE and the scheduler's process in
-// NIBBLER_PRINT_CUPS_PID; run on its own every case skips.
+// NIBBLER_PRINT_CUPS_PID. It is no CTest test of its own: run without the
+// script, it fails.
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "print/print_job.h"
@@ -124,13 +125,16 @@ private slots:
 };
 
 void TestPrintCups::init() {
+    // The script runs one step at a time, by its name, with the queue set up
+    // for it; any other run would test nothing.
     if (outputPdf().isEmpty())
-        QSKIP("run by tests/e2e/print_cups.sh with a CUPS queue");
+        QFAIL("run by tests/e2e/print_cups.sh with a CUPS queue");
+    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") !=
+        QLatin1String(QTest::currentTestFunction()))
+        QFAIL("NIBBLER_PRINT_CUPS_STEP names another step");
 }
 
 void TestPrintCups::noPrinter() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("noPrinter"))
-        QSKIP("only while no printer is installed");
     Job job;
     job.job.PrintRange();
     QVERIFY_ONE_BOX(job.messages,
@@ -140,16 +144,12 @@ void TestPrintCups::noPrinter() {
 }
 
 void TestPrintCups::print() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("print"))
-        QSKIP("another step");
     Job job;
     job.job.PrintRange();
     QCOMPARE(job.messages.boxes.size(), size_t(0));
 }
 
 void TestPrintCups::check() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("check"))
-        QSKIP("another step");
     auto probe = PrinterSink::openDefaultPrinter(PrintJob::PrintedLinesPerPage);
     probe->setFontName(QStringLiteral("Courier"));
     probe->setFontSize(12);
@@ -170,8 +170,6 @@ void TestPrintCups::check() {
 }
 
 void TestPrintCups::cancel() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("cancel"))
-        QSKIP("another step");
     Job job;
     job.panel.onEvents = [&](int pass) {
         if (pass == 30)
@@ -183,8 +181,6 @@ void TestPrintCups::cancel() {
 }
 
 void TestPrintCups::slowScheduler() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("slowScheduler"))
-        QSKIP("another step");
     const pid_t scheduler = qEnvironmentVariableIntValue("NIBBLER_PRINT_CUPS_PID");
     QVERIFY(scheduler > 0);
     Job job;
@@ -207,8 +203,6 @@ void TestPrintCups::slowScheduler() {
 }
 
 void TestPrintCups::refused() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("refused"))
-        QSKIP("another step");
     Job job;
     job.job.PrintRange();
     QVERIFY_ONE_BOX(job.messages,
@@ -220,8 +214,6 @@ void TestPrintCups::refused() {
 }
 
 void TestPrintCups::cancelHandedOver() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("cancelHandedOver"))
-        QSKIP("another step");
     Job job(bigFixtureBytes());
     bool sawJob = false;
     job.panel.onEvents = onceTheQueueHasOurJob(sawJob, [&] { job.job.cancel(); });
@@ -234,8 +226,6 @@ void TestPrintCups::cancelHandedOver() {
 }
 
 void TestPrintCups::queueVanishes() {
-    if (qEnvironmentVariable("NIBBLER_PRINT_CUPS_STEP") != QLatin1String("queueVanishes"))
-        QSKIP("another step");
     Job job(bigFixtureBytes());
     bool deleted = false;
     int lpadmin = -1;

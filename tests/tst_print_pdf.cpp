@@ -101,6 +101,25 @@ struct QueueJob {
                                                    PrintJob::PrintedLinesPerPage);
                  }};
 };
+
+/// A file of length bytes (one page at the most) printed whole into a PDF file
+/// in dir: its pages read back as text, and how many boxes the job showed.
+QList<QStringList> printedPages(const QTemporaryDir &dir, const QByteArray &path, int64_t length,
+                                size_t &boxes) {
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    const QString endHex = QString::number(length - 1, 16).toUpper().rightJustified(6, u'0');
+    PrintRangeState range{length, QStringLiteral("000000"), endHex, 1, length};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    job.PrintRange();
+    boxes = rig.messages.boxes.size();
+    return pdfTextPages(pdf, 7.2); // 12-point Courier
+}
 } // namespace
 
 /// The real sink in PDF mode, read back as text: the layout on paper.
@@ -112,6 +131,8 @@ private slots:
     void pages();
     void cancelledDocumentIsNotWritten();
     void everyCharacterInItsColumn();
+    void headerBeyondLatin1_data();
+    void headerBeyondLatin1();
     void queueTakesTheDocument();
     void queueFailure_data();
     void queueFailure();
@@ -217,22 +238,43 @@ void TestPrintPdf::everyCharacterInItsColumn() {
                                       QByteArray("A\x7f(B)\\\x7f\x7fZy\x7fx q\x7f"
                                                  "E"));
     QVERIFY(stampPrintFixture(path));
-    const QString pdf = dir.filePath(QStringLiteral("del.pdf"));
-    DisplayRig rig;
-    rig.openViewedFile(path);
-    rig.st.PageTopOffset = 1;
-    FakePrintPanel panel;
-    FixedPrintClock clock;
-    PrintRangeState range{16, QStringLiteral("000000"), QStringLiteral("00000F"), 1, 16};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
-                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
-    job.PrintRange();
-    QCOMPARE(rig.messages.boxes.size(), size_t(0));
-    const QList<QStringList> pages = pdfTextPages(pdf, 7.2); // 12-point Courier
+    size_t boxes = 0;
+    const QList<QStringList> pages = printedPages(dir, path, 16, boxes);
+    QCOMPARE(boxes, size_t(0));
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages[0].value(10),
              QStringLiteral("        000000   417F2842 295C7F7F 5A797F78 20717F45    "
                             "A (B)\\  Zy x q E"));
+}
+
+void TestPrintPdf::headerBeyondLatin1_data() {
+    QTest::addColumn<QString>("name");    // the viewed file's name
+    QTest::addColumn<QString>("printed"); // what the header shows of it on paper
+
+    // Latin-1 and the Windows-1252 extras have glyphs in the printer's font;
+    // any other character prints as one "?", a character beyond 16 bits too.
+    QTest::newRow("Latin-1 letter")
+        << QStringLiteral("M\u00FCller") << QStringLiteral("M\u00FCller");
+    QTest::newRow("euro sign") << QStringLiteral("\u20AC") << QStringLiteral("\u20AC");
+    QTest::newRow("Greek") << QStringLiteral("\u0394\u03AD\u03BB\u03C4\u03B1")
+                           << QStringLiteral("?????");
+    QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << QStringLiteral("a?b");
+}
+
+void TestPrintPdf::headerBeyondLatin1() {
+    QFETCH(QString, name);
+    QFETCH(QString, printed);
+
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, name, QByteArray("abc"));
+    size_t boxes = 0;
+    const QList<QStringList> pages = printedPages(dir, path, 3, boxes);
+    QCOMPARE(boxes, size_t(0));
+    QCOMPARE(pages.size(), 1);
+    const QString header = pages[0].value(0);
+    const QString expected = QStringLiteral("Nibbler: ") + dir.path() + QLatin1Char('/') + printed;
+    QVERIFY2(header.startsWith(expected + QLatin1Char(' ')), qPrintable(header));
+    QVERIFY2(header.endsWith(QStringLiteral("03-05-2024   Page 1")), qPrintable(header));
 }
 
 void TestPrintPdf::queueTakesTheDocument() {

@@ -211,9 +211,18 @@ void TestRenderer::endOfFile() {
     QCOMPARE(rows[0].text, QByteArray(" 0003E7   E7") + QByteArray(37, ' ') + ".");
 }
 
+namespace {
+/// What asks for the picture at the file's end.
+enum class Caller { Page, PageWhileScrolling, LineForward };
+/// How the picture is asked for once the file is empty.
+enum class Render { Page, Repaint, Line, Format };
+} // namespace
+Q_DECLARE_METATYPE(Caller)
+Q_DECLARE_METATYPE(Render)
+
 void TestRenderer::whatRemainsAtTheEnd_data() {
     QTest::addColumn<int>("remaining");
-    QTest::addColumn<QString>("caller");
+    QTest::addColumn<Caller>("caller");
     QTest::addColumn<QList<QByteArray>>("labels"); // the picture's lines, top to bottom
     // The file is 0x400 + remaining bytes long; the page or line asked for starts at 0x400.
     const QList<QByteArray> before = {"000310", "000320", "000330", "000340", "000350",
@@ -230,11 +239,11 @@ void TestRenderer::whatRemainsAtTheEnd_data() {
         QList<QByteArray> page = remaining <= 16   ? QList<QByteArray>{"000400"}
                                  : remaining == 17 ? page17
                                                    : page256;
-        QTest::newRow("page, " + r + " left") << remaining << QStringLiteral("page") << page;
+        QTest::newRow("page, " + r + " left") << remaining << Caller::Page << page;
         QTest::newRow("page while scrolling, " + r + " left")
-            << remaining << QStringLiteral("page while scrolling") << page;
-        QTest::newRow("line forward, " + r + " left") << remaining << QStringLiteral("line forward")
-                                                      << (before + QList<QByteArray>{"000400"});
+            << remaining << Caller::PageWhileScrolling << page;
+        QTest::newRow("line forward, " + r + " left")
+            << remaining << Caller::LineForward << (before + QList<QByteArray>{"000400"});
     }
 }
 
@@ -242,10 +251,10 @@ void TestRenderer::whatRemainsAtTheEnd_data() {
 /// number; a line asked for scrolls the picture by one line, never more.
 void TestRenderer::whatRemainsAtTheEnd() {
     QFETCH(int, remaining);
-    QFETCH(QString, caller);
+    QFETCH(Caller, caller);
     QFETCH(QList<QByteArray>, labels);
     open(countingBytes(0x400 + remaining));
-    const bool lineStep = caller == QLatin1String("line forward");
+    const bool lineStep = caller == Caller::LineForward;
     if (lineStep) {
         rig_->st.ReadOffset = 0x300 + 1;
         render(256);
@@ -257,7 +266,7 @@ void TestRenderer::whatRemainsAtTheEnd() {
         // A page over the one before, as a repaint or a click on the scroll bar gives.
         rig_->st.ReadOffset = 0x300 + 1;
         render(256);
-        rig_->st.AutoScrollOn = caller == QLatin1String("page while scrolling");
+        rig_->st.AutoScrollOn = caller == Caller::PageWhileScrolling;
         rig_->st.ReadOffset = 0x400 + 1;
         render(256);
     }
@@ -377,16 +386,16 @@ void TestRenderer::truncatedFileShowsWhatIsLeft() {
 }
 
 void TestRenderer::emptiedFileShowsAnEmptyPage_data() {
-    QTest::addColumn<QString>("render");
+    QTest::addColumn<Render>("render");
     QTest::addColumn<bool>("cleared");
-    QTest::newRow("a page") << "page" << true;
-    QTest::newRow("a repaint") << "repaint" << true;
-    QTest::newRow("a line step leaves it to the page that follows") << "line" << false;
-    QTest::newRow("the format-only mode draws nothing") << "format" << false;
+    QTest::newRow("a page") << Render::Page << true;
+    QTest::newRow("a repaint") << Render::Repaint << true;
+    QTest::newRow("a line step leaves it to the page that follows") << Render::Line << false;
+    QTest::newRow("the format-only mode draws nothing") << Render::Format << false;
 }
 
 void TestRenderer::emptiedFileShowsAnEmptyPage() {
-    QFETCH(QString, render);
+    QFETCH(Render, render);
     QFETCH(bool, cleared);
     open(countingBytes(4096));
     QList<int64_t> told;
@@ -396,10 +405,10 @@ void TestRenderer::emptiedFileShowsAnEmptyPage() {
     QCOMPARE(told, QList<int64_t>{4096});
     QVERIFY(::truncate(path_.constData(), 0) == 0);
     rig_->surface.ops.clear();
-    int count = render == QLatin1String("line") ? 16 : 256;
-    if (render == QLatin1String("repaint")) {
+    int count = render == Render::Line ? 16 : 256;
+    if (render == Render::Repaint) {
         rig_->renderer.repaintPage();
-    } else if (render == QLatin1String("format")) {
+    } else if (render == Render::Format) {
         rig_->renderer.formatOnly(count);
     } else {
         rig_->st.ReadOffset = 1;

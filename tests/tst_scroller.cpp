@@ -464,30 +464,40 @@ QByteArray describe(const Position &p) {
 }
 } // namespace
 
+namespace {
+/// What moves the page line by line.
+enum class Movement { Automatic, HeldArrow, Wheel };
+/// The handler that meets a failing file.
+enum class Handler { ScrollBar, HeldArrow, AutomaticScrolling, StartAutomatic };
+} // namespace
+Q_DECLARE_METATYPE(Movement)
+Q_DECLARE_METATYPE(Handler)
+
 void TestScroller::repaintBetweenTwoStepsLeavesThePosition_data() {
-    QTest::addColumn<QString>("movement");
+    QTest::addColumn<Movement>("movement");
+    QTest::addColumn<bool>("up");
     QTest::addColumn<qint64>("from");     // 0-based offset of the page on view at the start
     QTest::addColumn<int>("stepsBefore"); // ticks (or wheel notches) before the repaint
     QTest::addColumn<qint64>("pageTop");  // PageTopOffset after one more step
     // A notch of the wheel is three lines.
     QTest::newRow("automatic down, first page, before the first tick")
-        << QStringLiteral("auto down") << qint64(0) << 0 << qint64(0x11);
+        << Movement::Automatic << false << qint64(0) << 0 << qint64(0x11);
     QTest::newRow("automatic down, first page")
-        << QStringLiteral("auto down") << qint64(0) << 3 << qint64(0x41);
+        << Movement::Automatic << false << qint64(0) << 3 << qint64(0x41);
     QTest::newRow("automatic down, middle")
-        << QStringLiteral("auto down") << qint64(0x8000) << 3 << qint64(0x8041);
+        << Movement::Automatic << false << qint64(0x8000) << 3 << qint64(0x8041);
     QTest::newRow("automatic up, middle")
-        << QStringLiteral("auto up") << qint64(0x8000) << 3 << qint64(0x7FC1);
+        << Movement::Automatic << true << qint64(0x8000) << 3 << qint64(0x7FC1);
     QTest::newRow("held ArrowDn, first page")
-        << QStringLiteral("arrow down") << qint64(0) << 3 << qint64(0x41);
+        << Movement::HeldArrow << false << qint64(0) << 3 << qint64(0x41);
     QTest::newRow("held ArrowDn, middle")
-        << QStringLiteral("arrow down") << qint64(0x8000) << 3 << qint64(0x8041);
+        << Movement::HeldArrow << false << qint64(0x8000) << 3 << qint64(0x8041);
     QTest::newRow("held ArrowUp, middle")
-        << QStringLiteral("arrow up") << qint64(0x8000) << 3 << qint64(0x7FC1);
+        << Movement::HeldArrow << true << qint64(0x8000) << 3 << qint64(0x7FC1);
     QTest::newRow("wheel down, middle")
-        << QStringLiteral("wheel down") << qint64(0x8000) << 1 << qint64(0x8061);
+        << Movement::Wheel << false << qint64(0x8000) << 1 << qint64(0x8061);
     QTest::newRow("wheel up, middle")
-        << QStringLiteral("wheel up") << qint64(0x8000) << 1 << qint64(0x7FA1);
+        << Movement::Wheel << true << qint64(0x8000) << 1 << qint64(0x7FA1);
 }
 
 /// A paint of the display (the window uncovered, the automatic-scrolling
@@ -495,23 +505,23 @@ void TestScroller::repaintBetweenTwoStepsLeavesThePosition_data() {
 /// and changes nothing of the position: the next step adds the line after
 /// the one added last, and the picture's lines follow one another.
 void TestScroller::repaintBetweenTwoStepsLeavesThePosition() {
-    QFETCH(QString, movement);
+    QFETCH(Movement, movement);
+    QFETCH(bool, up);
     QFETCH(qint64, from);
     QFETCH(int, stepsBefore);
     QFETCH(qint64, pageTop);
     open(64 * 1024);
     rig_->scroller.goToOffset(from);
-    const bool up = movement.endsWith(QLatin1String("up"));
     const auto step = [&] {
-        if (movement.startsWith(QLatin1String("wheel")))
+        if (movement == Movement::Wheel)
             rig_->scroller.wheelLines(up ? -3 : 3);
         else
             tick();
     };
-    if (movement.startsWith(QLatin1String("auto"))) {
+    if (movement == Movement::Automatic) {
         rig_->ui.upSelected = up;
         rig_->scroller.startAutoScroll();
-    } else if (movement.startsWith(QLatin1String("arrow"))) {
+    } else if (movement == Movement::HeldArrow) {
         rig_->scroller.arrowPressed(up ? Arrow::Up : Arrow::Down, true);
     }
     for (int i = 0; i < stepsBefore; ++i)
@@ -536,7 +546,7 @@ void TestScroller::repaintBetweenTwoStepsLeavesThePosition() {
     for (int64_t line = pageTop - 1; line < pageTop - 1 + 256; line += 16)
         expected.push_back(QByteArray::number(line, 16).toUpper().rightJustified(6, '0'));
     QCOMPARE(labels, expected);
-    if (movement.startsWith(QLatin1String("auto")))
+    if (movement == Movement::Automatic)
         QVERIFY(rig_->st.AutoScrollOn);
 }
 
@@ -578,35 +588,39 @@ void TestScroller::realReadFailure() {
 }
 
 void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement_data() {
-    QTest::addColumn<QString>("handler");
+    QTest::addColumn<Handler>("handler");
     QTest::addColumn<bool>("lengthFails"); // else the read fails
-    for (const char *handler :
-         {"scroll bar", "held arrow", "automatic scrolling", "start automatic"})
+    const std::pair<Handler, QByteArray> handlers[] = {
+        {Handler::ScrollBar, "scroll bar"},
+        {Handler::HeldArrow, "held arrow"},
+        {Handler::AutomaticScrolling, "automatic scrolling"},
+        {Handler::StartAutomatic, "start automatic"},
+    };
+    for (const auto &[handler, name] : handlers)
         for (const bool lengthFails : {true, false}) {
-            if (QByteArray(handler) == "start automatic" && !lengthFails)
+            if (handler == Handler::StartAutomatic && !lengthFails)
                 continue; // starting reads nothing
-            QTest::newRow(QByteArray(handler) + (lengthFails ? ", length" : ", read"))
-                << QString::fromLatin1(handler) << lengthFails;
+            QTest::newRow(name + (lengthFails ? ", length" : ", read")) << handler << lengthFails;
         }
 }
 
 /// Nothing a failing file throws may leave a handler; each failure is told
 /// once, and line movement stops instead of failing again at every tick.
 void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
-    QFETCH(QString, handler);
+    QFETCH(Handler, handler);
     QFETCH(bool, lengthFails);
     open(64 * 1024);
     rig_->ui.setScrollValue(3);
-    if (handler == QLatin1String("held arrow"))
+    if (handler == Handler::HeldArrow)
         rig_->scroller.arrowPressed(ViewerUi::Arrow::Down, true);
-    if (handler == QLatin1String("automatic scrolling"))
+    if (handler == Handler::AutomaticScrolling)
         rig_->scroller.startAutoScroll();
     FailingFile &file = *rig_->files.lastOpened;
     (lengthFails ? file.failLengthWith : file.failReadsWith) = EIO;
 
-    if (handler == QLatin1String("scroll bar"))
+    if (handler == Handler::ScrollBar)
         rig_->ui.setScrollValue(4);
-    else if (handler == QLatin1String("start automatic"))
+    else if (handler == Handler::StartAutomatic)
         rig_->scroller.startAutoScroll();
     else
         tick();

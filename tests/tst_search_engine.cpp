@@ -17,6 +17,15 @@
 #include <unistd.h>
 
 namespace {
+/// How the file changes between two searches.
+enum class Change { None, Rewrite, Move, Truncate };
+/// The search command given.
+enum class Command { New, Next, Previous };
+} // namespace
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Command)
+
+namespace {
 /// count bytes of filler (no 'x', 'X' or 'y') with text put at each 0-based offset.
 QByteArray fileWith(int64_t count, const QByteArray &text, std::initializer_list<int64_t> at) {
     QByteArray bytes(count, '.');
@@ -387,30 +396,32 @@ void TestSearchEngine::keptBlockIsOneBlock() {
 
 void TestSearchEngine::findNextSeesTheFileAsItIsNow_data() {
     QTest::addColumn<bool>("backward");
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<Change>("change");
     QTest::addColumn<qint64>("nextHit"); // -1: "Search Unsuccessful"
     QTest::addColumn<bool>("blockRead");
     // Find next goes on from the hit at 100, Find previous from the hit at 200.
-    QTest::newRow("unchanged: the kept block serves") << false << "none" << qint64(200) << false;
-    QTest::newRow("rewritten without the text") << false << "rewrite" << qint64(-1) << true;
-    QTest::newRow("rewritten with the text moved") << false << "move" << qint64(300) << true;
+    QTest::newRow("unchanged: the kept block serves")
+        << false << Change::None << qint64(200) << false;
+    QTest::newRow("rewritten without the text") << false << Change::Rewrite << qint64(-1) << true;
+    QTest::newRow("rewritten with the text moved") << false << Change::Move << qint64(300) << true;
     // What is left after the hit is read again.
-    QTest::newRow("truncated before the next hit") << false << "truncate" << qint64(-1) << true;
+    QTest::newRow("truncated before the next hit")
+        << false << Change::Truncate << qint64(-1) << true;
     QTest::newRow("previous, unchanged: the kept block serves")
-        << true << "none" << qint64(100) << false;
+        << true << Change::None << qint64(100) << false;
     QTest::newRow("previous, rewritten without the text")
-        << true << "rewrite" << qint64(-1) << true;
+        << true << Change::Rewrite << qint64(-1) << true;
     QTest::newRow("previous, rewritten with the text moved")
-        << true << "move" << qint64(60) << true;
+        << true << Change::Move << qint64(60) << true;
     QTest::newRow("previous, truncated after the previous hit")
-        << true << "truncate" << qint64(100) << true;
+        << true << Change::Truncate << qint64(100) << true;
 }
 
 /// After the file changed, Find next and Find previous report only what the
 /// file holds now, even where the change lies inside the block the search kept.
 void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     QFETCH(bool, backward);
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     QFETCH(qint64, nextHit);
     QFETCH(bool, blockRead);
     SearchFixture f;
@@ -428,13 +439,12 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     }
 
     QFile out(QFile::decodeName(f.st.OpenFileName));
-    if (change == QLatin1String("rewrite") || change == QLatin1String("move")) {
+    if (change == Change::Rewrite || change == Change::Move) {
         QVERIFY(out.open(QIODevice::ReadWrite)); // in place: the same inode
-        out.write(change == QLatin1String("move")
-                      ? fileWith(60000, "xyz", {backward ? 60 : 100, 300})
-                      : fileWith(60000, "abc", {100, 200}));
+        out.write(change == Change::Move ? fileWith(60000, "xyz", {backward ? 60 : 100, 300})
+                                         : fileWith(60000, "abc", {100, 200}));
         out.close();
-    } else if (change == QLatin1String("truncate")) {
+    } else if (change == Change::Truncate) {
         QVERIFY(::truncate(f.st.OpenFileName.constData(), 150) == 0);
     }
     // Every read but that of the page at the hit line.
@@ -645,21 +655,21 @@ void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
 }
 
 void TestSearchEngine::cancelLeavesTheSearchAsBefore_data() {
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<int>("cancelAfterReads"); // blocks read when the cancel comes
     QTest::addColumn<qint64>("hitAfter");      // what the command finds after the cancel
 
     // Ten blocks; the text at 10 and in the last block, at 320000.
-    QTest::newRow("new search, first block") << "new" << 1 << qint64(10);
-    QTest::newRow("new search, last block") << "new" << 10 << qint64(10);
-    QTest::newRow("Find next, first block") << "next" << 1 << qint64(320000);
-    QTest::newRow("Find next, last block") << "next" << 8 << qint64(320000);
-    QTest::newRow("Find previous, first block") << "previous" << 1 << qint64(10);
-    QTest::newRow("Find previous, last block") << "previous" << 8 << qint64(10);
+    QTest::newRow("new search, first block") << Command::New << 1 << qint64(10);
+    QTest::newRow("new search, last block") << Command::New << 10 << qint64(10);
+    QTest::newRow("Find next, first block") << Command::Next << 1 << qint64(320000);
+    QTest::newRow("Find next, last block") << Command::Next << 8 << qint64(320000);
+    QTest::newRow("Find previous, first block") << Command::Previous << 1 << qint64(10);
+    QTest::newRow("Find previous, last block") << Command::Previous << 8 << qint64(10);
 }
 
 void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
-    QFETCH(QString, command);
+    QFETCH(Command, command);
     QFETCH(int, cancelAfterReads);
     QFETCH(qint64, hitAfter);
 
@@ -668,11 +678,11 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     ProbeFile *file = f.openProbe(bytes);
     int64_t now = 0;
     f.engine.setClock([&now] { return now += 100; });
-    const QByteArray text = command == QLatin1String("new") ? "xyz\x01" : "xyz";
-    if (command != QLatin1String("new")) {
+    const QByteArray text = command == Command::New ? "xyz\x01" : "xyz";
+    if (command != Command::New) {
         f.newSearch(text, 0);
         f.engine.ShowHit();
-        if (command == QLatin1String("previous"))
+        if (command == Command::Previous)
             f.engine.FindNext();
         QVERIFY(f.st.SearchFound);
     }
@@ -697,9 +707,9 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
             f.engine.cancelSearch();
     };
     f.surface.ops.clear();
-    if (command == QLatin1String("new"))
+    if (command == Command::New)
         f.newSearch(text, 0);
-    else if (command == QLatin1String("next"))
+    else if (command == Command::Next)
         f.engine.FindNext();
     else
         f.engine.FindPrevious();
@@ -723,9 +733,9 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     // The same command again, not cancelled, goes on from where the cancelled
     // one began; a new search after a cancelled one finds the first hit.
     f.ui.onProcessEvents = nullptr;
-    if (command == QLatin1String("new"))
+    if (command == Command::New)
         f.newSearch("xyz", 0);
-    else if (command == QLatin1String("next"))
+    else if (command == Command::Next)
         f.engine.FindNext();
     else
         f.engine.FindPrevious();
@@ -839,7 +849,7 @@ void TestSearchEngine::holesAreSkipped() {
 
 void TestSearchEngine::searchesNear2To63_data() {
     QTest::addColumn<qint64>("length");
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<qint64>("from"); // 0-based: where a continued search goes on from
     QTest::addColumn<qint64>("hit");  // 0-based; -1: "Search Unsuccessful"
@@ -854,17 +864,18 @@ void TestSearchEngine::searchesNear2To63_data() {
     for (const auto &f : files) {
         const qint64 last = f.length - 6; // "needle" ends at the last byte
         QTest::addRow("%s: a new search finds the text a few lines before the end", f.name)
-            << f.length << "new" << QByteArray("needle") << qint64(0) << f.length - 0x300;
+            << f.length << Command::New << QByteArray("needle") << qint64(0) << f.length - 0x300;
         QTest::addRow("%s: Find next finds the text that ends the file", f.name)
-            << f.length << "next" << QByteArray("needle") << f.length - 0x100 << last;
+            << f.length << Command::Next << QByteArray("needle") << f.length - 0x100 << last;
         QTest::addRow("%s: Find next after the last one", f.name)
-            << f.length << "next" << QByteArray("needle") << last + 1 << qint64(-1);
+            << f.length << Command::Next << QByteArray("needle") << last + 1 << qint64(-1);
         QTest::addRow("%s: Find previous from the last one", f.name)
-            << f.length << "previous" << QByteArray("needle") << last << f.length - 0x300;
+            << f.length << Command::Previous << QByteArray("needle") << last << f.length - 0x300;
         QTest::addRow("%s: zeros just before the end", f.name)
-            << f.length << "next" << QByteArray(4, '\0') << f.length - 0x10 << f.length - 0x10;
+            << f.length << Command::Next << QByteArray(4, '\0') << f.length - 0x10
+            << f.length - 0x10;
         QTest::addRow("%s: a text that is not there, with progress shown", f.name)
-            << f.length << "new" << QByteArray("absent") << qint64(0) << qint64(-1);
+            << f.length << Command::New << QByteArray("absent") << qint64(0) << qint64(-1);
     }
 }
 
@@ -873,7 +884,7 @@ void TestSearchEngine::searchesNear2To63_data() {
 /// sanitizer build checks them), and the hit at the very end is found.
 void TestSearchEngine::searchesNear2To63() {
     QFETCH(qint64, length);
-    QFETCH(QString, command);
+    QFETCH(Command, command);
     QFETCH(QByteArray, text);
     QFETCH(qint64, from);
     QFETCH(qint64, hit);
@@ -889,11 +900,11 @@ void TestSearchEngine::searchesNear2To63() {
     f.engine.setClock([&] { return now += 1000; });
     f.st.SearchText = text;
     f.st.SearchCompareMode = 0;
-    if (command == QLatin1String("new")) {
+    if (command == Command::New) {
         f.newSearch(text, 0);
     } else {
         // As if the previous hit had been at from - 1 (from for Find previous).
-        const bool next = command == QLatin1String("next");
+        const bool next = command == Command::Next;
         f.st.SearchPos = (next ? from - 1 : from) + 1;
         f.st.SearchIndex = 1;
         if (next)
@@ -903,7 +914,7 @@ void TestSearchEngine::searchesNear2To63() {
     }
     if (hit < 0) {
         QVERIFY(!f.st.SearchFound);
-        if (command == QLatin1String("next"))
+        if (command == Command::Next)
             QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                             QStringLiteral("Warning!"));
         else

@@ -103,9 +103,11 @@ void TestSearchMatcher::firstHitFrom() {
     QFETCH(qint64, from);
     QFETCH(qint64, hit);
 
-    const ByteMatcher matcher(needle, ignoreCase ? ByteMatcher::CaseMode::IgnoreCase
-                                                 : ByteMatcher::CaseMode::Exact);
-    QCOMPARE(matcher.find(haystack.constData(), haystack.size(), from), hit);
+    const auto mode = ignoreCase ? ByteMatcher::CaseMode::IgnoreCase : ByteMatcher::CaseMode::Exact;
+    for (const auto scan : {ByteMatcher::Scan::Best, ByteMatcher::Scan::Sse2,
+                            ByteMatcher::Scan::Scalar, ByteMatcher::Scan::Linear})
+        QCOMPARE(ByteMatcher(needle, mode, scan).find(haystack.constData(), haystack.size(), from),
+                 hit);
 }
 
 void TestSearchMatcher::lastHitBefore_data() {

@@ -120,35 +120,46 @@ void TestViewedFile::rewrittenFileIsReadAfresh() {
     QCOMPARE(QByteArray(buf, 16), QByteArray(16, 'b'));
 }
 
+namespace {
+/// The kind of file at the path opened: made in a temporary folder, or a
+/// device of the system.
+enum class Kind { File, Directory, Fifo, Socket, Device };
+} // namespace
+Q_DECLARE_METATYPE(Kind)
+
 void TestViewedFile::onlyRegularFilesAndBlockDevicesOpen_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QByteArray>("device"); // the device's path
     QTest::addColumn<bool>("viewable");
     QTest::addColumn<int>("openError"); // 0: the open succeeds
-    QTest::newRow("regular file") << "file" << true << 0;
-    QTest::newRow("directory") << "directory" << false << EINVAL;
-    QTest::newRow("FIFO without a writer: no wait") << "fifo" << false << EINVAL;
-    QTest::newRow("/dev/null") << "/dev/null" << false << EINVAL;
-    QTest::newRow("/dev/zero") << "/dev/zero" << false << EINVAL;
-    QTest::newRow("socket") << "socket" << false << ENXIO;
+    QTest::newRow("regular file") << Kind::File << QByteArray() << true << 0;
+    QTest::newRow("directory") << Kind::Directory << QByteArray() << false << EINVAL;
+    QTest::newRow("FIFO without a writer: no wait")
+        << Kind::Fifo << QByteArray() << false << EINVAL;
+    QTest::newRow("/dev/null") << Kind::Device << QByteArray("/dev/null") << false << EINVAL;
+    QTest::newRow("/dev/zero") << Kind::Device << QByteArray("/dev/zero") << false << EINVAL;
+    QTest::newRow("socket") << Kind::Socket << QByteArray() << false << ENXIO;
 }
 
 /// The viewer checks the kind by path; the open checks it again on the handle,
 /// should the path have changed between the two.
 void TestViewedFile::onlyRegularFilesAndBlockDevicesOpen() {
-    QFETCH(QString, kind);
+    QFETCH(Kind, kind);
+    QFETCH(QByteArray, device);
     QFETCH(bool, viewable);
     QFETCH(int, openError);
     QTemporaryDir dir;
-    QByteArray path =
-        kind.startsWith(QLatin1Char('/')) ? kind.toLatin1() : QFile::encodeName(dir.filePath(kind));
+    QByteArray path = device;
     int socketFd = -1;
-    if (kind == QLatin1String("file")) {
-        path = writeFile(dir, kind, "x");
-    } else if (kind == QLatin1String("directory")) {
+    if (kind == Kind::File) {
+        path = writeFile(dir, QStringLiteral("file"), "x");
+    } else if (kind == Kind::Directory) {
         path = QFile::encodeName(dir.path());
-    } else if (kind == QLatin1String("fifo")) {
+    } else if (kind == Kind::Fifo) {
+        path = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
         QVERIFY(::mkfifo(path.constData(), 0600) == 0);
-    } else if (kind == QLatin1String("socket")) {
+    } else if (kind == Kind::Socket) {
+        path = QFile::encodeName(dir.filePath(QStringLiteral("socket")));
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;

@@ -23,6 +23,42 @@
 using Op = RecordingSurface::Op;
 
 namespace {
+/// What a path to open names.
+enum class Kind {
+    File,
+    Empty,
+    Missing,
+    Vanished, ///< there when dragged, gone at the drop
+    Directory,
+    Fifo,
+    NullDevice,
+    ZeroDevice,
+    ThroughAFile, ///< a path on through a plain file
+    Long,         ///< longer than a path may be
+    Denied,       ///< the open is refused
+};
+
+/// The name a test gives a file of the kind.
+QString nameOf(Kind kind) {
+    switch (kind) {
+    case Kind::File:
+        return QStringLiteral("file");
+    case Kind::Empty:
+        return QStringLiteral("empty");
+    case Kind::Vanished:
+        return QStringLiteral("vanished");
+    case Kind::Directory:
+        return QStringLiteral("directory");
+    case Kind::Fifo:
+        return QStringLiteral("fifo");
+    default:
+        return QString();
+    }
+}
+} // namespace
+Q_DECLARE_METATYPE(Kind)
+
+namespace {
 
 /// What the program writes to standard error (file descriptor 2) while it lives.
 class StandardErrorCapture {
@@ -211,24 +247,24 @@ void TestViewer::tenGibibyteSparseFileOpensAtOnce() {
 }
 
 void TestViewer::failedOpenKeepsThePreviousFile_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("beeps");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("style");
-    QTest::newRow("missing path") << "missing" << 1 << QString() << 0;
-    QTest::newRow("directory") << "directory" << 1 << QString() << 0;
-    QTest::newRow("fifo does not block") << "fifo" << 1 << QString() << 0;
-    QTest::newRow("character device /dev/null") << "/dev/null" << 1 << QString() << 0;
-    QTest::newRow("character device /dev/zero") << "/dev/zero" << 1 << QString() << 0;
-    QTest::newRow("length zero") << "empty" << 1 << QStringLiteral("File Length is zero") << 16;
-    QTest::newRow("open fails") << "denied" << 2
+    QTest::newRow("missing path") << Kind::Missing << 1 << QString() << 0;
+    QTest::newRow("directory") << Kind::Directory << 1 << QString() << 0;
+    QTest::newRow("fifo does not block") << Kind::Fifo << 1 << QString() << 0;
+    QTest::newRow("character device /dev/null") << Kind::NullDevice << 1 << QString() << 0;
+    QTest::newRow("character device /dev/zero") << Kind::ZeroDevice << 1 << QString() << 0;
+    QTest::newRow("length zero") << Kind::Empty << 1 << QStringLiteral("File Length is zero") << 16;
+    QTest::newRow("open fails") << Kind::Denied << 2
                                 << QStringLiteral("Cannot open %1\r\n\r\n") +
                                        QString::fromLocal8Bit(strerror(EACCES))
                                 << 48;
 }
 
 void TestViewer::failedOpenKeepsThePreviousFile() {
-    QFETCH(QString, kind);
+    QFETCH(Kind, kind);
     QFETCH(int, beeps);
     QFETCH(QString, message);
     QFETCH(int, style);
@@ -241,17 +277,17 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
     rig_->ui.findNextEnabled = true;
 
     QByteArray path;
-    if (kind == QLatin1String("missing")) {
+    if (kind == Kind::Missing) {
         path = QFile::encodeName(dir_.filePath(QStringLiteral("no-such-file")));
-    } else if (kind == QLatin1String("directory")) {
+    } else if (kind == Kind::Directory) {
         path = QFile::encodeName(dir_.path());
-    } else if (kind == QLatin1String("fifo")) {
+    } else if (kind == Kind::Fifo) {
         path = QFile::encodeName(dir_.filePath(QStringLiteral("pipe")));
         ::unlink(path.constData());
         QVERIFY(::mkfifo(path.constData(), 0600) == 0);
-    } else if (kind.startsWith(QLatin1Char('/'))) {
-        path = kind.toLatin1();
-    } else if (kind == QLatin1String("empty")) {
+    } else if (kind == Kind::NullDevice || kind == Kind::ZeroDevice) {
+        path = kind == Kind::NullDevice ? "/dev/null" : "/dev/zero";
+    } else if (kind == Kind::Empty) {
         path = file(QStringLiteral("empty.bin"), 0);
     } else {
         path = file(QStringLiteral("denied.bin"), 10);
@@ -481,25 +517,25 @@ void TestViewer::dropsWhileMinimized() {
 }
 
 void TestViewer::dropOnTheNormalWindow_data() {
-    QTest::addColumn<int>("files");    // regular files at the head of the drop
-    QTest::addColumn<QString>("last"); // what the drop ends with
+    QTest::addColumn<int>("files"); // regular files at the head of the drop
+    QTest::addColumn<Kind>("last"); // what the drop ends with
     QTest::addColumn<bool>("opens");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("one file") << 0 << "file" << true << 0;
-    QTest::newRow("ten files") << 9 << "file" << true << 0;
+    QTest::newRow("one file") << 0 << Kind::File << true << 0;
+    QTest::newRow("ten files") << 9 << Kind::File << true << 0;
     // Not an ordinary file: as for File > Open, a beep and the shown file stays.
-    QTest::newRow("a directory") << 0 << "directory" << false << 1;
-    QTest::newRow("files, then a directory") << 2 << "directory" << false << 1;
-    QTest::newRow("a FIFO") << 0 << "fifo" << false << 1;
-    QTest::newRow("a file that vanished") << 0 << "vanished" << false << 1;
-    QTest::newRow("an empty file") << 0 << "empty" << false << 1;
+    QTest::newRow("a directory") << 0 << Kind::Directory << false << 1;
+    QTest::newRow("files, then a directory") << 2 << Kind::Directory << false << 1;
+    QTest::newRow("a FIFO") << 0 << Kind::Fifo << false << 1;
+    QTest::newRow("a file that vanished") << 0 << Kind::Vanished << false << 1;
+    QTest::newRow("an empty file") << 0 << Kind::Empty << false << 1;
 }
 
 /// A drop on the normal window opens its last entry at once, by the rules of
 /// File > Open; afterwards File > Open shows its dialog whatever happened.
 void TestViewer::dropOnTheNormalWindow() {
     QFETCH(int, files);
-    QFETCH(QString, last);
+    QFETCH(Kind, last);
     QFETCH(bool, opens);
     QFETCH(int, beeps);
     const QByteArray shown = file(QStringLiteral("shown.bin"), 600);
@@ -507,15 +543,15 @@ void TestViewer::dropOnTheNormalWindow() {
     QList<QByteArray> paths;
     for (int i = 0; i < files; ++i)
         paths.push_back(file(QStringLiteral("head%1.bin").arg(i), 10 + i));
-    const QString lastName = QStringLiteral("last-") + last;
+    const QString lastName = QStringLiteral("last-") + nameOf(last);
     QByteArray lastPath = QFile::encodeName(dir_.filePath(lastName));
-    if (last == QLatin1String("file"))
+    if (last == Kind::File)
         lastPath = file(lastName, 77);
-    else if (last == QLatin1String("empty"))
+    else if (last == Kind::Empty)
         lastPath = file(lastName, 0);
-    else if (last == QLatin1String("directory"))
+    else if (last == Kind::Directory)
         QVERIFY(QDir(dir_.path()).mkpath(lastName));
-    else if (last == QLatin1String("fifo"))
+    else if (last == Kind::Fifo)
         QVERIFY(::mkfifo(lastPath.constData(), 0600) == 0 || errno == EEXIST);
     else
         QFile::remove(dir_.filePath(lastName)); // dragged, then gone before the drop
@@ -526,7 +562,7 @@ void TestViewer::dropOnTheNormalWindow() {
     QCOMPARE(rig_->ui.label5, opens ? QStringLiteral("77 bytes") : QStringLiteral("600 bytes"));
     QCOMPARE(rig_->st.PageTopOffset, 1);
     QCOMPARE(rig_->messages.beeps, beeps);
-    QCOMPARE(rig_->messages.boxes.size(), size_t(last == QLatin1String("empty") ? 1 : 0));
+    QCOMPARE(rig_->messages.boxes.size(), size_t(last == Kind::Empty ? 1 : 0));
     QCOMPARE(rig_->ui.caption, QString()); // the caption changes only while minimized
     QCOMPARE(rig_->ui.dialogShown, 0);
 
@@ -591,47 +627,47 @@ void TestViewer::commandLineTrailingBlanks() {
 }
 
 void TestViewer::commandLineFailureIsTold_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<QByteArray>("reason");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("missing") << "missing" << QByteArray("No such file or directory") << 1;
-    QTest::newRow("directory") << "directory" << QByteArray("Is a directory") << 1;
-    QTest::newRow("fifo") << "fifo" << QByteArray("Not a regular file or block device") << 1;
+    QTest::newRow("missing") << Kind::Missing << QByteArray("No such file or directory") << 1;
+    QTest::newRow("directory") << Kind::Directory << QByteArray("Is a directory") << 1;
+    QTest::newRow("fifo") << Kind::Fifo << QByteArray("Not a regular file or block device") << 1;
     QTest::newRow("character device")
-        << "/dev/null" << QByteArray("Not a regular file or block device") << 1;
-    QTest::newRow("a file on the way") << "through-a-file" << QByteArray("Not a directory") << 1;
-    QTest::newRow("path of 4 KiB") << "long" << QByteArray("File name too long") << 1;
+        << Kind::NullDevice << QByteArray("Not a regular file or block device") << 1;
+    QTest::newRow("a file on the way") << Kind::ThroughAFile << QByteArray("Not a directory") << 1;
+    QTest::newRow("path of 4 KiB") << Kind::Long << QByteArray("File name too long") << 1;
     // The box tells it as well, after its own beep.
-    QTest::newRow("open refused") << "denied" << QByteArray("Permission denied") << 2;
+    QTest::newRow("open refused") << Kind::Denied << QByteArray("Permission denied") << 2;
 }
 
 void TestViewer::commandLineFailureIsTold() {
-    QFETCH(QString, kind);
+    QFETCH(Kind, kind);
     QFETCH(QByteArray, reason);
     QFETCH(int, beeps);
     const QByteArray folder = QFile::encodeName(dir_.path()) + '/';
     QByteArray path;
-    if (kind == QLatin1String("missing")) {
+    if (kind == Kind::Missing) {
         path = folder + "no-such-file";
-    } else if (kind == QLatin1String("directory")) {
+    } else if (kind == Kind::Directory) {
         path = QFile::encodeName(dir_.path());
-    } else if (kind == QLatin1String("fifo")) {
+    } else if (kind == Kind::Fifo) {
         path = folder + "pipe";
         ::unlink(path.constData());
         QVERIFY(::mkfifo(path.constData(), 0600) == 0);
-    } else if (kind == QLatin1String("through-a-file")) {
+    } else if (kind == Kind::ThroughAFile) {
         path = file(QStringLiteral("plain.bin"), 10) + "/inside";
-    } else if (kind == QLatin1String("long")) {
+    } else if (kind == Kind::Long) {
         // 4 KiB of folder names of 255 bytes: longer than any path may be.
         path = folder;
         while (path.size() < 4096)
             path += QByteArray(255, 'd') + '/';
         path += "file.bin";
-    } else if (kind == QLatin1String("denied")) {
+    } else if (kind == Kind::Denied) {
         path = file(QStringLiteral("denied.bin"), 10);
         rig_->files.failOpenWith = EACCES;
     } else {
-        path = kind.toLatin1();
+        path = "/dev/null";
     }
 
     StandardErrorCapture errors;

@@ -230,24 +230,47 @@ int64_t findMaskedByteBack(const unsigned char *p, int64_t from, int64_t end, un
 }
 } // namespace
 
+namespace {
+/// What a filter byte is ORed with before it is compared: 0x20 for a letter
+/// when ignoring case (it stands for both cases), else nothing.
+unsigned char letterMask(unsigned char c, ByteMatcher::CaseMode mode) {
+    return mode == ByteMatcher::CaseMode::IgnoreCase && isLower(c) ? 0x20 : 0x00;
+}
+} // namespace
+
 ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
     : needle_(needle.toByteArray())
     , mode_(mode) {
+    foldNeedle();
+    pickFilterBytes();
+    forward_ = makeTwoWay(needle_, mode);
+    QByteArray reversed = needle_;
+    std::reverse(reversed.begin(), reversed.end());
+    backward_ = makeTwoWay(std::move(reversed), mode);
+    vectorSkip_ = scan != Scan::Scalar;
+    linearOnly_ = scan == Scan::Linear;
+    buildSkipTable();
+    pickScans(scan);
+}
+
+void ByteMatcher::foldNeedle() {
     for (int c = 0; c < 256; ++c) {
         const auto byte = static_cast<unsigned char>(c);
         // Only the ASCII letters fold; other bytes keep their value.
-        fold_[c] = mode == CaseMode::IgnoreCase && isUpper(byte)
+        fold_[c] = mode_ == CaseMode::IgnoreCase && isUpper(byte)
                        ? static_cast<unsigned char>(c + 32)
                        : byte;
     }
     for (char &c : needle_)
         c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+}
 
+void ByteMatcher::pickFilterBytes() {
     const auto at = [this](int64_t i) {
         return static_cast<unsigned char>(needle_.constData()[i]);
     };
     const int64_t n = needle_.size();
-    const std::array<int, 256> &rank = rankTable(mode);
+    const std::array<int, 256> &rank = rankTable(mode_);
     for (int64_t i = 1; i < n; ++i)
         if (rank[at(i)] < rank[at(offset1_)])
             offset1_ = i;
@@ -262,58 +285,53 @@ ByteMatcher::ByteMatcher(QByteArrayView needle, CaseMode mode, Scan scan)
         byte1_ = at(offset1_);
         byte2_ = at(offset2_);
     }
-    const auto maskFor = [mode](unsigned char c) -> unsigned char {
-        return mode == CaseMode::IgnoreCase && isLower(c) ? 0x20 : 0x00;
-    };
-    mask1_ = maskFor(byte1_);
-    mask2_ = maskFor(byte2_);
+    mask1_ = letterMask(byte1_, mode_);
+    mask2_ = letterMask(byte2_, mode_);
+}
 
-    const auto twoWayOf = [&maskFor](QByteArray x) {
-        TwoWay tw;
-        tw.needle = std::move(x);
-        const int64_t length = tw.needle.size();
-        if (length == 0)
-            return tw;
-        // The critical factorization: the later of the two maximal suffixes.
-        const auto *bytes = reinterpret_cast<const unsigned char *>(tw.needle.constData());
-        const Factorization up = maximalSuffix(bytes, length, false);
-        const Factorization down = maximalSuffix(bytes, length, true);
-        const Factorization &later = up.start > down.start ? up : down;
-        tw.critical = later.start;
-        tw.periodic =
-            std::memcmp(bytes, bytes + later.period, static_cast<size_t>(tw.critical)) == 0;
-        tw.period = tw.periodic ? later.period : std::max(tw.critical, length - tw.critical) + 1;
-        tw.criticalByte = bytes[tw.critical];
-        tw.criticalMask = maskFor(tw.criticalByte);
+ByteMatcher::TwoWay ByteMatcher::makeTwoWay(QByteArray x, CaseMode mode) {
+    TwoWay tw;
+    tw.needle = std::move(x);
+    const int64_t length = tw.needle.size();
+    if (length == 0)
         return tw;
-    };
-    forward_ = twoWayOf(needle_);
-    QByteArray reversed = needle_;
-    std::reverse(reversed.begin(), reversed.end());
-    backward_ = twoWayOf(std::move(reversed));
-    vectorSkip_ = scan != Scan::Scalar;
-    linearOnly_ = scan == Scan::Linear;
+    // The critical factorization: the later of the two maximal suffixes.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(tw.needle.constData());
+    const Factorization up = maximalSuffix(bytes, length, false);
+    const Factorization down = maximalSuffix(bytes, length, true);
+    const Factorization &later = up.start > down.start ? up : down;
+    tw.critical = later.start;
+    tw.periodic = std::memcmp(bytes, bytes + later.period, static_cast<size_t>(tw.critical)) == 0;
+    tw.period = tw.periodic ? later.period : std::max(tw.critical, length - tw.critical) + 1;
+    tw.criticalByte = bytes[tw.critical];
+    tw.criticalMask = letterMask(tw.criticalByte, mode);
+    return tw;
+}
 
+void ByteMatcher::buildSkipTable() {
+    const int64_t n = needle_.size();
     skipping_ = n >= SkipMinLength;
-    if (skipping_) {
-        // The shift after looking at the byte under the needle's last one:
-        // how far its last place before the end is from the end (folded bytes
-        // share a place), or the whole needle.
-        std::array<int64_t, 256> shift;
-        shift.fill(n);
-        for (int64_t i = 0; i + 1 < n; ++i)
-            shift[at(i)] = n - 1 - i;
-        for (int c = 0; c < 256; ++c)
-            skip_[c] = shift[fold_[c]];
-    }
+    if (!skipping_)
+        return;
+    // The shift after looking at the byte under the needle's last one: how
+    // far its last place before the end is from the end (folded bytes share a
+    // place), or the whole needle.
+    std::array<int64_t, 256> shift;
+    shift.fill(n);
+    for (int64_t i = 0; i + 1 < n; ++i)
+        shift[static_cast<unsigned char>(needle_.constData()[i])] = n - 1 - i;
+    for (int c = 0; c < 256; ++c)
+        skip_[c] = shift[fold_[c]];
+}
 
-    find_ = &ByteMatcher::findScalar;
-    findLast_ = &ByteMatcher::findLastScalar;
+void ByteMatcher::pickScans(Scan scan) {
+    find_ = &ByteMatcher::findScalar<false>;
+    findLast_ = &ByteMatcher::findScalar<true>;
 #ifdef NIBBLER_X86
     const bool avx2 = scan == Scan::Best && __builtin_cpu_supports("avx2");
     if (scan == Scan::Sse2 || scan == Scan::Best) {
-        find_ = avx2 ? &ByteMatcher::findAvx2 : &ByteMatcher::findSse2;
-        findLast_ = avx2 ? &ByteMatcher::findLastAvx2 : &ByteMatcher::findLastSse2;
+        find_ = avx2 ? &ByteMatcher::findAvx2<false> : &ByteMatcher::findSse2<false>;
+        findLast_ = avx2 ? &ByteMatcher::findAvx2<true> : &ByteMatcher::findSse2<true>;
     }
 #else
     (void)scan;
@@ -335,7 +353,7 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
     };
     if (linearOnly_)
         return twoWay(from, last);
-    if (n == 1 && mask1_ == 0 && find_ != &ByteMatcher::findScalar) {
+    if (n == 1 && mask1_ == 0 && find_ != &ByteMatcher::findScalar<false>) {
         const void *hit = std::memchr(haystack + from, byte1_, static_cast<size_t>(length - from));
         return hit ? static_cast<const char *>(hit) - haystack : -1;
     }
@@ -356,7 +374,7 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
             }
         }
         if (budget.resume < 0) {
-            const int64_t hit = find_(*this, haystack, stop + n, from, budget);
+            const int64_t hit = find_(*this, haystack, from, stop, budget);
             if (hit >= 0)
                 return hit;
             if (budget.resume < 0) {
@@ -419,13 +437,13 @@ int64_t ByteMatcher::findLast(const char *haystack, int64_t length, int64_t befo
     const auto *hay = reinterpret_cast<const unsigned char *>(haystack);
     if (linearOnly_)
         return findLastTwoWay(hay, 0, last);
-    if (n == 1 && mask1_ == 0 && findLast_ != &ByteMatcher::findLastScalar) {
+    if (n == 1 && mask1_ == 0 && findLast_ != &ByteMatcher::findScalar<true>) {
         const void *hit = ::memrchr(haystack, byte1_, static_cast<size_t>(last + 1));
         return hit ? static_cast<const char *>(hit) - haystack : -1;
     }
     for (;;) {
         Budget budget{last};
-        const int64_t hit = findLast_(*this, haystack, last, budget);
+        const int64_t hit = findLast_(*this, haystack, 0, last, budget);
         if (hit >= 0 || budget.resume < 0)
             return hit;
         const int64_t first = std::max<int64_t>(0, budget.resume - twoWayStretch(n) + 1);
@@ -548,248 +566,178 @@ int64_t ByteMatcher::matchLength(const char *candidate) const {
     return i;
 }
 
-int64_t ByteMatcher::findScalar(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+namespace {
+/// The starts [first, last] in blocks of Block starts, taken from the first
+/// start up (forward) or from the last one down (Backward); at is the lowest
+/// start of the current block. The starts left over, fewer than a block, are
+/// [restFirst(), restLast()].
+template <int64_t Block, bool Backward> struct Blocks {
+    int64_t first, last;
+    int64_t at = Backward ? last - (Block - 1) : first;
+
+    bool more() const { return Backward ? at >= first : at + (Block - 1) <= last; }
+    void next() { at += Backward ? -Block : Block; }
+    int64_t restFirst() const { return Backward ? first : at; }
+    int64_t restLast() const { return Backward ? at + (Block - 1) : last; }
+};
+} // namespace
+
+template <bool Backward>
+int64_t ByteMatcher::findScalar(const ByteMatcher &m, const char *hay, int64_t first, int64_t last,
                                 Budget &budget) {
     const auto *h = reinterpret_cast<const unsigned char *>(hay);
-    const int64_t last = length - m.needle_.size(); // the last start that fits
-    for (int64_t i = from; i <= last; ++i) {
+    for (int64_t k = 0; k <= last - first; ++k) {
+        const int64_t i = Backward ? last - k : first + k;
         if ((h[i + m.offset1_] | m.mask1_) == m.byte1_ &&
             (h[i + m.offset2_] | m.mask2_) == m.byte2_) {
             const int64_t matched = m.matchLength(hay + i);
             if (matched == m.needle_.size())
                 return i;
-            if (!m.charge(budget, i, matched))
+            if (!(Backward ? m.chargeBack(budget, i, matched) : m.charge(budget, i, matched)))
                 return -1;
         }
     }
     return -1;
 }
 
-int64_t ByteMatcher::findLastScalar(const ByteMatcher &m, const char *hay, int64_t last,
-                                    Budget &budget) {
-    const auto *h = reinterpret_cast<const unsigned char *>(hay);
-    for (int64_t i = last; i >= 0; --i) {
-        if ((h[i + m.offset1_] | m.mask1_) == m.byte1_ &&
-            (h[i + m.offset2_] | m.mask2_) == m.byte2_) {
-            const int64_t matched = m.matchLength(hay + i);
-            if (matched == m.needle_.size())
-                return i;
-            if (!m.chargeBack(budget, i, matched))
-                return -1;
-        }
-    }
-    return -1;
-}
-
-int64_t ByteMatcher::verifyCandidatesBack(const char *hay, int64_t at, uint32_t bits,
-                                          Budget &budget) const {
+template <bool Backward>
+int64_t ByteMatcher::verifyCandidates(const char *hay, int64_t at, uint64_t bits,
+                                      Budget &budget) const {
     while (bits) {
-        const int bit = 31 - __builtin_clz(bits);
+        const int bit = Backward ? 63 - __builtin_clzll(bits) : __builtin_ctzll(bits);
         const int64_t start = at + bit;
         const int64_t matched = matchLength(hay + start);
         if (matched == needle_.size())
             return start;
-        if (!chargeBack(budget, start, matched))
+        if (!(Backward ? chargeBack(budget, start, matched) : charge(budget, start, matched)))
             return -1;
-        bits &= ~(uint32_t(1) << bit);
+        bits &= ~(uint64_t(1) << bit);
     }
     return -1;
 }
 
 #ifdef NIBBLER_X86
 namespace {
-/// Bit k is set where start k of the 16 at p1 / p2 has both filter bytes in place.
-inline uint32_t sse2Candidates(const char *p1, const char *p2, __m128i v1, __m128i v2, __m128i k1,
-                               __m128i k2) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2));
-    const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, k1), v1),
-                                     _mm_cmpeq_epi8(_mm_or_si128(b, k2), v2));
-    return static_cast<uint32_t>(_mm_movemask_epi8(eq));
-}
+/// The filter bytes in every lane of 16: their values, the masks ORed into
+/// the buffer's bytes first, and where the bytes for start 0 lie.
+struct Sse2Filter {
+    Sse2Filter(const char *hay, int64_t offset1, int64_t offset2, unsigned char byte1,
+               unsigned char byte2, unsigned char mask1, unsigned char mask2)
+        : v1(_mm_set1_epi8(static_cast<char>(byte1)))
+        , v2(_mm_set1_epi8(static_cast<char>(byte2)))
+        , k1(_mm_set1_epi8(static_cast<char>(mask1)))
+        , k2(_mm_set1_epi8(static_cast<char>(mask2)))
+        , p1(hay + offset1)
+        , p2(hay + offset2) {}
+
+    /// Bit k is set where start at + k of the 16 has both filter bytes in place.
+    uint64_t candidates(int64_t at) const {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2 + at));
+        const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, k1), v1),
+                                         _mm_cmpeq_epi8(_mm_or_si128(b, k2), v2));
+        return static_cast<uint32_t>(_mm_movemask_epi8(eq));
+    }
+
+    __m128i v1, v2, k1, k2;
+    const char *p1, *p2;
+};
+
+/// The same in lanes of 32; the masks are ORed in only when Masked (ignoring
+/// case), since an exact search has none.
+template <bool Masked> struct Avx2Filter {
+    __attribute__((target("avx2")))
+    Avx2Filter(const char *hay, int64_t offset1, int64_t offset2, unsigned char byte1,
+               unsigned char byte2, unsigned char mask1, unsigned char mask2)
+        : v1(_mm256_set1_epi8(static_cast<char>(byte1)))
+        , v2(_mm256_set1_epi8(static_cast<char>(byte2)))
+        , k1(_mm256_set1_epi8(static_cast<char>(mask1)))
+        , k2(_mm256_set1_epi8(static_cast<char>(mask2)))
+        , p1(hay + offset1)
+        , p2(hay + offset2) {}
+
+    /// Byte k is all ones where start at + k has both filter bytes in place.
+    __attribute__((target("avx2"))) __m256i matches(int64_t at) const {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p1 + at));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p2 + at));
+        if constexpr (Masked) {
+            a = _mm256_or_si256(a, k1);
+            b = _mm256_or_si256(b, k2);
+        }
+        return _mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2));
+    }
+
+    /// Bit k is set where start at + k of the 32 has both filter bytes in place.
+    __attribute__((target("avx2"))) uint64_t candidates(int64_t at) const {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(matches(at)));
+    }
+
+    /// The same for the 64 starts of a round, tested together (candidates are
+    /// rare): the low 32 bits for the first 32 starts, the high ones for the rest.
+    __attribute__((target("avx2"))) uint64_t roundCandidates(int64_t at) const {
+        const __m256i low = matches(at);
+        const __m256i high = matches(at + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any))
+            return 0;
+        return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+               uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    }
+
+    __m256i v1, v2, k1, k2;
+    const char *p1, *p2;
+};
 } // namespace
 
-int64_t ByteMatcher::findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
-                                  Budget &budget) {
-    const __m128i v1 = _mm_set1_epi8(static_cast<char>(m.byte1_));
-    const __m128i v2 = _mm_set1_epi8(static_cast<char>(m.byte2_));
-    const __m128i k1 = _mm_set1_epi8(static_cast<char>(m.mask1_));
-    const __m128i k2 = _mm_set1_epi8(static_cast<char>(m.mask2_));
-    const char *p1 = hay + m.offset1_;
-    const char *p2 = hay + m.offset2_;
-    // Starts top - 15 .. top are tested at once, the latest first.
-    int64_t top = last;
-    for (; top - 15 >= 0; top -= 16) {
-        const int64_t at = top - 15;
-        const uint32_t bits = sse2Candidates(p1 + at, p2 + at, v1, v2, k1, k2);
-        if (bits == 0)
-            continue;
-        if (const int64_t hit = m.verifyCandidatesBack(hay, at, bits, budget); hit >= 0)
-            return hit;
-        if (budget.resume >= 0)
-            return -1;
-    }
-    return findLastScalar(m, hay, top, budget);
-}
-
-int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+// The vector scans test a block of starts at once, the latest block first
+// when Backward, and verify the candidates in the order of the scan. Every
+// start of a block fits, so the loads end at most at the buffer's last byte.
+template <bool Backward>
+int64_t ByteMatcher::findSse2(const ByteMatcher &m, const char *hay, int64_t first, int64_t last,
                               Budget &budget) {
-    const int64_t last = length - m.needle_.size();
-    const __m128i v1 = _mm_set1_epi8(static_cast<char>(m.byte1_));
-    const __m128i v2 = _mm_set1_epi8(static_cast<char>(m.byte2_));
-    const __m128i k1 = _mm_set1_epi8(static_cast<char>(m.mask1_));
-    const __m128i k2 = _mm_set1_epi8(static_cast<char>(m.mask2_));
-    const char *p1 = hay + m.offset1_;
-    const char *p2 = hay + m.offset2_;
-    int64_t i = from;
-    // Starts i .. i + 15 are tested at once; the loads end at most at the
-    // buffer's last byte because every start tested fits.
-    for (; i + 15 <= last; i += 16) {
-        const uint32_t bits = sse2Candidates(p1 + i, p2 + i, v1, v2, k1, k2);
+    const Sse2Filter filter(hay, m.offset1_, m.offset2_, m.byte1_, m.byte2_, m.mask1_, m.mask2_);
+    Blocks<16, Backward> blocks{first, last};
+    for (; blocks.more(); blocks.next()) {
+        const uint64_t bits = filter.candidates(blocks.at);
         if (bits == 0)
             continue;
-        if (const int64_t hit = m.verifyCandidates(hay, i, bits, budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates<Backward>(hay, blocks.at, bits, budget);
+            hit >= 0 || budget.resume >= 0)
             return hit;
-        if (budget.resume >= 0)
-            return -1;
     }
-    return findScalar(m, hay, length, i, budget);
+    return findScalar<Backward>(m, hay, blocks.restFirst(), blocks.restLast(), budget);
 }
 
-namespace {
-/// Byte k is all ones where start at + k has both filter bytes in place; the
-/// masks are ORed in first only when Masked (ignoring case).
-template <bool Masked>
-__attribute__((target("avx2"))) inline __m256i
-avx2Matches(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p1));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p2));
-    if constexpr (Masked) {
-        a = _mm256_or_si256(a, k1);
-        b = _mm256_or_si256(b, k2);
-    }
-    return _mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2));
-}
-
-/// Bit k is set where start at + k has both filter bytes in place.
-__attribute__((target("avx2"))) inline uint32_t
-avx2Candidates(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(avx2Matches<true>(p1, p2, v1, v2, k1, k2)));
-}
-
-/// The same for the 64 starts of a round, tested together (candidates are
-/// rare): the low 32 bits for the first 32 starts, the high ones for the rest.
-template <bool Masked>
-__attribute__((target("avx2"))) inline uint64_t
-avx2Round(const char *p1, const char *p2, __m256i v1, __m256i v2, __m256i k1, __m256i k2) {
-    const __m256i low = avx2Matches<Masked>(p1, p2, v1, v2, k1, k2);
-    const __m256i high = avx2Matches<Masked>(p1 + 32, p2 + 32, v1, v2, k1, k2);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(any, any))
-        return 0;
-    return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
-           uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
-}
-} // namespace
-
-int64_t ByteMatcher::verifyCandidates(const char *hay, int64_t at, uint32_t bits,
-                                      Budget &budget) const {
-    while (bits) {
-        const int64_t start = at + __builtin_ctz(bits);
-        const int64_t matched = matchLength(hay + start);
-        if (matched == needle_.size())
-            return start;
-        if (!charge(budget, start, matched))
-            return -1;
-        bits &= bits - 1;
-    }
-    return -1;
-}
-
-template <bool Masked>
+template <bool Backward, bool Masked>
 __attribute__((target("avx2"))) int64_t ByteMatcher::findAvx2Masked(const ByteMatcher &m,
-                                                                    const char *hay, int64_t length,
-                                                                    int64_t from, Budget &budget) {
-    const int64_t last = length - m.needle_.size();
-    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));
-    const __m256i v2 = _mm256_set1_epi8(static_cast<char>(m.byte2_));
-    const __m256i k1 = _mm256_set1_epi8(static_cast<char>(m.mask1_));
-    const __m256i k2 = _mm256_set1_epi8(static_cast<char>(m.mask2_));
-    const char *p1 = hay + m.offset1_;
-    const char *p2 = hay + m.offset2_;
-    int64_t i = from;
-    for (; i + 63 <= last; i += 64) {
-        const uint64_t bits = avx2Round<Masked>(p1 + i, p2 + i, v1, v2, k1, k2);
+                                                                    const char *hay, int64_t first,
+                                                                    int64_t last, Budget &budget) {
+    const Avx2Filter<Masked> filter(hay, m.offset1_, m.offset2_, m.byte1_, m.byte2_, m.mask1_,
+                                    m.mask2_);
+    Blocks<64, Backward> rounds{first, last};
+    for (; rounds.more(); rounds.next()) {
+        const uint64_t bits = filter.roundCandidates(rounds.at);
         if (bits == 0)
             continue;
-        if (const int64_t hit = m.verifyCandidates(hay, i, uint32_t(bits), budget); hit >= 0)
+        if (const int64_t hit = m.verifyCandidates<Backward>(hay, rounds.at, bits, budget);
+            hit >= 0 || budget.resume >= 0)
             return hit;
-        if (budget.resume >= 0)
-            return -1;
-        if (const int64_t hit = m.verifyCandidates(hay, i + 32, uint32_t(bits >> 32), budget);
-            hit >= 0)
-            return hit;
-        if (budget.resume >= 0)
-            return -1;
     }
-    for (; i + 31 <= last; i += 32) {
-        const uint32_t bits = avx2Candidates(p1 + i, p2 + i, v1, v2, k1, k2);
-        if (const int64_t hit = m.verifyCandidates(hay, i, bits, budget); hit >= 0)
+    Blocks<32, Backward> blocks{rounds.restFirst(), rounds.restLast()};
+    for (; blocks.more(); blocks.next())
+        if (const int64_t hit =
+                m.verifyCandidates<Backward>(hay, blocks.at, filter.candidates(blocks.at), budget);
+            hit >= 0 || budget.resume >= 0)
             return hit;
-        if (budget.resume >= 0)
-            return -1;
-    }
-    return findScalar(m, hay, length, i, budget);
-}
-
-template <bool Masked>
-__attribute__((target("avx2"))) int64_t
-ByteMatcher::findLastAvx2Masked(const ByteMatcher &m, const char *hay, int64_t last,
-                                Budget &budget) {
-    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(m.byte1_));
-    const __m256i v2 = _mm256_set1_epi8(static_cast<char>(m.byte2_));
-    const __m256i k1 = _mm256_set1_epi8(static_cast<char>(m.mask1_));
-    const __m256i k2 = _mm256_set1_epi8(static_cast<char>(m.mask2_));
-    const char *p1 = hay + m.offset1_;
-    const char *p2 = hay + m.offset2_;
-    // As the forward scan, the latest starts first.
-    int64_t top = last;
-    for (; top - 63 >= 0; top -= 64) {
-        const int64_t at = top - 63;
-        const uint64_t bits = avx2Round<Masked>(p1 + at, p2 + at, v1, v2, k1, k2);
-        if (bits == 0)
-            continue;
-        if (const int64_t hit = m.verifyCandidatesBack(hay, at + 32, uint32_t(bits >> 32), budget);
-            hit >= 0)
-            return hit;
-        if (budget.resume >= 0)
-            return -1;
-        if (const int64_t hit = m.verifyCandidatesBack(hay, at, uint32_t(bits), budget); hit >= 0)
-            return hit;
-        if (budget.resume >= 0)
-            return -1;
-    }
-    for (; top - 31 >= 0; top -= 32) {
-        const int64_t at = top - 31;
-        const uint32_t bits = avx2Candidates(p1 + at, p2 + at, v1, v2, k1, k2);
-        if (const int64_t hit = m.verifyCandidatesBack(hay, at, bits, budget); hit >= 0)
-            return hit;
-        if (budget.resume >= 0)
-            return -1;
-    }
-    return findLastScalar(m, hay, top, budget);
+    return findScalar<Backward>(m, hay, blocks.restFirst(), blocks.restLast(), budget);
 }
 
 // Without letters to fold (an exact search), the masks are zero.
-int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+template <bool Backward>
+int64_t ByteMatcher::findAvx2(const ByteMatcher &m, const char *hay, int64_t first, int64_t last,
                               Budget &budget) {
-    return (m.mask1_ | m.mask2_) != 0 ? findAvx2Masked<true>(m, hay, length, from, budget)
-                                      : findAvx2Masked<false>(m, hay, length, from, budget);
-}
-
-int64_t ByteMatcher::findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
-                                  Budget &budget) {
-    return (m.mask1_ | m.mask2_) != 0 ? findLastAvx2Masked<true>(m, hay, last, budget)
-                                      : findLastAvx2Masked<false>(m, hay, last, budget);
+    return (m.mask1_ | m.mask2_) != 0
+               ? findAvx2Masked<Backward, true>(m, hay, first, last, budget)
+               : findAvx2Masked<Backward, false>(m, hay, first, last, budget);
 }
 #endif

@@ -67,28 +67,36 @@ private:
         int64_t spent = 0;
         int64_t resume = -1;
     };
-    using FindFn = int64_t (*)(const ByteMatcher &, const char *, int64_t, int64_t, Budget &);
-    /// The backward filter over the starts [0, last], the latest first.
-    using FindLastFn = int64_t (*)(const ByteMatcher &, const char *, int64_t, Budget &);
-    static int64_t findScalar(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+    /// A filter scan over the starts [first, last]: from the first up, or
+    /// (Backward) from the last down. The first hit it meets, or -1 (with the
+    /// budget's resume set if its comparisons cost too much).
+    using ScanFn = int64_t (*)(const ByteMatcher &, const char *, int64_t first, int64_t last,
+                               Budget &);
+    template <bool Backward>
+    static int64_t findScalar(const ByteMatcher &m, const char *hay, int64_t first, int64_t last,
                               Budget &budget);
     // The vector scans exist on x86 only; elsewhere the scalar ones serve.
-    static int64_t findSse2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+    template <bool Backward>
+    static int64_t findSse2(const ByteMatcher &m, const char *hay, int64_t first, int64_t last,
                             Budget &budget);
-    static int64_t findAvx2(const ByteMatcher &m, const char *hay, int64_t length, int64_t from,
+    template <bool Backward>
+    static int64_t findAvx2(const ByteMatcher &m, const char *hay, int64_t first, int64_t last,
                             Budget &budget);
-    template <bool Masked>
-    static int64_t findAvx2Masked(const ByteMatcher &m, const char *hay, int64_t length,
-                                  int64_t from, Budget &budget);
-    static int64_t findLastScalar(const ByteMatcher &m, const char *hay, int64_t last,
-                                  Budget &budget);
-    static int64_t findLastSse2(const ByteMatcher &m, const char *hay, int64_t last,
-                                Budget &budget);
-    static int64_t findLastAvx2(const ByteMatcher &m, const char *hay, int64_t last,
-                                Budget &budget);
-    template <bool Masked>
-    static int64_t findLastAvx2Masked(const ByteMatcher &m, const char *hay, int64_t last,
-                                      Budget &budget);
+    template <bool Backward, bool Masked>
+    static int64_t findAvx2Masked(const ByteMatcher &m, const char *hay, int64_t first,
+                                  int64_t last, Budget &budget);
+    // The constructor's steps, in this order.
+    /// Folds the needle as the case mode says (fold_ with it).
+    void foldNeedle();
+    /// The two rarest bytes of the needle as the filter's bytes.
+    void pickFilterBytes();
+    /// The Two-Way search of the (folded) needle x.
+    static TwoWay makeTwoWay(QByteArray x, CaseMode mode);
+    /// For a long needle: the skip loop's shifts.
+    void buildSkipTable();
+    /// The filter scans scan asks for, as far as the processor has them.
+    void pickScans(Scan scan);
+
     /// The skip loop over the starts [from, last]: looks at the byte under
     /// the needle's last byte, compares the needle where it is that byte, and
     /// moves on by skip_. The first hit; else -1, with from the first start
@@ -103,11 +111,11 @@ private:
     bool chargeBack(Budget &budget, int64_t start, int64_t matched) const;
     /// How many of the needle's first bytes match at candidate (all: a hit).
     int64_t matchLength(const char *candidate) const;
-    /// Compares the needle at each start at + k whose bit k is set; the first
-    /// that matches, or -1 (with the budget's resume set if it ran out).
-    int64_t verifyCandidates(const char *hay, int64_t at, uint32_t bits, Budget &budget) const;
-    /// The same from the highest bit down: the last start that matches.
-    int64_t verifyCandidatesBack(const char *hay, int64_t at, uint32_t bits, Budget &budget) const;
+    /// Compares the needle at each start at + k whose bit k is set, from the
+    /// lowest bit up, or (Backward) from the highest down; the first that
+    /// matches, or -1 (with the budget's resume set if it ran out).
+    template <bool Backward>
+    int64_t verifyCandidates(const char *hay, int64_t at, uint64_t bits, Budget &budget) const;
 
     /// The first occurrence of tw's needle starting in [from, lastStart], or
     /// -1: the Two-Way search over the folded bytes of the text t, where
@@ -133,8 +141,8 @@ private:
     int64_t offset1_ = 0, offset2_ = 0;
     unsigned char byte1_ = 0, byte2_ = 0;
     unsigned char mask1_ = 0, mask2_ = 0;
-    FindFn find_ = nullptr;
-    FindLastFn findLast_ = nullptr;
+    ScanFn find_ = nullptr;
+    ScanFn findLast_ = nullptr;
     TwoWay forward_, backward_;
     /// A long needle: find() runs a skip loop first, with these shifts for
     /// each byte under the needle's last one.

@@ -29,16 +29,13 @@ e2e_start_wm
 
 # refused PATH REASON: nibbler on PATH shows its window and tells REASON.
 refused() {
-    local path=$1 reason=$2 line told deadline
+    local path=$1 reason=$2 line told
     e2e_start_nibbler "$path"
     # shellcheck disable=SC2034 # the main window, for exit_by_menu
     WID=$(e2e_wait_window '^Nibbler$' "$T_START" 590 640 320 400) || exit 1
     line="nibbler: cannot open '$path': $reason"
-    deadline=$((SECONDS + T_WINDOW))
-    until grep -qxF -- "$line" "$E2E_NIBBLER_LOG"; do
-        ((SECONDS < deadline)) || e2e_fail "standard error does not say: $line"
-        sleep 0.2
-    done
+    e2e_poll "$T_WINDOW" 0.2 grep -qxF -- "$line" "$E2E_NIBBLER_LOG" ||
+        e2e_fail "standard error does not say: $line"
     told=$(grep -c '^nibbler: ' "$E2E_NIBBLER_LOG")
     ((told == 1)) || e2e_fail "standard error has $told lines of nibbler's, not 1"
     exit_by_menu

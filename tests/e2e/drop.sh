@@ -39,8 +39,7 @@ DISPLAY_W=545 DISPLAY_H=243
 # The fixtures: the file to drop (every byte value, 64 KiB and a bit), eight
 # other files, a directory, a FIFO and an empty file.
 DROPPED="$E2E_TMP/dropped file.bin"
-pattern=$(printf '\\x%02x' {0..255})
-for ((i = 0; i < 260; i++)); do printf '%b' "$pattern"; done >"$DROPPED"
+e2e_every_byte $((260 * 256)) >"$DROPPED"
 OTHERS=()
 for ((i = 1; i <= 8; i++)); do
     printf 'other file %d\n' "$i" >"$E2E_TMP/other$i.bin"
@@ -75,7 +74,7 @@ e2e_log "Ctrl+W closed the file"
 # display and drops them there; waits until the source has its answer and
 # sets DRAG_ENDED to its line ("drag ended: 1" for a drop taken as a copy).
 drag() {
-    local log="$E2E_TMP/drag.log" pid sid sx sy i deadline
+    local log="$E2E_TMP/drag.log" pid sid sx sy i
     local tx=$TARGET_X ty=$TARGET_Y
     : >"$log"
     "$SOURCE_EXE" "$@" >"$log" 2>&1 &
@@ -96,11 +95,8 @@ drag() {
     xdotool mousemove $((tx + 5)) $((ty + 5))
     sleep 0.3
     xdotool mouseup 1
-    deadline=$((SECONDS + T_WINDOW))
-    until grep -q 'drag ended' "$log"; do
-        ((SECONDS < deadline)) || e2e_fail "the drag of $* got no answer within ${T_WINDOW} s"
-        sleep 0.1
-    done
+    e2e_poll "$T_WINDOW" 0.1 grep -q 'drag ended' "$log" ||
+        e2e_fail "the drag of $* got no answer within ${T_WINDOW} s"
     DRAG_ENDED=$(grep 'drag ended' "$log")
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null

@@ -112,20 +112,15 @@ one_row_shown() {
 # wait_one_row NAME WHEN: polls until the display, settled, shows one row;
 # keeps it as hard_files-NAME.png.
 wait_one_row() {
-    local deadline=$((SECONDS + T_PAINT))
-    while :; do
-        if display_settled "$WORK/rows.png" && one_row_shown "$WORK/rows.png"; then
-            cp -- "$WORK/rows.png" "$E2E_ART/hard_files-$1.png"
-            e2e_log "$2: one line shown (dark pixels a row: $INK); hard_files-$1.png"
-            return 0
-        fi
-        ((SECONDS < deadline)) || {
-            cp -- "$WORK/rows.png" "$E2E_ART/hard_files-$1.png"
-            e2e_fail "$2: the display does not show the one last line alone (dark pixels a row: $INK; hard_files-$1.png)"
-        }
-        sleep 0.2
-    done
+    if e2e_poll "$T_PAINT" 0.2 settled_one_row; then
+        cp -- "$WORK/rows.png" "$E2E_ART/hard_files-$1.png"
+        e2e_log "$2: one line shown (dark pixels a row: $INK); hard_files-$1.png"
+        return 0
+    fi
+    cp -- "$WORK/rows.png" "$E2E_ART/hard_files-$1.png"
+    e2e_fail "$2: the display does not show the one last line alone (dark pixels a row: $INK; hard_files-$1.png)"
 }
+settled_one_row() { display_settled "$WORK/rows.png" && one_row_shown "$WORK/rows.png"; }
 
 # click_lower_arrow: one click on the scroll bar's lower arrow. (No --sync:
 # xdotool would wait for a move that never comes once the pointer is there.)
@@ -154,12 +149,8 @@ start_main() {
 # --- 1. The last page of a 1040-byte file --------------------------------------
 # Byte i is i % 256: every line holds hex digits and the page is full.
 SHORT="$E2E_TMP/short.bin"
-{
-    pattern=$(printf '\\x%02x' {0..255})
-    for ((i = 0; i < 4; i++)); do printf '%b' "$pattern"; done
-    printf '%b' "$pattern" | head -c 16
-} >"$SHORT"
-[[ $(stat -c %s "$SHORT") -eq 1040 ]] || e2e_fail "fixture is $(stat -c %s "$SHORT") bytes, not 1040"
+e2e_every_byte 1040 >"$SHORT"
+e2e_fixture_size "$SHORT" 1040
 
 e2e_start_xvfb 1280x1024
 e2e_start_wm
@@ -187,23 +178,16 @@ FUSE_PID=""
 # file system; unmounts it by force when its process could not. False when a
 # mount is left behind.
 stop_fuse() {
-    local n
     [[ -n "$FUSE_PID" ]] || return 0
     if e2e_nibbler_alive && [[ " ${E2E_PIDS[*]} " == *" $E2E_NIBBLER_PID "* ]]; then
         kill -TERM "$E2E_NIBBLER_PID" 2>/dev/null
-        for ((n = 0; n < 50; n++)); do
-            e2e_nibbler_alive || break
-            sleep 0.1
-        done
+        e2e_poll 5 0.1 e2e_ended "$E2E_NIBBLER_PID"
         kill -KILL "$E2E_NIBBLER_PID" 2>/dev/null
         wait "$E2E_NIBBLER_PID" 2>/dev/null
         e2e_untrack "$E2E_NIBBLER_PID"
     fi
     kill -TERM "$FUSE_PID" 2>/dev/null
-    for ((n = 0; n < 50; n++)); do
-        kill -0 "$FUSE_PID" 2>/dev/null || break
-        sleep 0.1
-    done
+    e2e_poll 5 0.1 e2e_ended "$FUSE_PID"
     kill -KILL "$FUSE_PID" 2>/dev/null
     wait "$FUSE_PID" 2>/dev/null
     FUSE_PID=""
@@ -230,11 +214,8 @@ trap hard_files_cleanup EXIT
 mkdir -p -- "$MOUNT"
 "$EIO_FS" 16384 4096 8192 "$MOUNT" >"$E2E_ART/hard_files-eio_fs.log" 2>&1 &
 FUSE_PID=$!
-for ((n = 0; n < 100; n++)); do
-    mountpoint -q "$MOUNT" && [[ -e "$MOUNT/eio.bin" ]] && break
-    kill -0 "$FUSE_PID" 2>/dev/null || break
-    sleep 0.1
-done
+mounted_or_ended() { { mountpoint -q "$MOUNT" && [[ -e "$MOUNT/eio.bin" ]]; } || e2e_ended "$FUSE_PID"; }
+e2e_poll 10 0.1 mounted_or_ended
 if ! mountpoint -q "$MOUNT"; then
     stop_fuse
     e2e_skip "cannot mount the failing file system: $(tail -n 3 "$E2E_ART/hard_files-eio_fs.log" | tr '\n' ' ')"
@@ -264,8 +245,11 @@ wait_gone "$BOX" "the \"Error!\" box after Enter"
 no_box_for "$T_QUIET" "a box came back after Enter"
 display_settled "$WORK/after-error.png" || e2e_fail "the display does not hold still after the box"
 keep "$WID" eio-after-error
-same "$WORK/after-error.png" "$WORK/last-readable.png" ||
-    e2e_fail "the display changed under the box: it no longer shows the last page read (hard_files-eio-after-error.png)"
+same "$WORK/after-error.png" "$WORK/last-readable.png" || {
+    cp -- "$WORK/after-error.png" "$E2E_ART/hard_files-eio-after-error-display.png"
+    cp -- "$WORK/last-readable.png" "$E2E_ART/hard_files-eio-last-readable.png"
+    e2e_fail "the display changed under the box: it no longer shows the last page read (hard_files-eio-after-error.png; the display then and before the box: hard_files-eio-after-error-display.png, hard_files-eio-last-readable.png)"
+}
 e2e_log "the 16th click: one \"Error!\" box, Enter closed it for good, the display kept its page"
 
 exit_by_menu

@@ -42,11 +42,8 @@ LINE_H=15
 
 # 64 KiB of every byte value in turn: every line differs from its neighbours.
 FIXTURE="$E2E_TMP/lines.bin"
-{
-    pattern=$(printf '\\x%02x' {0..255})
-    for ((i = 0; i < 256; i++)); do printf '%b' "$pattern"; done
-} >"$FIXTURE"
-[[ $(stat -c %s "$FIXTURE") -eq 65536 ]] || e2e_fail "fixture is $(stat -c %s "$FIXTURE") bytes, not 65536"
+e2e_every_byte 65536 >"$FIXTURE"
+e2e_fixture_size "$FIXTURE" 65536
 
 # display_shot OUT.png: a fresh picture of the display alone.
 display_shot() {
@@ -106,16 +103,15 @@ check_run() {
     PAGE_TOP=$(($4 + moved * 16))
     go_to "$(printf '%X' "$PAGE_TOP")"
     # The go-to may take a moment to show: poll, bounded, for the same picture.
-    local deadline=$((SECONDS + T_PAINT))
-    until display_shot "$WORK/fresh.png" && same "$3" "$WORK/fresh.png"; do
-        if ((SECONDS >= deadline)); then
-            cp -- "$WORK/fresh.png" "$E2E_ART/line_scrolling-$name-fresh.png"
-            e2e_fail "$name: the display after $moved lines differs from the same page drawn afresh (line_scrolling-$name.png, line_scrolling-$name-fresh.png)"
-        fi
-        sleep 0.2
-    done
+    e2e_poll "$T_PAINT" 0.2 shows_afresh "$3" || {
+        cp -- "$WORK/fresh.png" "$E2E_ART/line_scrolling-$name-fresh.png"
+        e2e_fail "$name: the display after $moved lines differs from the same page drawn afresh (line_scrolling-$name.png, line_scrolling-$name-fresh.png)"
+    }
     e2e_log "$name: $moved lines down, the same picture as Go to offset $(printf '%X' "$PAGE_TOP")"
 }
+
+# shows_afresh IMAGE: true when a new picture of the display (fresh.png) is IMAGE.
+shows_afresh() { display_shot "$WORK/fresh.png" && same "$1" "$WORK/fresh.png"; }
 
 # auto_run NAME BEFORE TOP: Scroll > Automatic, the speed bar three large
 # steps toward fast (1800: 200 ms a line), about a second of scrolling, a

@@ -73,13 +73,9 @@ check_window() {
     e2e_screenshot "$SHOT" || { WHY="screenshot failed"; return 1; }
     convert "$SHOT" -crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" +repage "$WINSHOT" ||
         { WHY="cannot crop the window"; return 1; }
-    local bw bh bx by runs
-    read -r bw bh bx by < <(e2e_white_box "$WINSHOT") || { WHY="no white display area"; return 1; }
-    if ((bw < DISPLAY_W - 5 || bh < DISPLAY_H - 5 || bh > DISPLAY_H + 5)); then
-        WHY="largest white area is ${bw}x${bh}, not the display"
-        return 1
-    fi
-    runs=$(convert "$WINSHOT" -crop "64x${DISPLAY_H}+${bx}+${by}" +repage -colorspace Gray \
+    local runs
+    display_in "$WINSHOT" || return 1
+    runs=$(convert "$WINSHOT" -crop "64x${DISPLAY_H}+${DISPLAY_IN_X}+${DISPLAY_IN_Y}" +repage -colorspace Gray \
         -threshold 50% -negate -scale "1x${DISPLAY_H}!" -depth 8 txt:- |
         awk 'NR > 1 { d = index($0, "#000000") ? 0 : 1; if (d && !p) n++; p = d } END { print n + 0 }')
     if ((runs != 16)); then
@@ -89,12 +85,7 @@ check_window() {
     return 0
 }
 
-deadline=$((SECONDS + 15))
-until check_window; do
-    e2e_nibbler_alive || e2e_fail "nibbler ended while its window was checked"
-    ((SECONDS < deadline)) || e2e_fail "$WHY (screenshots: $WINSHOT, $SHOT)"
-    sleep 0.3
-done
+e2e_poll 15 0.3 alive_and check_window || e2e_fail "$WHY (screenshots: $WINSHOT, $SHOT)"
 e2e_log "the device's first page is shown; screenshot: $WINSHOT"
 
 exit_by_menu

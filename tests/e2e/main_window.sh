@@ -38,11 +38,9 @@ fi
 FIXTURE="$E2E_TMP/sample dump.bin"
 {
     printf '%-64s' 'Nibbler shows every byte: its offset, its hex digits, its text.'
-    pattern=$(printf '\\x%02x' {0..255})
-    for ((i = 0; i < 15; i++)); do printf '%b' "$pattern"; done
-    printf '%b' "$pattern" | head -c 192
+    e2e_every_byte 4032
 } >"$FIXTURE"
-[[ $(stat -c %s "$FIXTURE") -eq 4096 ]] || e2e_fail "fixture is $(stat -c %s "$FIXTURE") bytes, not 4096"
+e2e_fixture_size "$FIXTURE" 4096
 
 e2e_start_xvfb 1280x1024
 e2e_start_nibbler "$FIXTURE"
@@ -83,13 +81,8 @@ check_display() {
     # The display is the window's largest white area. Its top-left corner is
     # taken from there; white bevel lines that touch it on the right may
     # widen the area, so its size is the designed one.
-    local bw bh bx by
-    read -r bw bh bx by < <(e2e_white_box "$WINSHOT") || { WHY="no white display area"; return 1; }
-    if ((bw < DISPLAY_W - 5 || bw > DISPLAY_W + 40 || bh < DISPLAY_H - 5 || bh > DISPLAY_H + 5)); then
-        WHY="largest white area is ${bw}x${bh}+${bx}+${by}, not the ${DISPLAY_W}x${DISPLAY_H} display"
-        return 1
-    fi
-    bw=$DISPLAY_W bh=$DISPLAY_H
+    display_in "$WINSHOT" || return 1
+    local bw=$DISPLAY_W bh=$DISPLAY_H bx=$DISPLAY_IN_X by=$DISPLAY_IN_Y
     DISPLAY_BOX="${bw}x${bh}+${bx}+${by}"
 
     local mean
@@ -150,12 +143,7 @@ check_display() {
 }
 
 # The window may be mapped a moment before its first paint: poll, bounded.
-deadline=$((SECONDS + 15))
-until check_display; do
-    e2e_nibbler_alive || e2e_fail "nibbler ended while its window was checked"
-    ((SECONDS < deadline)) || e2e_fail "$WHY (screenshots: $WINSHOT, $SHOT)"
-    sleep 0.3
-done
+e2e_poll 15 0.3 alive_and check_display || e2e_fail "$WHY (screenshots: $WINSHOT, $SHOT)"
 e2e_log "display ${DISPLAY_BOX} in the window shows 16 lines; first line: $FIRST_LINE"
 e2e_log "screenshot: $WINSHOT"
 
@@ -180,12 +168,12 @@ key_shows 'Nibbler Help' F1
 # Ctrl+W closes the file: the display is left white.
 focus "$WID"
 key ctrl+w
-deadline=$((SECONDS + T_WINDOW))
-until screen && crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WINSHOT" &&
-    awk -v m="$(e2e_mean "$WINSHOT" "$DISPLAY_BOX")" 'BEGIN { exit !(m > 0.99) }'; do
-    ((SECONDS < deadline)) || e2e_fail "the display still shows the file ${T_WINDOW} s after Ctrl+W"
-    sleep 0.2
-done
+display_white() {
+    screen && crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WINSHOT" &&
+        awk -v m="$(e2e_mean "$WINSHOT" "$DISPLAY_BOX")" 'BEGIN { exit !(m > 0.99) }'
+}
+e2e_poll "$T_WINDOW" 0.2 display_white ||
+    e2e_fail "the display still shows the file ${T_WINDOW} s after Ctrl+W"
 e2e_log "ctrl+w closed the file"
 
 # Leave as a user would: File > Exit by its access keys. The program must end

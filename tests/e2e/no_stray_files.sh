@@ -57,11 +57,9 @@ focus "$WID"
 open_menu alt+h >/dev/null
 open_menu Left >/dev/null
 key f
-deadline=$((SECONDS + T_WINDOW))
-until [[ -s "$E2E_TMP/bin/nibbler.INI" || -s "$USER_DIR/nibbler/nibbler.INI" ]]; do
-    ((SECONDS < deadline)) || e2e_fail "Options > Start up with File Open dialog wrote no settings file"
-    sleep 0.2
-done
+settings_written() { [[ -s "$E2E_TMP/bin/nibbler.INI" || -s "$USER_DIR/nibbler/nibbler.INI" ]]; }
+e2e_poll "$T_WINDOW" 0.2 settings_written ||
+    e2e_fail "Options > Start up with File Open dialog wrote no settings file"
 e2e_log "the option was written"
 
 exit_by_menu

@@ -70,14 +70,11 @@ SEARCH_TEXT=Nibbler
 # person in a shell would give it, and the window shows it as given.
 FIXTURE_NAME="tour sample.bin"
 FIXTURE="$E2E_TMP/$FIXTURE_NAME"
-{
-    pattern=$(printf '\\x%02x' {0..255})
-    for ((i = 0; i < 256; i++)); do printf '%b' "$pattern"; done
-} >"$FIXTURE"
+e2e_every_byte 65536 >"$FIXTURE"
 for offset in $((0x1234)) $((0x5678)); do
     printf '%s' "$SEARCH_TEXT" | dd of="$FIXTURE" bs=1 seek="$offset" conv=notrunc status=none
 done
-[[ $(stat -c %s "$FIXTURE") -eq 65536 ]] || e2e_fail "fixture is $(stat -c %s "$FIXTURE") bytes, not 65536"
+e2e_fixture_size "$FIXTURE" 65536
 hits=$(grep -aio "$SEARCH_TEXT" "$FIXTURE" | wc -l)
 ((hits == 2)) || e2e_fail "fixture holds the search text $hits times, not twice"
 
@@ -115,20 +112,24 @@ GREEN='g > 0.35 && r < 0.2 && b < 0.2'
 # between two screenshots and is not the black of a window mapped but not yet
 # painted; leaves that picture in OUT.png. A blinking text cursor may differ.
 wait_painted() {
-    local deadline=$((SECONDS + T_PAINT)) prev="$WORK/painted-prev.png" box
-    rm -f -- "$prev"
-    while ((SECONDS < deadline)); do
-        screen
-        box=$(window_box "$1") || exit 1
-        crop "$box" "$2"
-        if [[ -f "$prev" ]] && same "$2" "$prev" 60 &&
-            awk -v m="$(e2e_mean "$2" "$(identify -format '%wx%h+0+0' "$2")")" 'BEGIN { exit !(m > 0.2) }'; then
-            return 0
-        fi
-        cp -- "$2" "$prev"
-        sleep 0.2
-    done
-    e2e_fail "window $1 was not painted, or not still, within ${T_PAINT} s"
+    rm -f -- "$WORK/painted-prev.png"
+    e2e_poll "$T_PAINT" 0.2 painted_still "$@" ||
+        e2e_fail "window $1 was not painted, or not still, within ${T_PAINT} s"
+}
+
+# painted_still WID OUT.png: one picture of the window for wait_painted; true
+# when it is painted and like the one before (kept in painted-prev.png).
+painted_still() {
+    local prev="$WORK/painted-prev.png" box
+    screen
+    box=$(window_box "$1") || exit 1
+    crop "$box" "$2"
+    if [[ -f "$prev" ]] && same "$2" "$prev" 60 &&
+        awk -v m="$(e2e_mean "$2" "$(identify -format '%wx%h+0+0' "$2")")" 'BEGIN { exit !(m > 0.2) }'; then
+        return 0
+    fi
+    cp -- "$2" "$prev"
+    return 1
 }
 
 # keep_menu WID NAME: keeps a menu, once painted, as tour-NAME.png.
@@ -221,23 +222,46 @@ find_by_dialog() {
     TEXT_BOX="269x24+$((WIN_X + 16))+$((WIN_Y + 36))"
     screen
     crop "$TEXT_BOX" "$WORK/text-empty.png"
-    local empty_ink ink deadline
+    local empty_ink
     empty_ink=$(e2e_dark_count "$WORK/text-empty.png" 269x24+0+0)
     xdotool type --delay 50 "$1"
-    deadline=$((SECONDS + T_PAINT))
-    while :; do
-        screen
-        crop "$TEXT_BOX" "$WORK/text.png"
-        ink=$(e2e_dark_count "$WORK/text.png" 269x24+0+0)
-        ((ink > empty_ink + 60)) && break
-        ((SECONDS < deadline)) ||
-            e2e_fail "the typed text does not show in the find dialog's text box $TEXT_BOX ($ink dark pixels, $empty_ink before)"
-        sleep 0.2
-    done
+    e2e_poll "$T_PAINT" 0.2 text_shown "$empty_ink" ||
+        e2e_fail "the typed text does not show in the find dialog's text box $TEXT_BOX ($INK dark pixels, $empty_ink before)"
     [[ -n "${2:-}" ]] && keep "$FIND" "$2" framed
     key Return
     wait_gone "$FIND" "the find dialog after Enter"
 }
+
+# text_shown EMPTY_INK: true when the find dialog's text box holds more dark
+# pixels than when empty (EMPTY_INK); INK says how many.
+text_shown() {
+    screen
+    crop "$TEXT_BOX" "$WORK/text.png"
+    INK=$(e2e_dark_count "$WORK/text.png" 269x24+0+0)
+    ((INK > $1 + 60))
+}
+
+# red_top OUT.png [DIFFERENT_FROM.png]: one picture of the display; true when
+# its top row is red and no row below it is (and, when given, it differs from
+# the other picture). HIT_RED and HIT_REST count the red pixels.
+red_top() {
+    display_shot "$1"
+    HIT_RED=$(top_row_red "$1")
+    HIT_REST=$(other_rows_red "$1")
+    ((HIT_RED > 100 && HIT_REST == 0)) && { [[ -z "${2:-}" ]] || ! same "$1" "$2"; }
+}
+
+# display_differs PREV OUT: a picture of the display in OUT; true when it is not PREV.
+display_differs() { display_shot "$2" && ! same "$1" "$2"; }
+
+# auto_green: the green pixels of the Auto label, in GREEN_PIXELS.
+auto_green() {
+    screen
+    crop "$AUTO_BOX" "$WORK/auto.png"
+    GREEN_PIXELS=$(count_where "$WORK/auto.png" "$GREEN")
+}
+auto_shown() { auto_green && ((GREEN_PIXELS > 41 * 21 / 2)); }
+auto_gone() { auto_green && ((GREEN_PIXELS == 0)); }
 
 # --- 1. A file from the command line -----------------------------------------
 e2e_start_xvfb 1280x1024
@@ -262,33 +286,16 @@ check_file_menu ENABLED file-menu
 find_by_dialog "$SEARCH_TEXT" find
 
 # The hit line, 0x1230, is at the top, drawn in red; no other line is red.
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    display_shot "$WORK/hit1.png"
-    red=$(top_row_red "$WORK/hit1.png")
-    rest=$(other_rows_red "$WORK/hit1.png")
-    ((red > 100 && rest == 0)) && break
-    ((SECONDS < deadline)) ||
-        e2e_fail "no red hit line at the display's top after Find (red pixels: top row $red, below $rest)"
-    sleep 0.2
-done
+e2e_poll "$T_PAINT" 0.2 red_top "$WORK/hit1.png" ||
+    e2e_fail "no red hit line at the display's top after Find (red pixels: top row $HIT_RED, below $HIT_REST)"
 keep "$WID" main-hit framed
-e2e_log "Find: hit line in red at the top ($red red pixels)"
+e2e_log "Find: hit line in red at the top ($HIT_RED red pixels)"
 
 # --- 4. F3: next hit, then "Search Unsuccessful" -----------------------------
 focus "$WID"
 key F3
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    display_shot "$WORK/hit2.png"
-    red=$(top_row_red "$WORK/hit2.png")
-    if ! same "$WORK/hit1.png" "$WORK/hit2.png" && ((red > 100)) &&
-        (($(other_rows_red "$WORK/hit2.png") == 0)); then
-        break
-    fi
-    ((SECONDS < deadline)) || e2e_fail "F3 did not move to the next hit with a red line at the top"
-    sleep 0.2
-done
+e2e_poll "$T_PAINT" 0.2 red_top "$WORK/hit2.png" "$WORK/hit1.png" ||
+    e2e_fail "F3 did not move to the next hit with a red line at the top"
 e2e_log "F3: the view moved to the next hit, red line at the top"
 
 focus "$WID"
@@ -326,39 +333,20 @@ scroll_menu=$(open_menu Right) || exit 1
 keep_menu "$scroll_menu" scroll-menu
 key a
 wait_gone "$scroll_menu" "the Scroll menu after A"
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    screen
-    crop "$AUTO_BOX" "$WORK/auto.png"
-    green=$(count_where "$WORK/auto.png" "$GREEN")
-    ((green > 41 * 21 / 2)) && break
-    ((SECONDS < deadline)) || e2e_fail "Scroll > Automatic: no green Auto label ($green green pixels)"
-    sleep 0.2
-done
+e2e_poll "$T_PAINT" 0.2 auto_shown ||
+    e2e_fail "Scroll > Automatic: no green Auto label ($GREEN_PIXELS green pixels)"
 keep "$WID" auto moving
 display_shot "$WORK/scroll-a.png"
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    sleep 0.2
-    display_shot "$WORK/scroll-b.png"
-    same "$WORK/scroll-a.png" "$WORK/scroll-b.png" || break
-    ((SECONDS < deadline)) || e2e_fail "Scroll > Automatic: the display did not move within ${T_PAINT} s"
-done
-e2e_log "Scroll > Automatic: Auto label shown ($green green pixels), display moving"
+sleep 0.2
+e2e_poll "$T_PAINT" 0.2 display_differs "$WORK/scroll-a.png" "$WORK/scroll-b.png" ||
+    e2e_fail "Scroll > Automatic: the display did not move within ${T_PAINT} s"
+e2e_log "Scroll > Automatic: Auto label shown ($GREEN_PIXELS green pixels), display moving"
 
 # A click on the display stops it: the label goes and the picture holds still
 # for three line steps of the default speed (500 ms each).
 read -r dw dh dx dy < <(tr 'x+' '  ' <<<"$DISPLAY_BOX")
 xdotool mousemove --sync $((dx + dw / 2)) $((dy + dh / 2)) click 1
-deadline=$((SECONDS + T_PAINT))
-while :; do
-    screen
-    crop "$AUTO_BOX" "$WORK/auto.png"
-    green=$(count_where "$WORK/auto.png" "$GREEN")
-    ((green == 0)) && break
-    ((SECONDS < deadline)) || e2e_fail "a click on the display left the Auto label shown"
-    sleep 0.2
-done
+e2e_poll "$T_PAINT" 0.2 auto_gone || e2e_fail "a click on the display left the Auto label shown"
 display_shot "$WORK/still-a.png"
 for ((n = 0; n < 8; n++)); do
     sleep 0.2
@@ -372,13 +360,8 @@ e2e_log "click on the display: Auto label gone, display still"
 # --- 5b. Go to offset, Page Down, the wheel -----------------------------------
 # display_changes_from PREV OUT WHAT: polls until the display differs from PREV.
 display_changes_from() {
-    local deadline=$((SECONDS + T_PAINT))
-    while :; do
-        display_shot "$2"
-        same "$1" "$2" || return 0
-        ((SECONDS < deadline)) || e2e_fail "$3: the display did not change within ${T_PAINT} s"
-        sleep 0.2
-    done
+    e2e_poll "$T_PAINT" 0.2 display_differs "$1" "$2" ||
+        e2e_fail "$3: the display did not change within ${T_PAINT} s"
 }
 # rows IMAGE FIRST COUNT OUT: the display's text rows FIRST to FIRST+COUNT-1.
 rows() { convert "$1" -crop "${DISPLAY_W}x$(($3 * LINE_H))+0+$(($2 * LINE_H))" +repage "$4"; }
@@ -427,11 +410,9 @@ same "$WORK/page-down-rows.png" "$WORK/wheel-rows.png" 4 ||
 keep "$WID" main-wheel framed
 
 go_to 5770
-deadline=$((SECONDS + T_PAINT))
-until display_shot "$WORK/goto-5770.png" && same "$WORK/goto-5770.png" "$WORK/page-down.png"; do
-    ((SECONDS < deadline)) || e2e_fail "Page Down from 0x5670 did not show the page of 0x5770"
-    sleep 0.2
-done
+display_is() { display_shot "$1" && same "$1" "$2"; }
+e2e_poll "$T_PAINT" 0.2 display_is "$WORK/goto-5770.png" "$WORK/page-down.png" ||
+    e2e_fail "Page Down from 0x5670 did not show the page of 0x5770"
 e2e_log "Page Down: the page of 0x5770; the wheel: three lines on"
 
 # --- 5c. A sparse file past 4 GiB: Find, F3, Shift+F3 --------------------------
@@ -514,20 +495,10 @@ label_reads() {
 # row is red and no row below it is (and, when given, the picture differs from
 # the other one).
 wait_red_top() {
-    local deadline=$((SECONDS + T_SEARCH)) red rest
-    while :; do
-        display_shot "$1"
-        red=$(top_row_red "$1")
-        rest=$(other_rows_red "$1")
-        if ((red > 100 && rest == 0)) && { [[ -z "${3:-}" ]] || ! same "$1" "$3"; }; then
-            return 0
-        fi
-        ((SECONDS < deadline)) || {
-            cp -- "$SHOT" "$E2E_ART/tour-no-red-top.png" 2>/dev/null
-            e2e_fail "$2: no red hit line at the display's top (red pixels: top row $red, below $rest; tour-no-red-top.png)"
-        }
-        sleep 0.3
-    done
+    e2e_poll "$T_SEARCH" 0.3 red_top "$1" "${3:-}" || {
+        cp -- "$SHOT" "$E2E_ART/tour-no-red-top.png" 2>/dev/null
+        e2e_fail "$2: no red hit line at the display's top (red pixels: top row $HIT_RED, below $HIT_REST; tour-no-red-top.png)"
+    }
 }
 T_SEARCH=120 # a search runs through 4 GiB of holes
 
@@ -577,14 +548,14 @@ cp -- "$E2E_ART/tour-options-menu.png" "$WORK/options-before.png"
 # Not "Start up minimized" (the next start would come up minimized):
 key f
 wait_gone "$options_menu" "the Options menu after F"
-deadline=$((SECONDS + T_WINDOW))
-until [[ -r "$INI" ]] && awk '
+file_open_set() {
+    [[ -r "$INI" ]] && awk '
         /^[[:space:]]*\[/ { section = tolower($0); gsub(/[][[:space:]]/, "", section); next }
         section == "nibbler" && tolower($0) ~ /^[[:space:]]*fileopen[[:space:]]*=[[:space:]]*yes[[:space:]]*$/ { found = 1 }
-        END { exit !found }' "$INI"; do
-    ((SECONDS < deadline)) || e2e_fail "no FileOpen=YES in [Nibbler] of $INI: $(cat "$INI" 2>/dev/null || echo '(no file)')"
-    sleep 0.2
-done
+        END { exit !found }' "$INI"
+}
+e2e_poll "$T_WINDOW" 0.2 file_open_set ||
+    e2e_fail "no FileOpen=YES in [Nibbler] of $INI: $(cat "$INI" 2>/dev/null || echo '(no file)')"
 grep -qi '^[[:space:]]*minimized[[:space:]]*=[[:space:]]*y' "$INI" && e2e_fail "$INI says Minimized=YES"
 e2e_log "Options: $INI holds $(tr '\n' ' ' <"$INI")"
 

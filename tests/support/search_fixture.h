@@ -2,6 +2,7 @@
 
 #include "search/search_engine.h"
 #include "support/display_rig.h"
+#include "support/reference_search.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -84,8 +85,3 @@ private:
 
 /// 32 KiB of '.' with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
 QByteArray sampleFile();
-
-/// Every 0-based start of needle in data, overlapping ones included; with
-/// ignoreCase the letters A-Z and a-z match either case.
-std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &needle,
-                                   bool ignoreCase);

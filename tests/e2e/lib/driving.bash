@@ -5,7 +5,8 @@
 # picture), T_WINDOW (seconds a window or menu may take to come or go), for
 # exit_by_menu WID (the main window), and for the display's helpers WORK (a
 # folder for pictures), T_PAINT (seconds a picture may take to settle) and
-# DISPLAY_W DISPLAY_H (the display's designed size in pixels).
+# DISPLAY_W DISPLAY_H (the display's designed size in pixels). All their
+# polls run through e2e_poll.
 
 # screen: a fresh screenshot of the whole screen into $SHOT.
 screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
@@ -23,6 +24,12 @@ same() {
 
 key() { xdotool key --clearmodifiers "$@"; }
 
+# alive_and COMMAND...: the command, once nibbler is known to run still.
+alive_and() {
+    e2e_nibbler_alive || e2e_fail "nibbler ended while its window was checked"
+    "$@"
+}
+
 # focus WID: gives the window the keyboard focus and waits until it has it.
 focus() {
     local n
@@ -35,45 +42,39 @@ focus() {
 }
 
 # wait_gone WID WHAT: polls until the window is no longer shown.
-wait_gone() {
-    local deadline=$((SECONDS + T_WINDOW))
-    while ((SECONDS < deadline)); do
-        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    e2e_fail "$2 is still shown ${T_WINDOW} s later"
-}
+wait_gone() { e2e_poll "$T_WINDOW" 0.1 not_shown "$1" || e2e_fail "$2 is still shown ${T_WINDOW} s later"; }
+
+not_shown() { ! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; }
 
 # open_menu KEYS... : sends the keys and waits for one of nibbler's menus
 # other than those already shown (Right or Left from one menu opens its
 # neighbour); prints its id.
 open_menu() {
-    local deadline=$((SECONDS + T_WINDOW)) before wid
+    local before
     before=$(e2e_menus_shown)
     key "$@"
-    while ((SECONDS < deadline)); do
-        for wid in $(e2e_menus_shown); do
-            grep -qx "$wid" <<<"$before" || {
-                printf '%s\n' "$wid"
-                return 0
-            }
-        done
-        sleep 0.1
+    e2e_poll "$T_WINDOW" 0.1 new_menu "$before" || e2e_fail "keys '$*' opened no menu within ${T_WINDOW} s"
+}
+
+# new_menu BEFORE: prints the id of a menu shown now that is not among BEFORE.
+new_menu() {
+    local wid
+    for wid in $(e2e_menus_shown); do
+        grep -qx "$wid" <<<"$1" || {
+            printf '%s\n' "$wid"
+            return 0
+        }
     done
-    e2e_fail "keys '$*' opened no menu within ${T_WINDOW} s"
+    return 1
 }
 
 # exit_by_menu: File > Exit; the program must end by itself with status 0.
 exit_by_menu() {
-    local n status
+    local status
     focus "$WID"
     open_menu alt+f >/dev/null || exit 1
     key x
-    for ((n = 0; n < T_WINDOW * 10; n++)); do
-        e2e_nibbler_alive || break
-        sleep 0.1
-    done
-    e2e_nibbler_alive && e2e_fail "nibbler still runs ${T_WINDOW} s after File > Exit"
+    e2e_poll "$T_WINDOW" 0.1 e2e_ended "$E2E_NIBBLER_PID" || e2e_fail "nibbler still runs ${T_WINDOW} s after File > Exit"
     wait "$E2E_NIBBLER_PID"
     status=$?
     e2e_untrack "$E2E_NIBBLER_PID"
@@ -81,43 +82,63 @@ exit_by_menu() {
     e2e_log "File > Exit: nibbler ended with status 0"
 }
 
+# display_in WINDOW.png: finds the display in a picture of the main window:
+# its largest white area, of the designed size DISPLAY_W x DISPLAY_H (white
+# bevel lines that touch it on the right may widen the area). Sets
+# DISPLAY_IN_X DISPLAY_IN_Y, its corner in the picture; or WHY, for the caller.
+# shellcheck disable=SC2034 # WHY is the caller's
+display_in() {
+    local bw bh bx by
+    read -r bw bh bx by < <(e2e_white_box "$1") || {
+        WHY="no white display area"
+        return 1
+    }
+    if ((bw < DISPLAY_W - 5 || bw > DISPLAY_W + 40 || bh < DISPLAY_H - 5 || bh > DISPLAY_H + 5)); then
+        WHY="largest white area is ${bw}x${bh}+${bx}+${by}, not the ${DISPLAY_W}x${DISPLAY_H} display"
+        return 1
+    fi
+    DISPLAY_IN_X=$bx DISPLAY_IN_Y=$by
+}
+
 # find_display WID: waits until the main window shows a display full of lines
 # and sets DISPLAY_BOX ("WxH+X+Y" on the screen) and DX DY (its corner).
 find_display() {
-    local deadline=$((SECONDS + T_PAINT)) bw bh bx by
-    while :; do
-        screen
-        e2e_window_place "$1" || e2e_fail "the main window has gone"
-        crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WORK/main.png"
-        if read -r bw bh bx by < <(e2e_white_box "$WORK/main.png") &&
-            ((bw >= DISPLAY_W - 5 && bw <= DISPLAY_W + 40 && bh >= DISPLAY_H - 5 && bh <= DISPLAY_H + 5)); then
-            DX=$((WIN_X + bx)) DY=$((WIN_Y + by))
-            DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+${DX}+${DY}"
-            crop "$DISPLAY_BOX" "$WORK/display.png"
-            (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000)) && return 0
-        fi
-        ((SECONDS < deadline)) || {
-            cp -- "$WORK/main.png" "$E2E_ART/$E2E_NAME-no-display.png"
-            e2e_fail "the main window shows no display with the file's lines ($E2E_NAME-no-display.png)"
-        }
-        sleep 0.3
-    done
+    e2e_poll "$T_PAINT" 0.3 display_full "$1" || {
+        cp -- "$WORK/main.png" "$E2E_ART/$E2E_NAME-no-display.png"
+        e2e_fail "the main window shows no display with the file's lines ($E2E_NAME-no-display.png)"
+    }
+}
+
+# display_full WID: one look for the display find_display waits for.
+display_full() {
+    screen
+    e2e_window_place "$1" || e2e_fail "the main window has gone"
+    crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" "$WORK/main.png"
+    display_in "$WORK/main.png" || return 1
+    DX=$((WIN_X + DISPLAY_IN_X)) DY=$((WIN_Y + DISPLAY_IN_Y))
+    DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+${DX}+${DY}"
+    crop "$DISPLAY_BOX" "$WORK/display.png"
+    (($(e2e_dark_count "$WORK/display.png" "${DISPLAY_W}x${DISPLAY_H}+0+0") > 2000))
 }
 
 # display_settled OUT.png [DIFFERENT_FROM.png]: polls until two pictures of
 # the display in a row are alike (and, when given, differ from the other
 # picture); leaves the picture in OUT.png.
 display_settled() {
-    local deadline=$((SECONDS + T_PAINT)) prev="$WORK/settle-prev.png"
-    rm -f -- "$prev"
-    while :; do
-        screen
-        crop "$DISPLAY_BOX" "$1"
-        if [[ -f "$prev" ]] && same "$1" "$prev" && { [[ -z "${2:-}" ]] || ! same "$1" "$2"; }; then
-            return 0
-        fi
-        ((SECONDS < deadline)) || return 1
-        cp -- "$1" "$prev"
-        sleep 0.2
-    done
+    rm -f -- "$WORK/settle-prev.png"
+    e2e_poll "$T_PAINT" 0.2 display_alike "$@"
+}
+
+# display_alike OUT.png [DIFFERENT_FROM.png]: one picture of the display for
+# display_settled; true when it is like the one before (kept in
+# settle-prev.png).
+display_alike() {
+    local prev="$WORK/settle-prev.png"
+    screen
+    crop "$DISPLAY_BOX" "$1"
+    if [[ -f "$prev" ]] && same "$1" "$prev" && { [[ -z "${2:-}" ]] || ! same "$1" "$2"; }; then
+        return 0
+    fi
+    cp -- "$1" "$prev"
+    return 1
 }

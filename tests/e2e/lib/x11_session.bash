@@ -16,6 +16,7 @@ E2E_PIDS=()
 E2E_PID_NAMES=()
 E2E_NIBBLER_PID=""
 E2E_NIBBLER_LOG=""
+E2E_WINDOW_SEEN=""
 # Set by e2e_window_geometry.
 WIN_X=0 WIN_Y=0 WIN_W=0 WIN_H=0
 export WIN_X WIN_Y WIN_W WIN_H
@@ -33,6 +34,38 @@ e2e_skip() {
     fi
     e2e_log "SKIP: $*"
     exit 77
+}
+
+# e2e_poll SECONDS PAUSE COMMAND...: runs the command, PAUSE seconds apart,
+# until it succeeds (true); false once SECONDS have passed without success.
+# What the command prints on its successful run is the output.
+e2e_poll() {
+    local deadline=$((SECONDS + $1)) pause=$2
+    shift 2
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep "$pause"
+    done
+}
+
+# e2e_ended PID: true when the process is gone.
+e2e_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# e2e_every_byte LENGTH: LENGTH bytes on standard output, byte i being
+# i % 256: every byte value in turn, so that every line of 16 differs from
+# its neighbours.
+e2e_every_byte() {
+    local pattern i
+    pattern=$(printf '\\x%02x' {0..255})
+    for ((i = 0; i < $1 / 256; i++)); do printf '%b' "$pattern"; done
+    printf '%b' "$pattern" | head -c $(($1 % 256))
+}
+
+# e2e_fixture_size FILE BYTES: fails the test unless the fixture holds BYTES bytes.
+e2e_fixture_size() {
+    local size
+    size=$(stat -c %s "$1")
+    [[ "$size" == "$2" ]] || e2e_fail "fixture is $size bytes, not $2"
 }
 
 # e2e_init NAME BUILD_DIR: sets up the temp folder, the artifact folder and the trap.
@@ -65,17 +98,13 @@ e2e_init() {
 
 e2e_cleanup() {
     local rc=$?
-    local i pid n
+    local i pid
     # End in reverse order of start: the program first, the X server last.
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
         kill -0 "$pid" 2>/dev/null || continue
         kill -TERM "$pid" 2>/dev/null
-        for ((n = 0; n < 50; n++)); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$pid" 2>/dev/null; then
+        if ! e2e_poll 5 0.1 e2e_ended "$pid"; then
             e2e_log "${E2E_PID_NAMES[i]} (pid $pid) ignored SIGTERM; killing it"
             kill -KILL "$pid" 2>/dev/null
         fi
@@ -119,27 +148,32 @@ e2e_need_tools() {
 # number (the server picks it: -displayfd) and exports DISPLAY.
 e2e_start_xvfb() {
     local screen=${1:-1280x1024}
-    local fdfile="$E2E_TMP/xvfb.display" n display=""
+    local fdfile="$E2E_TMP/xvfb.display" display
     : >"$fdfile"
     Xvfb -displayfd 9 -screen 0 "${screen}x24" -dpi 96 -nolisten tcp -noreset \
         9>"$fdfile" >"$E2E_ART/$E2E_NAME-xvfb.log" 2>&1 &
     e2e_track $! Xvfb
-    local pid=$!
-    for ((n = 0; n < 100; n++)); do
-        display=$(tr -dc '0-9' <"$fdfile")
-        [[ -n "$display" ]] && grep -q $'\n' "$fdfile" && break
-        kill -0 "$pid" 2>/dev/null || e2e_fail "Xvfb ended at start: $(tail -n 5 "$E2E_ART/$E2E_NAME-xvfb.log")"
-        sleep 0.1
-    done
-    [[ -n "$display" ]] || e2e_fail "Xvfb did not report a display within 10 s"
+    display=$(e2e_poll 10 0.1 e2e_xvfb_display "$fdfile" $!) ||
+        e2e_fail "Xvfb did not report a display within 10 s"
     export DISPLAY=":$display"
-    for ((n = 0; n < 50; n++)); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    xdpyinfo >/dev/null 2>&1 || e2e_fail "X server $DISPLAY does not answer"
+    e2e_poll 5 0.1 e2e_x_answers || e2e_fail "X server $DISPLAY does not answer"
     e2e_log "Xvfb on $DISPLAY (${screen}x24, 96 dpi)"
 }
+
+# e2e_xvfb_display FDFILE PID: prints the display number once Xvfb (PID) has
+# written it whole; fails the test when Xvfb has ended.
+e2e_xvfb_display() {
+    local display
+    display=$(tr -dc '0-9' <"$1")
+    if [[ -n "$display" ]] && grep -q $'\n' "$1"; then
+        printf '%s\n' "$display"
+        return 0
+    fi
+    e2e_ended "$2" && e2e_fail "Xvfb ended at start: $(tail -n 5 "$E2E_ART/$E2E_NAME-xvfb.log")"
+    return 1
+}
+
+e2e_x_answers() { xdpyinfo >/dev/null 2>&1; }
 
 # e2e_start_wm: starts openbox and waits until it manages the screen. Needed
 # wherever a test minimizes and restores a window (without a window manager
@@ -148,13 +182,10 @@ e2e_start_wm() {
     e2e_need_tools openbox xprop
     openbox --sm-disable >"$E2E_ART/$E2E_NAME-openbox.log" 2>&1 &
     e2e_track $! openbox
-    local n
-    for ((n = 0; n < 100; n++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
-    done
-    e2e_fail "openbox did not take over the screen within 10 s"
+    e2e_poll 10 0.1 e2e_wm_running || e2e_fail "openbox did not take over the screen within 10 s"
 }
+
+e2e_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # e2e_start_nibbler ARG...: starts the program under test with these arguments.
 # The executable is copied into the temp folder first, so that the settings
@@ -212,21 +243,26 @@ e2e_window_frame() {
 # size lies in the range; prints its id. The size test tells the main window
 # from a splash of the same name. Fails at once when nibbler ends.
 e2e_wait_window() {
-    local regex=$1 timeout=$2 minw=$3 maxw=$4 minh=$5 maxh=$6
-    local deadline=$((SECONDS + timeout)) wid seen=""
-    while ((SECONDS < deadline)); do
-        e2e_nibbler_alive || e2e_fail "nibbler ended before its window appeared"
-        for wid in $(xdotool search --onlyvisible --name "$regex" 2>/dev/null); do
-            e2e_window_geometry "$wid" || continue
-            seen="$wid:${WIN_W}x${WIN_H}"
-            if ((WIN_W >= minw && WIN_W <= maxw && WIN_H >= minh && WIN_H <= maxh)); then
-                printf '%s\n' "$wid"
-                return 0
-            fi
-        done
-        sleep 0.2
+    E2E_WINDOW_SEEN=""
+    e2e_poll "$2" 0.2 e2e_window_shown "$@" ||
+        e2e_fail "no visible window named /$1/ of $3..$4 x $5..$6 px within $2 s (last seen: ${E2E_WINDOW_SEEN:-none})"
+}
+
+# e2e_window_shown REGEX TIMEOUT_S MINW MAXW MINH MAXH: one look for the
+# window e2e_wait_window waits for; prints its id. E2E_WINDOW_SEEN keeps the
+# last window of that name seen, with its size.
+e2e_window_shown() {
+    local regex=$1 minw=$3 maxw=$4 minh=$5 maxh=$6 wid
+    e2e_nibbler_alive || e2e_fail "nibbler ended before its window appeared"
+    for wid in $(xdotool search --onlyvisible --name "$regex" 2>/dev/null); do
+        e2e_window_geometry "$wid" || continue
+        E2E_WINDOW_SEEN="$wid:${WIN_W}x${WIN_H}"
+        if ((WIN_W >= minw && WIN_W <= maxw && WIN_H >= minh && WIN_H <= maxh)); then
+            printf '%s\n' "$wid"
+            return 0
+        fi
     done
-    e2e_fail "no visible window named /$regex/ of ${minw}..${maxw} x ${minh}..${maxh} px within ${timeout} s (last seen: ${seen:-none})"
+    return 1
 }
 
 # e2e_window_name WID: the window's title as the X server has it.

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+/// Every 0-based start of needle in data, overlapping ones included; with
+/// ignoreCase the letters A-Z and a-z match either case. The plain search the
+/// matcher and the search engine are checked against.
+std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &needle,
+                                   bool ignoreCase);
