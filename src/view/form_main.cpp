@@ -2,6 +2,7 @@
 
 #include "app/form_metrics.h"
 #include "app/form_palette.h"
+#include "app/goto_offset.h"
 #include "app/message_service.h"
 #include "app/options.h"
 #include "app/start_up.h"
@@ -15,7 +16,6 @@
 #include "view/arrow_button.h"
 #include "view/display_line.h"
 #include "view/form_goto.h"
-#include "view/goto_offset.h"
 #include "view/image_surface.h"
 #include "view/page_text.h"
 #include "view/renderer.h"

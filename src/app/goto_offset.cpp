@@ -1,4 +1,4 @@
-#include "view/goto_offset.h"
+#include "app/goto_offset.h"
 
 #include "app/view_state.h"
 
