@@ -1,5 +1,6 @@
 #include "search/find_request.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
@@ -50,8 +51,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     if (mode == Mode::Hex) {
         HexTextToBytes(st_, st_.SearchText);
         if (!st_.HexValid) {
-            showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
-                        QStringLiteral("Error!"));
+            reportHexValueInvalid(messages_);
             return Outcome::KeepOpen;
         }
     }
@@ -67,8 +67,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         return Outcome::Cancelled;
     }
     if (!st_.SearchFound) {
-        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
-                    QStringLiteral("Warning!"));
+        reportSearchUnsuccessful(messages_);
         return Outcome::NotFound;
     }
     engine_.ShowHit(closeDialog);

@@ -1,6 +1,7 @@
 #include "search/search_engine.h"
 
 #include "app/coarse_clock.h"
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -269,7 +270,7 @@ void SearchEngine::SearchFile(Direction direction) {
         }
         restoreView();
     } catch (const std::system_error &e) {
-        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        reportFileIoError(messages_, e.code().value());
         st_.SearchPos = 0;
         st_.SearchFound = false;
         forgetBlock();
@@ -507,11 +508,10 @@ void SearchEngine::continueSearch(Direction direction,
     if (cancelled_)
         return;
     if (!st_.SearchFound) {
-        // showMessage gives the one beep that precedes the box.
+        // The report gives the one beep that precedes the box.
         st_.SearchPos = 0;
         ui_.setFindNextEnabled(false);
-        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
-                    QStringLiteral("Warning!"));
+        reportSearchUnsuccessful(messages_);
         if (closeFindDialog)
             closeFindDialog();
         return;

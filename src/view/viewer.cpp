@@ -1,5 +1,6 @@
 #include "view/viewer.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/thousands.h"
@@ -137,17 +138,13 @@ void Viewer::OpenFileCommand() {
     } catch (const std::system_error &e) {
         if (fromCommandLine)
             tellWhyNotOpened(std::strerror(e.code().value()));
-        showMessage(messages_,
-                    QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") +
-                        ErrorText(e.code().value()),
-                    StyleExclamation, QStringLiteral("Error!"));
+        reportCannotOpen(messages_, shownPath, e.code().value());
         st_.OpenFileName = previousName;
         openFailed();
         return;
     }
     if (length == 0) {
-        showMessage(messages_, QStringLiteral("File Length is zero"), StyleStop,
-                    QStringLiteral("Error!"));
+        reportFileLengthZero(messages_);
         return;
     }
 
