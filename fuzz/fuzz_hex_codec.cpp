@@ -1,6 +1,7 @@
 // libFuzzer target: HexTextToBytes on any byte string. A valid text spells
 // exactly its bytes (two digits each, an odd count with a leading zero); an
 // invalid one holds a character that is no hexadecimal digit and stays as it was.
+#include "app/hex_digit.h"
 #include "app/view_state.h"
 #include "search/hex_codec.h"
 

@@ -1,6 +1,6 @@
+#include "app/goto_offset.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
-#include "view/goto_offset.h"
 
 #include <QTemporaryFile>
 #include <QTest>

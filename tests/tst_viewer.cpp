@@ -1,4 +1,5 @@
 #include "app/message_service.h"
+#include "app/thousands.h"
 #include "app/view_state.h"
 #include "app/visible_text.h"
 #include "support/as_nobody.h"
@@ -222,7 +223,7 @@ void TestViewer::groupThousands_data() {
 void TestViewer::groupThousands() {
     QFETCH(qint64, value);
     QFETCH(QString, text);
-    QCOMPARE(Viewer::groupThousands(value), text);
+    QCOMPARE(::groupThousands(value), text);
 }
 
 void TestViewer::tenGibibyteSparseFileOpensAtOnce() {

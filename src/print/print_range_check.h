@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/print_range.h"
+#include "view/display_line.h"
 
 #include <QString>
 

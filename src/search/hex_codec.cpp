@@ -1,16 +1,7 @@
 #include "search/hex_codec.h"
 
+#include "app/hex_digit.h"
 #include "app/view_state.h"
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
     if (text.isEmpty())

@@ -23,6 +23,3 @@ std::optional<QByteArray> parseHexBytes(const QByteArray &text);
 
 /// The value of a text of hexadecimal digits; a character that is no digit counts as 0.
 int64_t parseHexOffset(const QByteArray &text);
-
-/// The value 0..15 of a hexadecimal digit of either case, or -1.
-int hexDigitValue(char c);

@@ -1,9 +1,9 @@
 #include "view/scroller.h"
 
 #include "app/error_reports.h"
+#include "app/goto_offset.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "view/goto_offset.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
 

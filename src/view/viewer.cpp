@@ -3,6 +3,7 @@
 #include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
+#include "app/thousands.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "app/visible_text.h"
@@ -64,15 +65,6 @@ void Viewer::showLength(int64_t length) {
 
 QString Viewer::displayPath(const QByteArray &path) {
     return withVisibleControls(QFile::decodeName(path));
-}
-
-QString Viewer::groupThousands(int64_t value) {
-    if (value == 0)
-        return {};
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (int i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QString Viewer::fileTitle(const QByteArray &path) {

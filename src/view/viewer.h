@@ -46,8 +46,6 @@ public:
     /// The path as labels, captions and messages show it: on one line, its
     /// control characters visible.
     static QString displayPath(const QByteArray &path);
-    /// Digits grouped in thousands with ","; zero gives an empty text.
-    static QString groupThousands(int64_t value);
 
 private:
     void openFailed();

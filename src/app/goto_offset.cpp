@@ -1,5 +1,6 @@
-#include "view/goto_offset.h"
+#include "app/goto_offset.h"
 
+#include "app/hex_digit.h"
 #include "app/view_state.h"
 
 #include <limits>
@@ -10,14 +11,7 @@ namespace {
 constexpr int64_t MaxValue = std::numeric_limits<int64_t>::max();
 
 int digitValue(QChar c, int base) {
-    const char16_t u = c.unicode();
-    int v = -1;
-    if (u >= u'0' && u <= u'9')
-        v = u - u'0';
-    else if (u >= u'a' && u <= u'f')
-        v = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F')
-        v = u - u'A' + 10;
+    const int v = hexDigitValue(c.unicode());
     return v < base ? v : -1;
 }
 
