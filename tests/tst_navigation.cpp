@@ -386,7 +386,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
     case Movement::HeldDown:
     case Movement::HeldUp:
         scroller.arrowPressed(
-            movement == Movement::HeldDown ? ViewerUi::Arrow::Down : ViewerUi::Arrow::Up, true);
+            movement == Movement::HeldDown ? ScrollUi::Arrow::Down : ScrollUi::Arrow::Up, true);
         scroller.lineStep();
         break;
     case Movement::WheelDown:

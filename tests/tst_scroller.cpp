@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using Op = RecordingSurface::Op;
-using Arrow = ViewerUi::Arrow;
+using Arrow = ScrollUi::Arrow;
 
 namespace {
 /// Movements that end at or near the end of a file.
@@ -298,7 +298,8 @@ void TestScroller::hitFarInAHugeFilePutsTheThumbThere() {
     QVERIFY(fd >= 0);
     QCOMPARE(::pwrite(fd, "needle", 6, 0x1A2B3C4D5E7), ssize_t(6));
     ::close(fd);
-    SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui);
+    SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui, rig_->ui,
+                        rig_->scroller);
     // Find next, as if the search had got as far as a few KiB before the hit.
     rig_->st.SearchText = "needle";
     rig_->st.SearchPos = 0x1A2B3C4C000 + 1;
@@ -598,7 +599,7 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
     open(64 * 1024);
     rig_->ui.setScrollValue(3);
     if (handler == QLatin1String("held arrow"))
-        rig_->scroller.arrowPressed(ViewerUi::Arrow::Down, true);
+        rig_->scroller.arrowPressed(ScrollUi::Arrow::Down, true);
     if (handler == QLatin1String("automatic scrolling"))
         rig_->scroller.startAutoScroll();
     FailingFile &file = *rig_->files.lastOpened;
@@ -618,7 +619,7 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
     QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1); // the picture stays as it was
 
     file.failLengthWith = file.failReadsWith = 0;
-    rig_->scroller.arrowReleased(ViewerUi::Arrow::Down);
+    rig_->scroller.arrowReleased(ScrollUi::Arrow::Down);
     rig_->ui.setScrollValue(20);
     QCOMPARE(rig_->st.PageTopOffset, 20 * 256 + 1);
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));

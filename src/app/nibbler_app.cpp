@@ -45,9 +45,11 @@ NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr
     , renderer_(std::make_unique<Renderer>(*state_, *surface_, *messages_))
     // The main window is created hidden; its initialisation waits for the hand-over.
     , main_(std::make_unique<FormMain>(*state_, *messages_, *surface_, *renderer_))
-    , viewer_(std::make_unique<Viewer>(*state_, *renderer_, *files_, *messages_, *main_))
+    , viewer_(std::make_unique<Viewer>(*state_, *renderer_, *files_, *messages_, *main_, *main_,
+                                       *main_, *main_))
     , scroller_(std::make_unique<Scroller>(*state_, *renderer_, *messages_, *main_))
-    , search_(std::make_unique<SearchEngine>(*state_, *renderer_, *messages_, *main_))
+    , search_(std::make_unique<SearchEngine>(*state_, *renderer_, *messages_, *main_, *main_,
+                                             *scroller_))
     , iniPath_(iniPath) {
     keepQtSettingsOffDisk();
     main_->attach(*viewer_, *scroller_, *search_);

@@ -1,18 +1,18 @@
 #include "search/find_request.h"
 
+#include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
 #include "search/hex_codec.h"
 #include "search/search_engine.h"
-#include "view/viewer_ui.h"
 
 FindRequest::FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages,
-                         ViewerUi &ui)
+                         MenuUi &menus)
     : st_(state)
     , engine_(engine)
     , messages_(messages)
-    , ui_(ui) {}
+    , menus_(menus) {}
 
 bool FindRequest::searching() const {
     return engine_.searching();
@@ -36,7 +36,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     } const previous{st_.SearchPos, st_.SearchIndex, st_.SearchText, st_.SearchCompareMode,
                      st_.SearchFound};
     st_.SearchPos = 0;
-    ui_.setFindNextEnabled(false);
+    menus_.setFindNextEnabled(false);
 
     const QString text = withoutTrailingBlanks(typed);
     if (text.isEmpty()) {
@@ -63,7 +63,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         st_.SearchText = previous.text;
         st_.SearchCompareMode = previous.compareMode;
         st_.SearchFound = previous.found;
-        ui_.setFindNextEnabled(previous.pos != 0);
+        menus_.setFindNextEnabled(previous.pos != 0);
         return Outcome::Cancelled;
     }
     if (!st_.SearchFound) {

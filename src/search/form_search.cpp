@@ -1,9 +1,9 @@
 #include "search/form_search.h"
 
+#include "app/menu_ui.h"
 #include "app/view_state.h"
 #include "dialogs/dialog_controls.h"
 #include "dialogs/draw3d_painter.h"
-#include "view/viewer_ui.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -13,11 +13,11 @@
 #include <QRadioButton>
 
 FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages,
-                       ViewerUi &ui, QWidget *parent)
+                       MenuUi &menus, QWidget *parent)
     : InsetDialog(QStringLiteral("FormSearch"), QStringLiteral("Nibbler Find"), 6072, 1656, parent)
     , st_(state)
-    , ui_(ui)
-    , request_(state, engine, messages, ui) {
+    , menus_(menus)
+    , request_(state, engine, messages, menus) {
     createControls();
 
     // The state of a fresh dialog: a new search from the file's first byte.
@@ -27,7 +27,7 @@ FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &m
     Check_Case->setChecked(true);
     st_.SearchCompareMode = 1;
     Option_Char->setChecked(true);
-    ui_.setFindNextEnabled(false);
+    menus_.setFindNextEnabled(false);
 
     connect(Check_Case, &QCheckBox::toggled, this, &FormSearch::caseToggled);
     connect(Option_Char, &QRadioButton::toggled, this, &FormSearch::charSelected);

@@ -6,7 +6,7 @@
 struct ViewState;
 class MessageService;
 class SearchEngine;
-class ViewerUi;
+class MenuUi;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,7 +17,7 @@ class QRadioButton;
 /// text and starts a new search from the file's first byte. Shown modally and
 /// created afresh for every use:
 ///
-///     FormSearch dialog(state, engine, messages, ui, this);
+///     FormSearch dialog(state, engine, messages, menus, this);
 ///     dialog.exec();
 ///
 /// Creating it resets the search (SearchPos 0, SearchFound cleared, Find next
@@ -27,7 +27,7 @@ class FormSearch : public InsetDialog {
     Q_OBJECT
 
 public:
-    FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages, ViewerUi &ui,
+    FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages, MenuUi &menus,
                QWidget *parent = nullptr);
 
 protected:
@@ -43,7 +43,7 @@ private:
     void focusTextIfEmpty();
 
     ViewState &st_;
-    ViewerUi &ui_;
+    MenuUi &menus_;
     FindRequest request_;
     // The controls, with their object names set to these member names.
     QLabel *Label_Enter_Search = nullptr;

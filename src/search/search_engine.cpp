@@ -1,14 +1,15 @@
 #include "search/search_engine.h"
 
+#include "app/busy_ui.h"
 #include "app/coarse_clock.h"
+#include "app/menu_ui.h"
 #include "app/message_service.h"
+#include "app/thumb_placement.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "search/byte_matcher.h"
 #include "view/display_line.h"
 #include "view/renderer.h"
-#include "view/scroll_mapping.h"
-#include "view/viewer_ui.h"
 
 #include <algorithm>
 #include <system_error>
@@ -35,14 +36,14 @@ public:
         , startMs_(engine.nowMs_())
         , lastEventsMs_(startMs_) {
         e_.searching_ = true;
-        e_.ui_.setBusyCursor(true);
-        e_.ui_.setSearchLabelVisible(true);
+        e_.busy_.setBusyCursor(true);
+        e_.busy_.setSearchLabelVisible(true);
     }
     ~Run() {
         if (shownPercent_ >= 0 && !e_.caption_.isEmpty())
-            e_.ui_.setSearchLabelText(e_.caption_);
-        e_.ui_.setSearchLabelVisible(false);
-        e_.ui_.setBusyCursor(false);
+            e_.busy_.setSearchLabelText(e_.caption_);
+        e_.busy_.setSearchLabelVisible(false);
+        e_.busy_.setBusyCursor(false);
         // The next render draws whatever offset it gets.
         e_.st_.LastRenderOffset = -1;
         e_.searching_ = false;
@@ -65,11 +66,11 @@ public:
             const int percent =
                 total_ > 0 ? static_cast<int>(std::clamp<int64_t>(percentOf(done), 0, 100)) : 100;
             if (percent != shownPercent_) {
-                e_.ui_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
+                e_.busy_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
                 shownPercent_ = percent;
             }
         }
-        e_.ui_.processPendingEvents();
+        e_.busy_.processPendingEvents();
         return !e_.cancelRequested_;
     }
 
@@ -215,11 +216,13 @@ struct SearchEngine::Pass {
 };
 
 SearchEngine::SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages,
-                           ViewerUi &ui)
+                           BusyUi &busy, MenuUi &menus, ThumbPlacement &thumb)
     : st_(state)
     , renderer_(renderer)
     , messages_(messages)
-    , ui_(ui)
+    , busy_(busy)
+    , menus_(menus)
+    , thumb_(thumb)
     , nowMs_(coarseNowMs) {}
 
 void SearchEngine::setClock(std::function<int64_t()> nowMs) {
@@ -232,7 +235,7 @@ void SearchEngine::setBlockBytes(int bytes) {
 
 void SearchEngine::setSearchCaption(const QString &caption) {
     caption_ = caption;
-    ui_.setSearchLabelText(caption);
+    busy_.setSearchLabelText(caption);
 }
 
 void SearchEngine::cancelSearch() {
@@ -473,18 +476,14 @@ void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
         const IgnoreScrollChanges quiet(st_);
         if (closeCaller)
             closeCaller();
-        const int value = valueForOffset(st_.ReadOffset - 1, ui_.scrollMaximum(), st_.ScrollLength);
-        ui_.setScrollValue(value);
-        // Where a position spans more than a page, the next move starts from the hit.
-        if (!scrollPositionsArePages(st_.ScrollLength))
-            st_.LastScrollValue = value;
+        thumb_.placeThumbAt(st_.ReadOffset);
     }
 
     st_.ShowSearchHit = true;
     int count = ViewState::PageBytes;
     renderer_.RenderLines(count);
     st_.ShowSearchHit = false;
-    ui_.setFindNextEnabled(true);
+    menus_.setFindNextEnabled(true);
 }
 
 void SearchEngine::FindNext(const std::function<void()> &closeFindDialog) {
@@ -509,7 +508,7 @@ void SearchEngine::continueSearch(Direction direction,
     if (!st_.SearchFound) {
         // showMessage gives the one beep that precedes the box.
         st_.SearchPos = 0;
-        ui_.setFindNextEnabled(false);
+        menus_.setFindNextEnabled(false);
         showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                     QStringLiteral("Warning!"));
         if (closeFindDialog)

@@ -660,7 +660,7 @@ void FormMain::findFirst() {
     dialog.exec();
 }
 
-// ViewerUi
+// ViewerUi, MenuUi, ScrollUi and BusyUi
 
 void FormMain::EnableViewControls() {
     // As the File menu sets them when it opens, for their keys.

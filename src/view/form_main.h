@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/busy_ui.h"
+#include "app/menu_ui.h"
+#include "view/scroll_ui.h"
 #include "view/view_input.h"
 #include "view/viewer_ui.h"
 
@@ -30,9 +33,13 @@ class Viewer;
 /// window's initialisation:
 ///
 ///     FormMain window(state, messages, surface, renderer);
-///     Viewer viewer(state, renderer, files, messages, window);  // and the others
+///     Viewer viewer(state, renderer, files, messages, window, window, window, window);
 ///     window.attach(viewer, scroller, search);
-class FormMain final : public QMainWindow, public ViewerUi {
+class FormMain final : public QMainWindow,
+                       public ViewerUi,
+                       public MenuUi,
+                       public ScrollUi,
+                       public BusyUi {
     Q_OBJECT
 public:
     /// The picture the display shows: the display's designed size, drawn in
@@ -44,7 +51,8 @@ public:
              QWidget *parent = nullptr);
     ~FormMain() override;
 
-    /// The logic the window's commands drive; it talks back through ViewerUi.
+    /// The logic the window's commands drive; it talks back through the
+    /// window's roles (ViewerUi, MenuUi, ScrollUi, BusyUi).
     void attach(Viewer &viewer, Scroller &scroller, SearchEngine &search);
 
     /// The command line: opened at start unless the window starts minimized.
@@ -57,7 +65,7 @@ public:
     /// File > Exit and the end of every way of closing the window.
     void ExitProgram();
 
-    // ViewerUi
+    // ViewerUi, MenuUi, ScrollUi and BusyUi
     void EnableViewControls() override;
     void DisableViewControls() override;
     void setFindNextEnabled(bool enabled) override;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <system_error>
 
-Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui)
+Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ScrollUi &ui)
     : st_(state)
     , renderer_(renderer)
     , messages_(messages)
@@ -93,13 +93,13 @@ void Scroller::scrollBarChanged(int value) {
     renderer_.ReadAndShow(count);
 }
 
-void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton) {
+void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
     StopAutoScrollIfActive();
     if (!leftButton)
         return;
     ui_.setArrowPressed(arrow, true);
     st_.ArrowHeld = true;
-    if (arrow == ViewerUi::Arrow::Down) {
+    if (arrow == ScrollUi::Arrow::Down) {
         st_.ReadOffset = st_.PageBottomOffset;
         st_.ScrollForward = true;
     } else {
@@ -110,7 +110,7 @@ void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton) {
     ui_.startLineTimer(ArrowIntervalMs);
 }
 
-void Scroller::arrowReleased(ViewerUi::Arrow arrow) {
+void Scroller::arrowReleased(ScrollUi::Arrow arrow) {
     ui_.setArrowPressed(arrow, false);
     st_.ArrowHeld = false;
     ui_.stopLineTimer();
@@ -207,6 +207,14 @@ void Scroller::thumbToView(int64_t offset) {
     if (value != ui_.scrollValue())
         moveThumbTo(value);
     st_.LastScrollValue = value;
+}
+
+void Scroller::placeThumbAt(int64_t readOffset) {
+    const IgnoreScrollChanges quiet(st_);
+    const int value = valueForOffset(readOffset - 1, ui_.scrollMaximum(), st_.ScrollLength);
+    ui_.setScrollValue(value);
+    if (!scrollPositionsArePages(st_.ScrollLength))
+        st_.LastScrollValue = value;
 }
 
 void Scroller::AdvanceThumb() {

@@ -1,5 +1,7 @@
 #include "view/viewer.h"
 
+#include "app/busy_ui.h"
+#include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
@@ -7,6 +9,7 @@
 #include "app/visible_text.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
+#include "view/scroll_ui.h"
 #include "view/viewer_ui.h"
 
 #include <QFile>
@@ -33,12 +36,15 @@ QByteArray whyNotViewable(const PathInfo &info) {
 } // namespace
 
 Viewer::Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
-               ViewerUi &ui)
+               ViewerUi &ui, MenuUi &menus, ScrollUi &scroll, BusyUi &busy)
     : st_(state)
     , renderer_(renderer)
     , files_(files)
     , messages_(messages)
-    , ui_(ui) {
+    , ui_(ui)
+    , menus_(menus)
+    , scroll_(scroll)
+    , busy_(busy) {
     renderer_.setLengthHandler([this](int64_t length) { lengthSeen(length); });
 }
 
@@ -57,7 +63,7 @@ void Viewer::showLength(int64_t length) {
     const IgnoreScrollChanges quiet(st_);
     const int maximum = scrollMaximumFor(length);
     st_.ScrollLength = length;
-    ui_.setScrollRange(0, maximum, 1, 4);
+    scroll_.setScrollRange(0, maximum, 1, 4);
     st_.LastScrollValue = std::min(st_.LastScrollValue, maximum);
 }
 
@@ -119,7 +125,7 @@ void Viewer::OpenFileCommand() {
             return;
         }
     }
-    ui_.processPendingEvents();
+    busy_.processPendingEvents();
 
     // Only regular files and block devices open: a directory, FIFO, character
     // device or socket counts as missing, and nothing is ever opened that could block.
@@ -176,15 +182,15 @@ void Viewer::OpenFileCommand() {
     lengthFollowed_ = false;
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
-    ui_.EnableViewControls();
-    ui_.setFindNextEnabled(false);
+    menus_.EnableViewControls();
+    menus_.setFindNextEnabled(false);
 
     st_.LastScrollValue = 0;
     showLength(length);
     lengthFollowed_ = true;
-    ui_.setSearchLabelVisible(false);
+    busy_.setSearchLabelVisible(false);
     const IgnoreScrollChanges quiet(st_);
-    ui_.setScrollValue(0);
+    scroll_.setScrollValue(0);
 }
 
 void Viewer::openFailed() {
@@ -209,7 +215,7 @@ void Viewer::CloseFileCommand() {
     st_.SearchFound = false;
     renderer_.clearDisplay();
     ui_.setFileLabels({}, {});
-    ui_.DisableViewControls();
+    menus_.DisableViewControls();
 }
 
 void Viewer::windowMinimized() {

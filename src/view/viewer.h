@@ -9,6 +9,9 @@ struct ViewState;
 class FileSystem;
 class MessageService;
 class Renderer;
+class BusyUi;
+class MenuUi;
+class ScrollUi;
 class ViewerUi;
 
 /// Opening and closing the viewed file, and files dropped on the window.
@@ -16,7 +19,7 @@ class ViewerUi;
 class Viewer {
 public:
     Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
-           ViewerUi &ui);
+           ViewerUi &ui, MenuUi &menus, ScrollUi &scroll, BusyUi &busy);
 
     /// File > Open, the start-up open and the open of a drop. With
     /// OpenFromCommand set it opens PendingOpenPath without the dialog.
@@ -67,6 +70,9 @@ private:
     FileSystem &files_;
     MessageService &messages_;
     ViewerUi &ui_;
+    MenuUi &menus_;
+    ScrollUi &scroll_;
+    BusyUi &busy_;
     bool minimized_ = false;
     /// The command line's path until an open from the command line got past
     /// the check of the path; empty when there is none.
