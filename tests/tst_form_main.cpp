@@ -448,11 +448,11 @@ void TestFormMain::findNextKeysAfterASearch() {
     openFile(writeFile(dir_, QStringLiteral("s.bin"), bytes));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    st_->SearchText = "abc";
-    st_->SearchCompareMode = 1;
-    st_->SearchPos = 0;
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchCompareMode = CompareMode::IgnoreCase;
+    st_->Search.SearchPos = 0;
     app_->searchEngine().SearchFile();
-    QVERIFY(st_->SearchFound);
+    QVERIFY(st_->Search.SearchFound);
     app_->searchEngine().ShowHit();
     QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
     QCOMPARE(st_->PageTopOffset, 97);
@@ -488,8 +488,8 @@ void TestFormMain::shiftF3FindsThePreviousHit() {
     const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
     QCOMPARE(items.indexOf(previous), items.indexOf(control<QAction>("Menu_Find_Next")) + 1);
 
-    st_->SearchText = "abc";
-    st_->SearchPos = 0;
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchPos = 0;
     app_->searchEngine().SearchFile();
     app_->searchEngine().ShowHit();
     QTest::keyClick(form_, Qt::Key_F3);
@@ -522,11 +522,11 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     openFile(writeFile(dir_, QStringLiteral("long.bin"), bytes));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    st_->SearchText = "abc";
-    st_->SearchPos = 0;
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchPos = 0;
     app_->searchEngine().SearchFile();
     app_->searchEngine().ShowHit();
-    const int64_t pos = st_->SearchPos;
+    const int64_t pos = st_->Search.SearchPos;
 
     // Every look at the clock is a new interval: each block lets events through.
     int64_t now = 0;
@@ -545,7 +545,7 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     QVERIFY(!app_->searchEngine().searching());
     QVERIFY(app_->searchEngine().searchCancelled());
     QVERIFY(messages_->boxes.empty());
-    QCOMPARE(st_->SearchPos, pos); // Find next goes on from the hit as before
+    QCOMPARE(st_->Search.SearchPos, pos); // Find next goes on from the hit as before
     QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
     QVERIFY(!control<QWidget>("Label6")->isVisible());
     QVERIFY(QApplication::activePopupWidget() == nullptr);

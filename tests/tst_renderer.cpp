@@ -306,7 +306,7 @@ void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
 
 void TestRenderer::hitLineIsRecognisedByItsFullOffset() {
     openSparse(0x1000000 + 4096);
-    rig_->st.SearchFound = true;
+    rig_->st.Search.SearchFound = true;
     rig_->st.HitLineOffset = 17; // the line labelled 0000010
     rig_->st.HitLineLabel = "0000010";
     render(256);

@@ -301,11 +301,11 @@ void TestScroller::hitFarInAHugeFilePutsTheThumbThere() {
     SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui, rig_->ui,
                         rig_->scroller);
     // Find next, as if the search had got as far as a few KiB before the hit.
-    rig_->st.SearchText = "needle";
-    rig_->st.SearchPos = 0x1A2B3C4C000 + 1;
-    rig_->st.SearchIndex = 0;
+    rig_->st.Search.SearchText = "needle";
+    rig_->st.Search.SearchPos = 0x1A2B3C4C000 + 1;
+    rig_->st.Search.SearchIndex = 0;
     engine.FindNext();
-    QVERIFY(rig_->st.SearchFound);
+    QVERIFY(rig_->st.Search.SearchFound);
     QCOMPARE(rig_->st.PageTopOffset, 0x1A2B3C4D5E0 + 1);
     QCOMPARE(rig_->surface.shownLines().front().left(11), QByteArray("1A2B3C4D5E0"));
     QCOMPARE(rig_->ui.value, 1756164404); // the position at 1A2B3C4D270

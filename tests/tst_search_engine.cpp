@@ -88,7 +88,7 @@ void TestSearchEngine::hitMovesViewToHitLine() {
     SearchFixture f;
     f.open(fileWith(50000, "xyz", {hitOffset0}));
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hitOffset0);
     QCOMPARE(f.st.ReadOffset, readOffset);
     QCOMPARE(f.st.SavedOffset, readOffset);
@@ -106,7 +106,7 @@ void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
     SearchFixture f;
     f.open(fileWith(70000, "xyz", {32767}));
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(32767));
     QCOMPARE(f.st.ReadOffset, qint64(32753));
 }
@@ -124,11 +124,11 @@ void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(60000, "xyz", {10, 20000}));
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     f.engine.ShowHit();
     const int reads = file->reads;
     f.engine.FindNext();
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(20000));
     // Only the page at the hit line is read, by the renderer.
     QCOMPARE(file->reads, reads + 1);
@@ -141,11 +141,11 @@ void TestSearchEngine::findNextReadsFollowingBlocks() {
     f.engine.ShowHit();
     const int reads = file->reads;
     f.engine.FindNext();
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(150000));
     // Blocks 2 to 5 (the hit lies in the fifth block), then the page.
     QCOMPARE(file->reads, reads + 4 + 1);
-    QCOMPARE(f.st.SearchPos, qint64(1 + 4 * (32768 - 2)));
+    QCOMPARE(f.st.Search.SearchPos, qint64(1 + 4 * (32768 - 2)));
 }
 
 void TestSearchEngine::shortFileIsOneBlock() {
@@ -154,7 +154,7 @@ void TestSearchEngine::shortFileIsOneBlock() {
     std::vector<std::pair<int64_t, int64_t>> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(990));
     // The block is the whole file; then the renderer reads the page from the hit line.
     QCOMPARE(reads, (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {976, 24}}));
@@ -187,7 +187,7 @@ void TestSearchEngine::ignoreCase() {
     bytes.replace(400, 5, "h\xC9llo");
     f.open(bytes);
     f.newSearch(text, mode);
-    QCOMPARE(f.st.SearchFound, firstHit >= 0);
+    QCOMPARE(f.st.Search.SearchFound, firstHit >= 0);
     if (firstHit >= 0)
         QCOMPARE(f.hitOffset0(), firstHit);
 }
@@ -201,7 +201,7 @@ void TestSearchEngine::noHitRestoresView() {
     f.surface.ops.clear();
     f.newSearch("nowhere", 0);
 
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QCOMPARE(f.st.ReadOffset, qint64(1025));
     QCOMPARE(f.st.SavedOffset, qint64(1025));
     QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
@@ -230,7 +230,7 @@ void TestSearchEngine::busyStateShownBeforeFirstRead() {
         readsWhileBusy += f.ui.searchLabelVisible && f.ui.busyCursor;
     };
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(reads, 4); // three blocks and the page
     QCOMPARE(readsWhileBusy, 4);
     QVERIFY(!f.ui.searchLabelVisible);
@@ -301,8 +301,8 @@ void TestSearchEngine::findNextAfterLastHit() {
 
     bool closed = false;
     f.engine.FindNext([&closed] { closed = true; });
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
     QVERIFY(!f.ui.findNextEnabled);
     QVERIFY(closed);
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
@@ -341,8 +341,8 @@ void TestSearchEngine::readErrorDuringNewSearch() {
     QVERIFY(busyAtReport);
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
     QCOMPARE(f.st.ReadOffset, qint64(257));
     QCOMPARE(f.st.LastRenderOffset, qint64(-1));
     QCOMPARE(f.engine.keptBlockSize(), 0);
@@ -380,7 +380,7 @@ void TestSearchEngine::keptBlockIsOneBlock() {
     SearchFixture f;
     f.open(fileWith(3 * 1024 * 1024, "xyz", {3 * 1024 * 1024 - 10}));
     f.newSearch("xyz", 1);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QVERIFY(f.engine.keptBlockSize() <= SearchEngine::SearchBlockBytes);
     QVERIFY(f.engine.keptBlockSize() > 0);
 }
@@ -449,12 +449,12 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
         f.engine.FindNext();
     QCOMPARE(blockReads > 0, blockRead);
     if (nextHit < 0) {
-        QVERIFY(!f.st.SearchFound);
+        QVERIFY(!f.st.Search.SearchFound);
         QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
                         QStringLiteral("Warning!"));
         QVERIFY(f.redRows().empty());
     } else {
-        QVERIFY(f.st.SearchFound);
+        QVERIFY(f.st.Search.SearchFound);
         QCOMPARE(f.hitOffset0(), nextHit);
         QVERIFY(f.messages.boxes.empty());
     }
@@ -480,7 +480,7 @@ void TestSearchEngine::findNextSeesAChangeMadeAsTheHitWasShown() {
     QVERIFY(rewritten);
     QCOMPARE(f.hitOffset0(), qint64(100));
     f.engine.FindNext();
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(300));
 }
 
@@ -491,7 +491,7 @@ void TestSearchEngine::lengthFailureEndsTheSearch() {
     f.newSearch("xyz", 0);
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
                     QStringLiteral("Error!"));
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QVERIFY(!f.ui.searchLabelVisible);
 }
 
@@ -527,7 +527,7 @@ void TestSearchEngine::longTextGetsLongerBlocks() {
     std::vector<Read> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
     f.newSearch(QByteArray(textBytes, 'x'), 0);
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QVERIFY(reads.size() >= 2);
     QCOMPARE(reads[0], firstRead);
     QCOMPARE(reads[1], secondRead);
@@ -563,12 +563,12 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
     FailingFile *file = f.openFailing(bytes);
     if (!text.isEmpty()) {
         f.newSearch(text, 0);
-        QCOMPARE(f.st.SearchFound, firstHit >= 0);
+        QCOMPARE(f.st.Search.SearchFound, firstHit >= 0);
         if (firstHit >= 0) {
             QCOMPARE(f.hitOffset0(), firstHit);
             f.engine.ShowHit();
         } else {
-            f.st.SearchPos = 0; // as the find dialog ends a search without a hit
+            f.st.Search.SearchPos = 0; // as the find dialog ends a search without a hit
         }
     }
     if (truncateTo >= 0)
@@ -578,8 +578,8 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
     bool closed = false;
     f.engine.FindPrevious([&closed] { closed = true; });
 
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
     QVERIFY(!f.ui.findNextEnabled);
     QVERIFY(!f.ui.searchLabelVisible);
     if (beepOnly) {
@@ -636,7 +636,7 @@ void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
             f.engine.FindPrevious();
         else
             f.engine.FindNext();
-        QVERIFY(f.st.SearchFound);
+        QVERIFY(f.st.Search.SearchFound);
         QCOMPARE(f.hitOffset0(), step.hit);
         QCOMPARE(reads, step.reads);
         QCOMPARE(f.redRows().size(), size_t(1));
@@ -674,15 +674,15 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
         f.engine.ShowHit();
         if (command == QLatin1String("previous"))
             f.engine.FindNext();
-        QVERIFY(f.st.SearchFound);
+        QVERIFY(f.st.Search.SearchFound);
     }
     // The user has scrolled away from the hit meanwhile.
     f.st.ReadOffset = 1025;
     int count = 256;
     f.renderer.ReadAndShow(count);
-    const int64_t searchPos = f.st.SearchPos;
-    const int searchIndex = f.st.SearchIndex;
-    const bool found = f.st.SearchFound;
+    const int64_t searchPos = f.st.Search.SearchPos;
+    const int searchIndex = f.st.Search.SearchIndex;
+    const bool found = f.st.Search.SearchFound;
     const bool findNextEnabled = f.ui.findNextEnabled;
 
     int blockReads = 0;
@@ -710,9 +710,9 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     QCOMPARE(blockReads, cancelAfterReads);
     QCOMPARE(f.st.ReadOffset, qint64(1025));
     QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
-    QCOMPARE(f.st.SearchPos, searchPos);
-    QCOMPARE(f.st.SearchIndex, searchIndex);
-    QCOMPARE(f.st.SearchFound, found);
+    QCOMPARE(f.st.Search.SearchPos, searchPos);
+    QCOMPARE(f.st.Search.SearchIndex, searchIndex);
+    QCOMPARE(f.st.Search.SearchFound, found);
     QCOMPARE(f.ui.findNextEnabled, findNextEnabled);
     QVERIFY(f.messages.boxes.empty());
     QCOMPARE(f.messages.beeps, 0);
@@ -730,7 +730,7 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     else
         f.engine.FindPrevious();
     QVERIFY(!f.engine.searchCancelled());
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hitAfter);
 }
 
@@ -775,11 +775,11 @@ void TestSearchEngine::progressShownAfterHalfASecond() {
     f.engine.setClock([&] { return clock[std::min<qsizetype>(calls++, clock.size() - 1)]; });
     f.engine.setSearchCaption(QStringLiteral("Searching for: \"x\""));
     f.ui.searchLabelTexts.clear();
-    f.st.SearchPos = 0;
-    f.st.SearchText = "x";
+    f.st.Search.SearchPos = 0;
+    f.st.Search.SearchText = "x";
     f.engine.SearchFile(backward ? SearchEngine::Direction::Backward
                                  : SearchEngine::Direction::Forward);
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QCOMPARE(calls, 12);
     QCOMPARE(f.ui.eventPasses, eventPasses);
     QCOMPARE(f.ui.searchLabelTexts, labelTexts);
@@ -821,14 +821,14 @@ void TestSearchEngine::holesAreSkipped() {
         bytesRead = 0;
         if (qstrcmp(step.command, "new") == 0) {
             f.newSearch(step.text, 0);
-            if (f.st.SearchFound)
+            if (f.st.Search.SearchFound)
                 f.engine.ShowHit();
         } else if (qstrcmp(step.command, "next") == 0) {
             f.engine.FindNext();
         } else {
             f.engine.FindPrevious();
         }
-        QCOMPARE(f.st.SearchFound, step.hit >= 0);
+        QCOMPARE(f.st.Search.SearchFound, step.hit >= 0);
         if (step.hit >= 0)
             QCOMPARE(f.hitOffset0(), step.hit);
         // A few blocks at the data and the pages: never the holes' 1 GiB.
@@ -887,22 +887,22 @@ void TestSearchEngine::searchesNear2To63() {
     // Every checkpoint a second after the last: the progress is worked out at each.
     int64_t now = 0;
     f.engine.setClock([&] { return now += 1000; });
-    f.st.SearchText = text;
-    f.st.SearchCompareMode = 0;
+    f.st.Search.SearchText = text;
+    f.st.Search.SearchCompareMode = CompareMode::Exact;
     if (command == QLatin1String("new")) {
         f.newSearch(text, 0);
     } else {
         // As if the previous hit had been at from - 1 (from for Find previous).
         const bool next = command == QLatin1String("next");
-        f.st.SearchPos = (next ? from - 1 : from) + 1;
-        f.st.SearchIndex = 1;
+        f.st.Search.SearchPos = (next ? from - 1 : from) + 1;
+        f.st.Search.SearchIndex = 1;
         if (next)
             f.engine.FindNext();
         else
             f.engine.FindPrevious();
     }
     if (hit < 0) {
-        QVERIFY(!f.st.SearchFound);
+        QVERIFY(!f.st.Search.SearchFound);
         if (command == QLatin1String("next"))
             QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                             QStringLiteral("Warning!"));
@@ -911,7 +911,7 @@ void TestSearchEngine::searchesNear2To63() {
         return;
     }
     QVERIFY(f.messages.boxes.empty());
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hit);
     QCOMPARE(f.st.HitLineOffset, hit / 16 * 16 + 1);
 }

@@ -130,8 +130,8 @@ void TestViewer::openPath(const QByteArray &path) {
 void TestViewer::openShowsTheFirstPageAndTheLabels() {
     const QByteArray path = file(QStringLiteral("thousand.bin"), 1000);
     rig_->ui.findNextEnabled = true;
-    rig_->st.SearchPos = 77; // left by a search of another file
-    rig_->st.SearchFound = true;
+    rig_->st.Search.SearchPos = 77; // left by a search of another file
+    rig_->st.Search.SearchFound = true;
     openPath(path);
     QCOMPARE(rig_->st.OpenFileName, path);
     QCOMPARE(rig_->st.ReadOffset, 1);
@@ -146,8 +146,8 @@ void TestViewer::openShowsTheFirstPageAndTheLabels() {
     QCOMPARE(rig_->ui.value, 0);
     QVERIFY(rig_->ui.viewControlsEnabled);
     QVERIFY(!rig_->ui.findNextEnabled);
-    QCOMPARE(rig_->st.SearchPos, 0);
-    QVERIFY(!rig_->st.SearchFound);
+    QCOMPARE(rig_->st.Search.SearchPos, 0);
+    QVERIFY(!rig_->st.Search.SearchFound);
     QVERIFY(!rig_->ui.searchLabelVisible);
     QVERIFY(!rig_->st.OpenFromCommand);
     QVERIFY(!rig_->st.IgnoreScrollChange);

@@ -10,6 +10,22 @@
 
 class ViewedFile;
 
+/// How a search compares letters.
+enum class CompareMode {
+    Exact,      ///< every byte as it is
+    IgnoreCase, ///< the letters A-Z and a-z match either case
+};
+
+/// The search: what is looked for and where the last hit is. A value, saved
+/// and given back whole when a search is cancelled.
+struct SearchState {
+    QByteArray SearchText;
+    CompareMode SearchCompareMode = CompareMode::Exact;
+    int64_t SearchPos = 0; ///< 1-based start of the block of the last hit; 0: no search to continue
+    int SearchIndex = 0;   ///< 1-based place of the hit in that block
+    bool SearchFound = false;
+};
+
 /// The one record that describes the open file and the position of the display.
 /// Offsets are 1-based (the first byte of the file is offset 1) and 64-bit.
 /// Paths are kept as the file system's own bytes, so that a name that is not
@@ -69,12 +85,8 @@ struct ViewState {
     QByteArray LineText;
     bool ShowSearchHit = false;
 
-    // Search.
-    QByteArray SearchText;
-    int SearchCompareMode = 0; ///< 1 ignore case, 0 exact
-    int64_t SearchPos = 0;
-    int SearchIndex = 0;
-    bool SearchFound = false;
+    // Search: owned by the search engine and the find dialog's request.
+    SearchState Search;
     QByteArray HitLineLabel;
     int64_t HitLineOffset = 0; ///< 1-based offset of the hit line; the label alone is ambiguous
     int64_t SavedOffset = 0;

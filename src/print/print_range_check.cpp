@@ -55,12 +55,10 @@ PrintRangeCheck::Texts PrintRangeCheck::rangeFill() const {
 bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
     CheckOffsetDigits(st_, text, digits());
     if (st_.HexValid) {
-        // A copy: the conversion replaces its text by the bytes it spells.
-        QByteArray copy = text.toLatin1();
-        if (copy.size() != text.size() || copy.contains('?'))
+        // Only whether the digits spell bytes counts; the bytes are not kept.
+        const QByteArray latin1 = text.toLatin1();
+        if (latin1.size() != text.size() || latin1.contains('?') || !parseHexBytes(latin1))
             st_.HexValid = false;
-        else
-            HexTextToBytes(st_, copy);
     }
     if (!st_.HexValid) {
         showMessage(messages_,
@@ -101,10 +99,8 @@ PrintRangeCheck::Outcome PrintRangeCheck::prepare(PrintMode mode, const QString 
     const auto oneBased = [](int64_t offset0) {
         return offset0 >= 0 && offset0 < INT64_MAX ? offset0 + 1 : 0;
     };
-    HexToLong(st_, range_.StartHex.toLatin1());
-    range_.StartPos = oneBased(st_.HexValue);
-    HexToLong(st_, range_.EndHex.toLatin1());
-    range_.EndPos = oneBased(st_.HexValue);
+    range_.StartPos = oneBased(parseHexOffset(range_.StartHex.toLatin1()));
+    range_.EndPos = oneBased(parseHexOffset(range_.EndHex.toLatin1()));
 
     const int64_t len = range_.FileLen;
     if (range_.StartPos >= 1 && range_.StartPos <= len && range_.StartPos <= range_.EndPos &&

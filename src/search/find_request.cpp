@@ -27,15 +27,8 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     if (engine_.searching())
         return Outcome::KeepOpen;
     // What a cancelled search gives back: the search before this one.
-    struct Previous {
-        int64_t pos;
-        int index;
-        QByteArray text;
-        int compareMode;
-        bool found;
-    } const previous{st_.SearchPos, st_.SearchIndex, st_.SearchText, st_.SearchCompareMode,
-                     st_.SearchFound};
-    st_.SearchPos = 0;
+    const SearchState previous = st_.Search;
+    st_.Search.SearchPos = 0;
     menus_.setFindNextEnabled(false);
 
     const QString text = withoutTrailingBlanks(typed);
@@ -44,29 +37,25 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         return Outcome::KeepOpen;
     }
     // The search looks for the text's UTF-8 bytes, the encoding of text files here.
-    st_.SearchText = text.toUtf8();
+    st_.Search.SearchText = text.toUtf8();
     engine_.setSearchCaption(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
 
     if (mode == Mode::Hex) {
-        HexTextToBytes(st_, st_.SearchText);
-        if (!st_.HexValid) {
+        std::optional<QByteArray> bytes = parseHexBytes(st_.Search.SearchText);
+        if (!bytes) {
             showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
                         QStringLiteral("Error!"));
             return Outcome::KeepOpen;
         }
+        st_.Search.SearchText = std::move(*bytes);
     }
 
-    engine_.SearchFile();
+    engine_.SearchFile(SearchEngine::Direction::Forward, previous);
     if (engine_.searchCancelled()) {
-        st_.SearchPos = previous.pos;
-        st_.SearchIndex = previous.index;
-        st_.SearchText = previous.text;
-        st_.SearchCompareMode = previous.compareMode;
-        st_.SearchFound = previous.found;
-        menus_.setFindNextEnabled(previous.pos != 0);
+        menus_.setFindNextEnabled(previous.SearchPos != 0);
         return Outcome::Cancelled;
     }
-    if (!st_.SearchFound) {
+    if (!st_.Search.SearchFound) {
         showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                     QStringLiteral("Warning!"));
         return Outcome::NotFound;

@@ -21,11 +21,11 @@ FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &m
     createControls();
 
     // The state of a fresh dialog: a new search from the file's first byte.
-    st_.SearchPos = 0;
-    st_.SearchFound = false;
+    st_.Search.SearchPos = 0;
+    st_.Search.SearchFound = false;
     Check_Case->setEnabled(true);
     Check_Case->setChecked(true);
-    st_.SearchCompareMode = 1;
+    st_.Search.SearchCompareMode = CompareMode::IgnoreCase;
     Option_Char->setChecked(true);
     menus_.setFindNextEnabled(false);
 
@@ -91,7 +91,7 @@ void FormSearch::focusTextIfEmpty() {
 
 void FormSearch::caseToggled(bool ticked) {
     focusTextIfEmpty();
-    st_.SearchCompareMode = ticked ? 1 : 0;
+    st_.Search.SearchCompareMode = ticked ? CompareMode::IgnoreCase : CompareMode::Exact;
 }
 
 void FormSearch::charSelected(bool selected) {
@@ -136,7 +136,7 @@ void FormSearch::cancelClicked() {
         request_.cancelSearch();
         return;
     }
-    st_.SearchPos = 0;
-    st_.SearchFound = false;
+    st_.Search.SearchPos = 0;
+    st_.Search.SearchFound = false;
     reject();
 }

@@ -244,16 +244,18 @@ void SearchEngine::cancelSearch() {
 }
 
 void SearchEngine::SearchFile(Direction direction) {
+    const SearchState before = st_.Search;
+    SearchFile(direction, before);
+}
+
+void SearchEngine::SearchFile(Direction direction, const SearchState &beforeSearch) {
     if (searching_)
         return;
     cancelRequested_ = false;
     cancelled_ = false;
-    const int64_t searchPos = st_.SearchPos;
-    const int searchIndex = st_.SearchIndex;
-    const bool searchFound = st_.SearchFound;
     Run run(*this);
     st_.SavedOffset = st_.ReadOffset;
-    st_.SearchFound = false;
+    st_.Search.SearchFound = false;
     try {
         switch (searchBlocks(direction, run)) {
         case Outcome::Hit:
@@ -264,23 +266,21 @@ void SearchEngine::SearchFile(Direction direction) {
         case Outcome::Cancelled:
             // As before the search: the block it kept still serves if it holds
             // the previous hit.
-            st_.SearchPos = searchPos;
-            st_.SearchIndex = searchIndex;
-            st_.SearchFound = searchFound;
+            st_.Search = beforeSearch;
             cancelled_ = true;
             break;
         }
         restoreView();
     } catch (const std::system_error &e) {
         reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
-        st_.SearchPos = 0;
-        st_.SearchFound = false;
+        st_.Search.SearchPos = 0;
+        st_.Search.SearchFound = false;
         forgetBlock();
     }
 }
 
 SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) {
-    const int64_t n = st_.SearchText.size();
+    const int64_t n = st_.Search.SearchText.size();
     if (n == 0 || !st_.fileOpen())
         return Outcome::NoHit;
     const int64_t fileLength = st_.fileLength();
@@ -288,17 +288,19 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
     // 2n bytes always moves on.
     const int64_t blockBytes =
         std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
-    const ByteMatcher matcher(st_.SearchText, st_.SearchCompareMode == 1
-                                                  ? ByteMatcher::CaseMode::IgnoreCase
-                                                  : ByteMatcher::CaseMode::Exact);
-    const bool zeroText =
-        std::all_of(st_.SearchText.cbegin(), st_.SearchText.cend(), [](char c) { return c == 0; });
+    const ByteMatcher matcher(st_.Search.SearchText,
+                              st_.Search.SearchCompareMode == CompareMode::IgnoreCase
+                                  ? ByteMatcher::CaseMode::IgnoreCase
+                                  : ByteMatcher::CaseMode::Exact);
+    const bool zeroText = std::all_of(st_.Search.SearchText.cbegin(), st_.Search.SearchText.cend(),
+                                      [](char c) { return c == 0; });
     const Pass pass{matcher, n, fileLength, blockBytes, zeroText, currentIdentity()};
 
     // A continuation goes on from the previous hit (0-based).
     const std::optional<int64_t> hit =
-        st_.SearchPos != 0 ? std::optional<int64_t>(st_.SearchPos + st_.SearchIndex - 2)
-                           : std::nullopt;
+        st_.Search.SearchPos != 0
+            ? std::optional<int64_t>(st_.Search.SearchPos + st_.Search.SearchIndex - 2)
+            : std::nullopt;
     if (direction == Direction::Forward)
         return searchForward(pass, run, hit);
     return searchBackward(pass, run, hit);
@@ -418,20 +420,20 @@ int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
 
 void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {
     if (inBlock) {
-        st_.SearchPos = keptStart_ + 1;
-        st_.SearchIndex = static_cast<int>(hit - keptStart_ + 1);
+        st_.Search.SearchPos = keptStart_ + 1;
+        st_.Search.SearchIndex = static_cast<int>(hit - keptStart_ + 1);
     } else {
         // Found in a hole without reading: no block holds it.
         forgetBlock();
-        st_.SearchPos = hit + 1;
-        st_.SearchIndex = 1;
+        st_.Search.SearchPos = hit + 1;
+        st_.Search.SearchIndex = 1;
     }
     const int64_t hitOffset = hit + 1; // 1-based
     st_.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
     st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1, offsetDigits(pass.length));
     st_.HitLineOffset = st_.ReadOffset;
     st_.SavedOffset = st_.ReadOffset;
-    st_.SearchFound = true;
+    st_.Search.SearchFound = true;
     int count = ViewState::PageBytes;
     renderer_.formatOnly(count);
 }
@@ -498,16 +500,16 @@ void SearchEngine::continueSearch(Direction direction,
                                   const std::function<void()> &closeFindDialog) {
     if (searching_)
         return;
-    if (st_.SearchPos == 0) {
+    if (st_.Search.SearchPos == 0) {
         messages_.beep();
         return;
     }
     SearchFile(direction);
     if (cancelled_)
         return;
-    if (!st_.SearchFound) {
+    if (!st_.Search.SearchFound) {
         // showMessage gives the one beep that precedes the box.
-        st_.SearchPos = 0;
+        st_.Search.SearchPos = 0;
         menus_.setFindNextEnabled(false);
         showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                     QStringLiteral("Warning!"));

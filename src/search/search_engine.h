@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+struct SearchState;
 struct ViewState;
 class MessageService;
 class Renderer;
@@ -77,6 +78,9 @@ public:
     /// while it runs leaves everything as it was before it, but the view's
     /// page is read again and nothing is drawn (searchCancelled() tells).
     void SearchFile(Direction direction = Direction::Forward);
+    /// The same for a search state the caller has already changed: a cancel
+    /// gives the search state beforeSearch back, whole.
+    void SearchFile(Direction direction, const SearchState &beforeSearch);
 
     /// Brings the hit of the last successful SearchFile onto the display: has
     /// the view place the scroll bar's thumb there, redraws the page from the hit line

@@ -172,7 +172,7 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
             ScrollImageDown();
         }
     }
-    const bool hitLine = st_.SearchFound && lineOffset + 1 == st_.HitLineOffset;
+    const bool hitLine = st_.Search.SearchFound && lineOffset + 1 == st_.HitLineOffset;
     const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
 
     if (y_ == 0) {

@@ -175,8 +175,8 @@ void Viewer::OpenFileCommand() {
     st_.PageBottomOffset = 0;
     st_.LastRenderOffset = 0;
     st_.Redrawing = false;
-    st_.SearchFound = false;
-    st_.SearchPos = 0; // a search of the previous file has nothing to continue here
+    st_.Search.SearchFound = false;
+    st_.Search.SearchPos = 0; // a search of the previous file has nothing to continue here
 
     st_.ScrollLength = 0; // the labels are set below, from the length asked at the open
     lengthFollowed_ = false;
@@ -211,8 +211,8 @@ void Viewer::CloseFileCommand() {
         closeFile();
         ui_.setCaption(QString::fromLatin1(ViewState::AppName));
     }
-    st_.SearchPos = 0;
-    st_.SearchFound = false;
+    st_.Search.SearchPos = 0;
+    st_.Search.SearchFound = false;
     renderer_.clearDisplay();
     ui_.setFileLabels({}, {});
     menus_.DisableViewControls();

@@ -42,7 +42,7 @@ QByteArray SearchFixture::nextPath(const QByteArray &bytes) {
 void SearchFixture::install(std::unique_ptr<ViewedFile> file, int64_t length) {
     st.FileNumber = std::move(file);
     st.ReadOffset = 1;
-    st.SearchFound = false;
+    st.Search.SearchFound = false;
     st.LastRenderOffset = 0;
     int count = ViewState::PageBytes;
     renderer.ReadAndShow(count);
@@ -82,20 +82,20 @@ ProbeFile *SearchFixture::openProbePath(const QByteArray &path) {
 }
 
 void SearchFixture::newSearch(const QByteArray &text, int compareMode) {
-    st.SearchPos = 0;
-    st.SearchText = text;
-    st.SearchCompareMode = compareMode;
+    st.Search.SearchPos = 0;
+    st.Search.SearchText = text;
+    st.Search.SearchCompareMode = compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
     engine.SearchFile();
 }
 
 int64_t SearchFixture::hitOffset0() const {
-    return st.SearchPos + st.SearchIndex - 2;
+    return st.Search.SearchPos + st.Search.SearchIndex - 2;
 }
 
 std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareMode) {
     std::vector<int64_t> hits;
     newSearch(text, compareMode);
-    if (!st.SearchFound)
+    if (!st.Search.SearchFound)
         return hits;
     engine.ShowHit();
     const size_t boxes = messages.boxes.size();
@@ -111,12 +111,12 @@ std::vector<int64_t> SearchFixture::hitsBackFrom(int64_t last, const QByteArray 
                                                  int compareMode) {
     std::vector<int64_t> hits;
     newSearch(text, compareMode);
-    if (!st.SearchFound)
+    if (!st.Search.SearchFound)
         return hits;
     // On to the hit at last as Find next goes, without drawing each hit.
-    while (st.SearchFound && hitOffset0() < last)
+    while (st.Search.SearchFound && hitOffset0() < last)
         engine.SearchFile();
-    if (!st.SearchFound || hitOffset0() != last)
+    if (!st.Search.SearchFound || hitOffset0() != last)
         return hits;
     engine.ShowHit();
     const size_t boxes = messages.boxes.size();
