@@ -17,15 +17,15 @@
 #include "view/form_goto.h"
 #include "view/goto_offset.h"
 #include "view/image_surface.h"
-#include "view/page_text.h"
+#include "view/page_copy.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
+#include "view/search_input_gate.h"
 #include "view/tbox.h"
 #include "view/viewer.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -187,6 +187,14 @@ void FormMain::attach(Viewer &viewer, Scroller &scroller, SearchEngine &search) 
 }
 
 void FormMain::createControls() {
+    createBackground();
+    placeControls();
+    styleLabels();
+    connectDisplay();
+    connectScrollControls();
+}
+
+void FormMain::createBackground() {
     auto *background = new Background(this);
     background->setObjectName(QStringLiteral("Background"));
     background->clicked = [this] { scroller_->StopAutoScrollIfActive(); };
@@ -198,7 +206,9 @@ void FormMain::createControls() {
     // A fixed border: the window never changes its size but by minimizing (and
     // once, to fit a screen smaller than it).
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void FormMain::placeControls() {
     // Created in this order, which is also the order in which they overlap.
     Label4 = new QLabel(background_);
     Label5 = new QLabel(background_);
@@ -243,7 +253,9 @@ void FormMain::createControls() {
         p.widget->setObjectName(QString::fromLatin1(p.name));
         p.widget->setGeometry(p.place.rect());
     }
+}
 
+void FormMain::styleLabels() {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment centre = Qt::AlignHCenter;
     styleLabel(Label4, {}, LabelEdge::Box, left);
@@ -261,7 +273,9 @@ void FormMain::createControls() {
     // A click on any label stops automatic scrolling.
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, SpeedLabel})
         label->installEventFilter(this);
+}
 
+void FormMain::connectDisplay() {
     tbox_->setAccessibleName(QStringLiteral("Hex display"));
     assert(tbox_->size() == QSize(surface_.width(), surface_.height()) &&
            "the picture has the display's size");
@@ -286,7 +300,9 @@ void FormMain::createControls() {
         scroller_->viewKey(*key);
         return true;
     });
+}
 
+void FormMain::connectScrollControls() {
     ArrowUp->setAccessibleName(QStringLiteral("Scroll up line by line"));
     ArrowDn->setAccessibleName(QStringLiteral("Scroll down line by line"));
     ArrowUp->setPressHandler(
@@ -402,7 +418,7 @@ void FormMain::createActions() {
     });
     // Ctrl+C copies the page on view, as text.
     auto *copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
-    connect(copy, &QShortcut::activated, this, &FormMain::copyPage);
+    connect(copy, &QShortcut::activated, this, [this] { copyPageToClipboard(st_, messages_); });
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -650,11 +666,6 @@ void FormMain::menuGoTo() {
     dialog.exec();
 }
 
-void FormMain::copyPage() {
-    if (const std::optional<QByteArray> text = pageText(st_, messages_))
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
-}
-
 void FormMain::findFirst() {
     FormSearch dialog(st_, *search_, messages_, *this, this);
     dialog.exec();
@@ -762,59 +773,14 @@ bool FormMain::chooseOpenFile(QByteArray &path, QString &title) {
     return true;
 }
 
-namespace {
-/// Sends the main window's input to its handler while a search processes events.
-class SearchInputGate final : public QObject {
-public:
-    explicit SearchInputGate(std::function<bool(QObject *, QEvent *)> handler)
-        : handler_(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override { return handler_(watched, event); }
-
-private:
-    std::function<bool(QObject *, QEvent *)> handler_;
-};
-} // namespace
-
 void FormMain::processPendingEvents() {
     if (!search_ || !search_->searching()) {
         QCoreApplication::processEvents();
         return;
     }
-    SearchInputGate gate(
-        [this](QObject *watched, QEvent *event) { return searchInput(watched, event); });
-    qApp->installEventFilter(&gate);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&gate);
-}
-
-bool FormMain::searchInput(QObject *watched, QEvent *event) {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    // Other windows (the find dialog, a box) see their own input.
-    if (!widget || widget->window() != this)
-        return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            search_->cancelSearch();
-        return true;
-    case QEvent::MouseButtonPress:
-        if (widget == tbox_ || widget == Label6)
-            search_->cancelSearch();
-        return true;
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
+    // A press on the display or on the busy label cancels the search, as Escape does.
+    SearchInputGate gate(*this, [this] { search_->cancelSearch(); }, {tbox_, Label6});
+    gate.processEvents();
 }
 
 void FormMain::startLineTimer(int intervalMs) {

@@ -103,7 +103,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// The controls, in the steps below.
     void createControls();
+    /// The dark grey background the controls stand on, as the central widget.
+    void createBackground();
+    /// Creates the controls and puts each at its designed place, by the table.
+    void placeControls();
+    void styleLabels();
+    /// The display's picture, its separator and its handlers.
+    void connectDisplay();
+    /// The arrow buttons, the scroll bar, the direction buttons, the speed bar and Timer1.
+    void connectScrollControls();
     void createActions();
     void createMenus();
     void initialise();
@@ -124,14 +134,9 @@ private:
     void displayClicked();
     void menuFindNext();
     void menuFindPrevious();
-    /// While a search processes events: Escape, or a click on the display or
-    /// on the busy label, stops it; every other input to this window is refused.
-    bool searchInput(QObject *watched, QEvent *event);
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
-    /// Ctrl+C: the page on view to the clipboard.
-    void copyPage();
 
     ViewState &st_;
     MessageService &messages_;

@@ -104,25 +104,35 @@ void Viewer::tellWhyNotOpened(const QByteArray &reason) const {
 }
 
 void Viewer::OpenFileCommand() {
-    // Nothing acts on the view while the dialog is up and the path is checked.
-    std::optional<IgnoreScrollChanges> choosing(std::in_place, st_);
     // A dropped file takes the command line's place in PendingOpenPath.
     const bool fromCommandLine = st_.OpenFromCommand && !commandLinePath_.isEmpty() &&
                                  st_.PendingOpenPath == commandLinePath_;
+    if (!pathChosen(fromCommandLine))
+        return;
+    st_.OpenFromCommand = false;
+    commandLinePath_.clear();
+    std::optional<OpenedFile> opened = openPendingPath(fromCommandLine);
+    if (opened)
+        showOpenedFile(std::move(*opened));
+}
+
+bool Viewer::pathChosen(bool fromCommandLine) {
+    // Nothing acts on the view while the dialog is up and the path is checked.
+    std::optional<IgnoreScrollChanges> choosing(std::in_place, st_);
     if (!st_.OpenFromCommand) {
         QByteArray path;
         QString title;
         if (!ui_.chooseOpenFile(path, title)) {
             choosing.reset();
             openFailed();
-            return;
+            return false;
         }
         st_.PendingOpenPath = path;
         if (title.isEmpty()) {
             choosing.reset();
             if (st_.fileOpen())
                 renderer_.RedrawPage();
-            return;
+            return false;
         }
     }
     busy_.processPendingEvents();
@@ -135,42 +145,41 @@ void Viewer::OpenFileCommand() {
         if (fromCommandLine)
             tellWhyNotOpened(whyNotViewable(info));
         openFailed();
-        return;
+        return false;
     }
+    return true;
+}
 
-    st_.OpenFromCommand = false;
-    commandLinePath_.clear();
-    const QByteArray previousName = st_.OpenFileName;
-    const QString shownPath = displayPath(st_.PendingOpenPath);
-
-    std::unique_ptr<ViewedFile> file;
-    int64_t length = 0;
+std::optional<Viewer::OpenedFile> Viewer::openPendingPath(bool fromCommandLine) {
+    OpenedFile opened;
     try {
-        file = files_.openReadOnly(st_.PendingOpenPath);
-        length = file->length();
+        opened.file = files_.openReadOnly(st_.PendingOpenPath);
+        opened.length = opened.file->length();
     } catch (const std::system_error &e) {
         if (fromCommandLine)
             tellWhyNotOpened(std::strerror(e.code().value()));
         showMessage(messages_,
-                    QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") +
-                        ErrorText(e.code().value()),
+                    QStringLiteral("Cannot open ") + displayPath(st_.PendingOpenPath) +
+                        QStringLiteral("\r\n\r\n") + ErrorText(e.code().value()),
                     StyleExclamation, QStringLiteral("Error!"));
-        st_.OpenFileName = previousName;
         openFailed();
-        return;
+        return std::nullopt;
     }
-    if (length == 0) {
+    if (opened.length == 0) {
         showMessage(messages_, QStringLiteral("File Length is zero"), StyleStop,
                     QStringLiteral("Error!"));
-        return;
+        return std::nullopt;
     }
+    return opened;
+}
 
+void Viewer::showOpenedFile(OpenedFile opened) {
     st_.ReadOffset = 1;
     st_.OpenFileName = st_.PendingOpenPath;
     st_.PageBuffer.clear();
     renderer_.clearDisplay();
     // The previous handle closes only now that the new file is open.
-    st_.FileNumber = std::move(file);
+    st_.FileNumber = std::move(opened.file);
     st_.PageTopOffset = 0;
     st_.PageBottomOffset = 0;
     st_.LastRenderOffset = 0;
@@ -186,7 +195,7 @@ void Viewer::OpenFileCommand() {
     menus_.setFindNextEnabled(false);
 
     st_.LastScrollValue = 0;
-    showLength(length);
+    showLength(opened.length);
     lengthFollowed_ = true;
     busy_.setSearchLabelVisible(false);
     const IgnoreScrollChanges quiet(st_);

@@ -4,11 +4,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 struct ViewState;
 class FileSystem;
 class MessageService;
 class Renderer;
+class ViewedFile;
 class BusyUi;
 class MenuUi;
 class ScrollUi;
@@ -53,6 +56,18 @@ public:
     static QString groupThousands(int64_t value);
 
 private:
+    /// A file opened and its length, asked at the open.
+    struct OpenedFile {
+        std::unique_ptr<ViewedFile> file;
+        int64_t length = 0;
+    };
+    /// OpenFileCommand's steps. The dialog unless OpenFromCommand, then the
+    /// check of PendingOpenPath: false when nothing is to open (as told).
+    bool pathChosen(bool fromCommandLine);
+    /// Opens PendingOpenPath; nothing when that fails or the file is empty (as told).
+    std::optional<OpenedFile> openPendingPath(bool fromCommandLine);
+    /// The opened file becomes the viewed file, shown from its first byte.
+    void showOpenedFile(OpenedFile opened);
     void openFailed();
     /// Opens path without the dialog; whether or not it opens, the next
     /// File > Open shows the dialog again.
