@@ -30,10 +30,19 @@ void keepQtSettingsOffDisk() {
 
 } // namespace
 
+NibblerApp::BoxService NibblerApp::makeBoxService() {
+    auto owned = std::make_unique<MBox3DMessageService>();
+    MBox3DMessageService *service = owned.get();
+    return {std::move(owned), service};
+}
+
 NibblerApp::NibblerApp(const QByteArray &commandLine, const QString &iniPath)
-    : NibblerApp(std::make_unique<MBox3DMessageService>(), std::make_unique<PosixFileSystem>(),
-                 commandLine, iniPath) {
-    static_cast<MBox3DMessageService &>(*messages_).setParentWindow(main_.get());
+    : NibblerApp(makeBoxService(), commandLine, iniPath) {}
+
+NibblerApp::NibblerApp(BoxService boxes, const QByteArray &commandLine, const QString &iniPath)
+    : NibblerApp(std::move(boxes.owned), std::make_unique<PosixFileSystem>(), commandLine,
+                 iniPath) {
+    boxes.service->setParentWindow(main_.get());
 }
 
 NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr<FileSystem> files,

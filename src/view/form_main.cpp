@@ -71,8 +71,10 @@ constexpr BackgroundLine BackgroundLines[] = {
     {8760, 4080, 8760, 4470, 2, false}, // Line6
 };
 
+} // namespace
+
 /// The dark grey window background with its designed lines.
-class Background final : public QWidget {
+class FormMain::Background final : public QWidget {
 public:
     using QWidget::QWidget;
     bool autoShown = false;
@@ -95,6 +97,8 @@ protected:
         QWidget::mousePressEvent(event);
     }
 };
+
+namespace {
 
 /// A designed place: left, top, width and height in twips.
 struct Place {
@@ -195,10 +199,9 @@ void FormMain::createControls() {
 }
 
 void FormMain::createBackground() {
-    auto *background = new Background(this);
-    background->setObjectName(QStringLiteral("Background"));
-    background->clicked = [this] { scroller_->StopAutoScrollIfActive(); };
-    background_ = background;
+    background_ = new Background(this);
+    background_->setObjectName(QStringLiteral("Background"));
+    background_->clicked = [this] { scroller_->StopAutoScrollIfActive(); };
     background_->setFixedSize(tw(9000), tw(4680));
     // Every control on it takes the designed colours; the menus keep the desktop's.
     useDesignedPalette(background_, Colour::Grey, Colour::White);
@@ -806,7 +809,7 @@ void FormMain::setAutoScrollShown(bool on) {
     for (QWidget *widget :
          std::initializer_list<QWidget *>{Label7, ScrollOptUP, ScrollOptDown, SpeedBar, SpeedLabel})
         widget->setVisible(on);
-    static_cast<Background *>(background_)->autoShown = on;
+    background_->autoShown = on;
     background_->update();
 }
 

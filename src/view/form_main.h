@@ -103,6 +103,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class Background;
+
     /// The controls, in the steps below.
     void createControls();
     /// The dark grey background the controls stand on, as the central widget.
@@ -153,7 +155,7 @@ private:
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.
-    QWidget *background_ = nullptr;
+    Background *background_ = nullptr;
     Tbox *tbox_ = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
