@@ -45,9 +45,9 @@ inline QByteArray sparseBenchFile(int64_t length) {
 /// the viewer shows a file it opens. Throws what the open throws, and then
 /// leaves st as it was.
 inline void openViewedFile(ViewState &st, const QByteArray &path) {
-    st.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.OpenFileName = path;
-    st.ReadOffset = st.PageTopOffset = 1;
+    st.View.FileNumber = PosixFileSystem().openReadOnly(path);
+    st.View.OpenFileName = path;
+    st.View.ReadOffset = st.View.PageTopOffset = 1;
 }
 
 /// Messages nobody sees: a benchmark never stops for a box.

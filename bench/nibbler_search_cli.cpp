@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
     st.Search.SearchText = text;
     if (hex) {
         HexTextToBytes(st, st.Search.SearchText);
-        if (!st.HexValid) {
+        if (!st.Hex.HexValid) {
             std::fputs("nibbler_search_cli: the text is not hexadecimal\n", stderr);
             return 2;
         }

@@ -93,7 +93,7 @@ void TestFindRequest::searchText() {
     QCOMPARE(r.f.st.Search.SearchText, searchText);
     QCOMPARE(r.f.ui.searchLabelText, busyCaption);
     QVERIFY(r.f.st.Search.SearchFound);
-    QCOMPARE(r.f.st.ReadOffset, readOffset);
+    QCOMPARE(r.f.st.View.ReadOffset, readOffset);
     QVERIFY(r.f.messages.boxes.empty());
     QCOMPARE(r.closes, 1);
 }

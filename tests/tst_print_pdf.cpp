@@ -87,7 +87,7 @@ struct QueueJob {
         const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
         stampPrintFixture(path);
         rig.openViewedFile(path);
-        rig.st.PageTopOffset = 1;
+        rig.st.View.PageTopOffset = 1;
         job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     QTemporaryDir dir;
@@ -161,7 +161,7 @@ void TestPrintPdf::pages() {
     DisplayRig rig;
     rig.openViewedFile(path);
     ViewState &st = rig.st;
-    st.PageTopOffset = 1;
+    st.View.PageTopOffset = 1;
     RecordingMessages &messages = rig.messages;
     Renderer &renderer = rig.renderer;
     FakePrintPanel panel;
@@ -220,7 +220,7 @@ void TestPrintPdf::everyCharacterInItsColumn() {
     const QString pdf = dir.filePath(QStringLiteral("del.pdf"));
     DisplayRig rig;
     rig.openViewedFile(path);
-    rig.st.PageTopOffset = 1;
+    rig.st.View.PageTopOffset = 1;
     FakePrintPanel panel;
     FixedPrintClock clock;
     PrintRangeState range{16, QStringLiteral("000000"), QStringLiteral("00000F"), 1, 16};

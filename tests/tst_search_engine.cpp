@@ -90,15 +90,15 @@ void TestSearchEngine::hitMovesViewToHitLine() {
     f.newSearch("xyz", 0);
     QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hitOffset0);
-    QCOMPARE(f.st.ReadOffset, readOffset);
-    QCOMPARE(f.st.SavedOffset, readOffset);
-    QCOMPARE(f.st.HitLineOffset, readOffset);
-    QCOMPARE(f.st.HitLineLabel, label);
+    QCOMPARE(f.st.View.ReadOffset, readOffset);
+    QCOMPARE(f.st.Hit.SavedOffset, readOffset);
+    QCOMPARE(f.st.Hit.HitLineOffset, readOffset);
+    QCOMPARE(f.st.Hit.HitLineLabel, label);
     // The page starting at the hit line is in PageBuffer; nothing is drawn yet.
-    QCOMPARE(f.st.PageBuffer.left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
-    QCOMPARE(f.st.PageBuffer.size(), 256);
-    QVERIFY(!f.st.IgnoreScrollChange);
-    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QCOMPARE(f.st.View.PageBuffer.left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
+    QCOMPARE(f.st.View.PageBuffer.size(), 256);
+    QVERIFY(!f.st.Scroll.IgnoreScrollChange);
+    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
 }
 
 void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
@@ -108,7 +108,7 @@ void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
     f.newSearch("xyz", 0);
     QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(32767));
-    QCOMPARE(f.st.ReadOffset, qint64(32753));
+    QCOMPARE(f.st.View.ReadOffset, qint64(32753));
 }
 
 void TestSearchEngine::findNextContinuesAfterPreviousHit() {
@@ -196,16 +196,16 @@ void TestSearchEngine::noHitRestoresView() {
     SearchFixture f;
     const QByteArray bytes = countingBytes(5000);
     f.open(bytes);
-    f.st.ReadOffset = 1025;
-    f.st.PageBuffer = "stale";
+    f.st.View.ReadOffset = 1025;
+    f.st.View.PageBuffer = "stale";
     f.surface.ops.clear();
     f.newSearch("nowhere", 0);
 
     QVERIFY(!f.st.Search.SearchFound);
-    QCOMPARE(f.st.ReadOffset, qint64(1025));
-    QCOMPARE(f.st.SavedOffset, qint64(1025));
-    QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
-    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QCOMPARE(f.st.View.ReadOffset, qint64(1025));
+    QCOMPARE(f.st.Hit.SavedOffset, qint64(1025));
+    QCOMPARE(f.st.View.PageBuffer, bytes.mid(1024, 256));
+    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
     QCOMPARE(f.engine.keptBlockSize(), 0);
     QVERIFY(f.surface.ops.empty());
     QVERIFY(f.messages.boxes.empty());
@@ -214,7 +214,7 @@ void TestSearchEngine::noHitRestoresView() {
     QVERIFY(!f.ui.busyCursor);
 
     // The next render draws, although its offset was drawn before.
-    f.st.LastRenderOffset = -1;
+    f.st.Render.LastRenderOffset = -1;
     int count = 256;
     f.renderer.RenderLines(count);
     QCOMPARE(f.surface.textOps().size(), size_t(16));
@@ -240,20 +240,20 @@ void TestSearchEngine::busyStateShownBeforeFirstRead() {
 void TestSearchEngine::showHitMovesThumbQuietlyAndDrawsHitLineRed() {
     SearchFixture f;
     f.open(fileWith(100000, "xyz", {70000}));
-    f.st.LastScrollValue = 3;
+    f.st.Scroll.LastScrollValue = 3;
     bool quiet = false;
-    f.ui.onScrollChange = [&](int) { quiet = f.st.IgnoreScrollChange; };
+    f.ui.onScrollChange = [&](int) { quiet = f.st.Scroll.IgnoreScrollChange; };
     bool closedQuietly = false;
     f.newSearch("xyz", 0);
     f.surface.ops.clear();
-    f.engine.ShowHit([&] { closedQuietly = f.st.IgnoreScrollChange; });
+    f.engine.ShowHit([&] { closedQuietly = f.st.Scroll.IgnoreScrollChange; });
 
     QVERIFY(closedQuietly);
     QVERIFY(quiet);
     QCOMPARE(f.ui.value, 70001 / 256);
-    QCOMPARE(f.st.LastScrollValue, 3);
-    QVERIFY(!f.st.IgnoreScrollChange);
-    QVERIFY(!f.st.ShowSearchHit);
+    QCOMPARE(f.st.Scroll.LastScrollValue, 3);
+    QVERIFY(!f.st.Scroll.IgnoreScrollChange);
+    QVERIFY(!f.st.Render.ShowSearchHit);
     QVERIFY(f.ui.findNextEnabled);
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
@@ -281,7 +281,7 @@ void TestSearchEngine::hitLineIsKnownByFullOffset() {
     QCOMPARE(f.redRows().size(), size_t(1));
 
     f.surface.ops.clear();
-    f.st.ReadOffset = 0x1000000 + 0x20 + 1;
+    f.st.View.ReadOffset = 0x1000000 + 0x20 + 1;
     int count = 256;
     f.renderer.ReadAndShow(count);
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
@@ -308,7 +308,7 @@ void TestSearchEngine::findNextAfterLastHit() {
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
                     QStringLiteral("Warning!"));
     // The view went back to the last hit's page.
-    QCOMPARE(f.st.ReadOffset, qint64(66001));
+    QCOMPARE(f.st.View.ReadOffset, qint64(66001));
 
     // A further Find next only beeps.
     f.engine.FindNext();
@@ -330,7 +330,7 @@ void TestSearchEngine::findNextWithoutSearchOnlyBeeps() {
 void TestSearchEngine::readErrorDuringNewSearch() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {90000}));
-    f.st.ReadOffset = 257;
+    f.st.View.ReadOffset = 257;
     file->failReadsWith = EIO;
     bool busyAtReport = false;
     f.messages.onShow = [&] { busyAtReport = f.ui.searchLabelVisible; };
@@ -343,8 +343,8 @@ void TestSearchEngine::readErrorDuringNewSearch() {
     QVERIFY(!f.ui.busyCursor);
     QVERIFY(!f.st.Search.SearchFound);
     QCOMPARE(f.st.Search.SearchPos, qint64(0));
-    QCOMPARE(f.st.ReadOffset, qint64(257));
-    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QCOMPARE(f.st.View.ReadOffset, qint64(257));
+    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
     QCOMPARE(f.engine.keptBlockSize(), 0);
 
     f.engine.FindNext();
@@ -418,7 +418,7 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     ProbeFile *file = f.openProbe(before);
     // An old time stamp, so that a rewrite within the clock's tick still shows.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, f.st.OpenFileName.constData(), old, 0) == 0);
+    QVERIFY(::utimensat(AT_FDCWD, f.st.View.OpenFileName.constData(), old, 0) == 0);
     f.newSearch("xyz", 0);
     QCOMPARE(f.hitOffset0(), qint64(100));
     f.engine.ShowHit();
@@ -427,7 +427,7 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
         QCOMPARE(f.hitOffset0(), qint64(200));
     }
 
-    QFile out(QFile::decodeName(f.st.OpenFileName));
+    QFile out(QFile::decodeName(f.st.View.OpenFileName));
     if (change == QLatin1String("rewrite") || change == QLatin1String("move")) {
         QVERIFY(out.open(QIODevice::ReadWrite)); // in place: the same inode
         out.write(change == QLatin1String("move")
@@ -435,12 +435,12 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
                       : fileWith(60000, "abc", {100, 200}));
         out.close();
     } else if (change == QLatin1String("truncate")) {
-        QVERIFY(::truncate(f.st.OpenFileName.constData(), 150) == 0);
+        QVERIFY(::truncate(f.st.View.OpenFileName.constData(), 150) == 0);
     }
     // Every read but that of the page at the hit line.
     int blockReads = 0;
     file->beforeRead = [&](int64_t pos, int64_t n) {
-        blockReads += pos != f.st.ReadOffset - 1 || n > 256;
+        blockReads += pos != f.st.View.ReadOffset - 1 || n > 256;
     };
     f.surface.ops.clear();
     if (backward)
@@ -466,12 +466,12 @@ void TestSearchEngine::findNextSeesAChangeMadeAsTheHitWasShown() {
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(60000, "xyz", {100, 200}));
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, f.st.OpenFileName.constData(), old, 0) == 0);
+    QVERIFY(::utimensat(AT_FDCWD, f.st.View.OpenFileName.constData(), old, 0) == 0);
     bool rewritten = false;
     file->beforeRead = [&](int64_t, int64_t n) {
         if (rewritten || n > ViewState::PageBytes)
             return;
-        QFile out(QFile::decodeName(f.st.OpenFileName));
+        QFile out(QFile::decodeName(f.st.View.OpenFileName));
         QVERIFY(out.open(QIODevice::ReadWrite));
         out.write(fileWith(60000, "xyz", {100, 300}));
         rewritten = true;
@@ -572,8 +572,8 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
         }
     }
     if (truncateTo >= 0)
-        QVERIFY(::truncate(f.st.OpenFileName.constData(), truncateTo) == 0);
-    const int64_t readOffset = f.st.ReadOffset;
+        QVERIFY(::truncate(f.st.View.OpenFileName.constData(), truncateTo) == 0);
+    const int64_t readOffset = f.st.View.ReadOffset;
     const int reads = file->reads;
     bool closed = false;
     f.engine.FindPrevious([&closed] { closed = true; });
@@ -594,7 +594,7 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
     QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Warning!"));
     QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
     QVERIFY(closed);
-    QCOMPARE(f.st.ReadOffset, readOffset);
+    QCOMPARE(f.st.View.ReadOffset, readOffset);
     // A further Find previous only beeps.
     f.engine.FindPrevious();
     QCOMPARE(f.messages.boxes.size(), size_t(1));
@@ -677,7 +677,7 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
         QVERIFY(f.st.Search.SearchFound);
     }
     // The user has scrolled away from the hit meanwhile.
-    f.st.ReadOffset = 1025;
+    f.st.View.ReadOffset = 1025;
     int count = 256;
     f.renderer.ReadAndShow(count);
     const int64_t searchPos = f.st.Search.SearchPos;
@@ -708,8 +708,8 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     QVERIFY(searchingDuringEvents);
     QVERIFY(!f.engine.searching());
     QCOMPARE(blockReads, cancelAfterReads);
-    QCOMPARE(f.st.ReadOffset, qint64(1025));
-    QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
+    QCOMPARE(f.st.View.ReadOffset, qint64(1025));
+    QCOMPARE(f.st.View.PageBuffer, bytes.mid(1024, 256));
     QCOMPARE(f.st.Search.SearchPos, searchPos);
     QCOMPARE(f.st.Search.SearchIndex, searchIndex);
     QCOMPARE(f.st.Search.SearchFound, found);
@@ -913,7 +913,7 @@ void TestSearchEngine::searchesNear2To63() {
     QVERIFY(f.messages.boxes.empty());
     QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hit);
-    QCOMPARE(f.st.HitLineOffset, hit / 16 * 16 + 1);
+    QCOMPARE(f.st.Hit.HitLineOffset, hit / 16 * 16 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestSearchEngine)

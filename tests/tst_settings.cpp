@@ -78,7 +78,7 @@ void TestSettings::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     state_ = std::make_unique<ViewState>();
-    state_->IniFilePath = iniPath();
+    state_->Settings.IniFilePath = iniPath();
 }
 
 void TestSettings::lookup_data() {
@@ -168,8 +168,8 @@ void TestSettings::writeKeepsTheRest() {
 
 void TestSettings::noFileBothOptionsOff() {
     QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionFileOpen)));
-    QVERIFY(!state_->IniValueFound);
-    QVERIFY(state_->IniValue.isEmpty());
+    QVERIFY(!state_->Settings.IniValueFound);
+    QVERIFY(state_->Settings.IniValue.isEmpty());
     QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
     QVERIFY(!QFileInfo::exists(iniPath()));
 }
@@ -196,16 +196,16 @@ void TestSettings::valuesReadAsYes() {
     QFETCH(bool, yes);
     write(iniPath(), "[Nibbler]\nMinimized=" + value + "\n");
     QCOMPARE(readYesOption(*state_, QStringLiteral("Minimized")), yes);
-    QCOMPARE(state_->IniValueFound, found);
-    QCOMPARE(isYes(state_->IniValue), yes);
+    QCOMPARE(state_->Settings.IniValueFound, found);
+    QCOMPARE(isYes(state_->Settings.IniValue), yes);
 }
 
 void TestSettings::atMost80CharactersSeen() {
     write(iniPath(), "[Nibbler]\nFileOpen=" + QByteArray(200, 'y') + "\n");
-    state_->IniKeyName = QStringLiteral("FileOpen");
+    state_->Settings.IniKeyName = QStringLiteral("FileOpen");
     ReadOption(*state_);
-    QVERIFY(state_->IniValueFound);
-    QCOMPARE(state_->IniValue, QString(80, QLatin1Char('y')));
+    QVERIFY(state_->Settings.IniValueFound);
+    QCOMPARE(state_->Settings.IniValue, QString(80, QLatin1Char('y')));
 }
 
 void TestSettings::tickingWritesAndReadsBack() {
@@ -215,7 +215,7 @@ void TestSettings::tickingWritesAndReadsBack() {
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\nFileOpen=YES\n"));
 
     ViewState nextStart;
-    nextStart.IniFilePath = iniPath();
+    nextStart.Settings.IniFilePath = iniPath();
     QVERIFY(readYesOption(nextStart, QString::fromLatin1(OptionFileOpen)));
     QVERIFY(readYesOption(nextStart, QString::fromLatin1(OptionMinimized)));
 }
@@ -225,7 +225,7 @@ void TestSettings::togglingTwiceLeavesNo() {
     QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionFileOpen), false));
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nFileOpen=NO\n"));
     QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionFileOpen)));
-    QVERIFY(state_->IniValueFound);
+    QVERIFY(state_->Settings.IniValueFound);
 }
 
 void TestSettings::otherSectionsAndCommentsKept() {
@@ -240,9 +240,9 @@ void TestSettings::otherSectionsAndCommentsKept() {
 }
 
 void TestSettings::writeCreatesTheSettingsFolder() {
-    state_->IniFilePath = dir_->filePath(QStringLiteral("config/nibbler/nibbler.INI"));
+    state_->Settings.IniFilePath = dir_->filePath(QStringLiteral("config/nibbler/nibbler.INI"));
     QVERIFY(WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
-    QCOMPARE(readAll(state_->IniFilePath), QByteArray("[Nibbler]\nMinimized=YES\n"));
+    QCOMPARE(readAll(state_->Settings.IniFilePath), QByteArray("[Nibbler]\nMinimized=YES\n"));
 }
 
 void TestSettings::writeKeepsTheFile_data() {
@@ -366,19 +366,19 @@ void TestSettings::linkedSettingsFileStaysLinked() {
 void TestSettings::failedWritesAreSilent() {
     // The settings folder cannot be made: a file stands where it should be.
     write(dir_->filePath(QStringLiteral("plain")), "x");
-    state_->IniFilePath = dir_->filePath(QStringLiteral("plain/nibbler.INI"));
+    state_->Settings.IniFilePath = dir_->filePath(QStringLiteral("plain/nibbler.INI"));
     QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
     QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
 
     // A folder stands where the file should be.
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.INI")));
-    state_->IniFilePath = dir_->filePath(QStringLiteral("folder.INI"));
+    state_->Settings.IniFilePath = dir_->filePath(QStringLiteral("folder.INI"));
     QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
     QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
-    QVERIFY(QFileInfo(state_->IniFilePath).isDir());
+    QVERIFY(QFileInfo(state_->Settings.IniFilePath).isDir());
 
     // No settings path at all.
-    state_->IniFilePath.clear();
+    state_->Settings.IniFilePath.clear();
     QVERIFY(!WriteOption(*state_, QString::fromLatin1(OptionMinimized), true));
     QVERIFY(!readYesOption(*state_, QString::fromLatin1(OptionMinimized)));
 
@@ -470,9 +470,9 @@ void TestSettings::unwritableConfigFolderIsQuiet() {
     QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
     QVERIFY(QDir().mkpath(config));
     QVERIFY(::chmod(QFile::encodeName(config).constData(), 0555) == 0);
-    state_->IniFilePath = settingsFilePath(QStringLiteral("/usr/bin/nibbler"),
-                                           ExecutablePlace::Installed, config, dir_->path());
-    QCOMPARE(state_->IniFilePath, config + QStringLiteral("/nibbler/nibbler.INI"));
+    state_->Settings.IniFilePath = settingsFilePath(
+        QStringLiteral("/usr/bin/nibbler"), ExecutablePlace::Installed, config, dir_->path());
+    QCOMPARE(state_->Settings.IniFilePath, config + QStringLiteral("/nibbler/nibbler.INI"));
 
     enum Outcome { NotWritten, Written, NoUnprivilegedUser };
     const auto tryWrite = [&] {

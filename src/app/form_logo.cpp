@@ -128,7 +128,7 @@ QString FormLogo::currentYear() {
 }
 
 void FormLogo::start() {
-    st_.DeferMainInit = true;
+    st_.StartUp.DeferMainInit = true;
     labVersion_->setText(QString::fromLatin1(ViewState::AppVersion));
     labYear_->setText(currentYear());
     LayoutSplash();

@@ -75,9 +75,9 @@ FormLogo *NibblerApp::splash() const {
 
 void NibblerApp::start() {
     splash_ = new FormLogo(*state_);
-    state_->DeferMainInit = true;
+    state_->StartUp.DeferMainInit = true;
     connect(main_.get(), &FormMain::exitRequested, this, [] { QCoreApplication::quit(); });
-    state_->IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
+    state_->Settings.IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
     splash_->setHandOver([this] { main_->startHandOver(); });
     splash_->start();
 }

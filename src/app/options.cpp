@@ -31,9 +31,9 @@ QString canonicalOrClean(const QString &path) {
 } // namespace
 
 void ReadOption(ViewState &state) {
-    state.IniValue =
-        readProfileString(state.IniFilePath, appSection(), state.IniKeyName, IniValueChars);
-    state.IniValueFound = !state.IniValue.isEmpty();
+    state.Settings.IniValue = readProfileString(state.Settings.IniFilePath, appSection(),
+                                                state.Settings.IniKeyName, IniValueChars);
+    state.Settings.IniValueFound = !state.Settings.IniValue.isEmpty();
 }
 
 bool isYes(const QString &value) {
@@ -41,18 +41,18 @@ bool isYes(const QString &value) {
 }
 
 bool readYesOption(ViewState &state, const QString &key) {
-    state.IniKeyName = key;
+    state.Settings.IniKeyName = key;
     ReadOption(state);
-    return state.IniValueFound && isYes(state.IniValue);
+    return state.Settings.IniValueFound && isYes(state.Settings.IniValue);
 }
 
 bool WriteOption(const ViewState &state, const QString &key, bool yes) {
-    if (state.IniFilePath.isEmpty())
+    if (state.Settings.IniFilePath.isEmpty())
         return false;
-    const QString folder = QFileInfo(state.IniFilePath).absolutePath();
+    const QString folder = QFileInfo(state.Settings.IniFilePath).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    return writeProfileString(state.IniFilePath, appSection(), key,
+    return writeProfileString(state.Settings.IniFilePath, appSection(), key,
                               yes ? QStringLiteral("YES") : QStringLiteral("NO"));
 }
 

@@ -58,14 +58,14 @@ class PacedLengthDuringJob {
 public:
     explicit PacedLengthDuringJob(ViewState &state)
         : st_(state)
-        , original_(std::move(state.FileNumber)) {
+        , original_(std::move(state.View.FileNumber)) {
         if (!original_)
             return;
         auto paced = std::make_unique<PacedLengthFile>(*original_);
         file_ = paced.get();
-        st_.FileNumber = std::move(paced);
+        st_.View.FileNumber = std::move(paced);
     }
-    ~PacedLengthDuringJob() { st_.FileNumber = std::move(original_); }
+    ~PacedLengthDuringJob() { st_.View.FileNumber = std::move(original_); }
     PacedLengthDuringJob(const PacedLengthDuringJob &) = delete;
     PacedLengthDuringJob &operator=(const PacedLengthDuringJob &) = delete;
 
@@ -102,7 +102,7 @@ PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &message
 
 QString PrintJob::progressText() const {
     const int64_t span = range_.EndPos - range_.StartPos + 1;
-    const int64_t done = std::clamp<int64_t>(st_.ReadOffset - range_.StartPos, 0, span);
+    const int64_t done = std::clamp<int64_t>(st_.View.ReadOffset - range_.StartPos, 0, span);
     // done * 100 would not fit a range past 2^56 bytes.
     const int64_t percent =
         span > 0
@@ -153,9 +153,9 @@ void PrintJob::PrintRange() {
         sink_->setFontSize(12);
         indent_ = sink_->textWidth(QStringLiteral("        "));
 
-        savedOffset = st_.ReadOffset;
+        savedOffset = st_.View.ReadOffset;
         tookView = true;
-        st_.ReadOffset = range_.StartPos;
+        st_.View.ReadOffset = range_.StartPos;
         movingView.emplace(st_);
         panel_.startProgressTimer(ProgressIntervalMs);
 
@@ -221,7 +221,7 @@ void PrintJob::PrintRange() {
                                                       ? Renderer::QuietRepeats::Told::Later
                                                       : Renderer::QuietRepeats::Told::AsItHappened);
     if (tookView) {
-        st_.ReadOffset = savedOffset;
+        st_.View.ReadOffset = savedOffset;
         int count = ViewState::PageBytes;
         renderer_.formatOnly(count);
     }
@@ -244,7 +244,7 @@ void PrintJob::PrintRange() {
 }
 
 PrintJob::Step PrintJob::printNextLines() {
-    const int64_t pos = st_.ReadOffset - 1;
+    const int64_t pos = st_.View.ReadOffset - 1;
     if (pos >= askHolesAt_)
         lookForHole(pos);
     if (lastZero_ && zeroUntil_ - pos >= ViewState::LineBytes) {
@@ -275,9 +275,9 @@ PrintJob::Step PrintJob::printNextLines() {
         return Step::Unreadable;
     // The renderer has rendered the line at ReadOffset, or nothing is left
     // there (the file ends before it).
-    if (st_.LastRenderOffset == st_.ReadOffset) {
+    if (st_.Render.LastRenderOffset == st_.View.ReadOffset) {
         // The renderer's read decides: the file may have changed since.
-        const char *read = st_.PageBuffer.constData();
+        const char *read = st_.View.PageBuffer.constData();
         if (count == lastCount_ && sameBytes(read, lastBytes_, count))
             openRun(pos);
         else
@@ -290,12 +290,12 @@ PrintJob::Step PrintJob::printNextLines() {
 void PrintJob::advance(int64_t bytes) {
     // A range that ends within a line of 2^63 has no offset past it: the
     // offset stays, and pastRange_ alone says that the range is done.
-    if (bytes > range_.EndPos - st_.ReadOffset) {
+    if (bytes > range_.EndPos - st_.View.ReadOffset) {
         pastRange_ = true;
-        if (st_.ReadOffset > INT64_MAX - bytes)
+        if (st_.View.ReadOffset > INT64_MAX - bytes)
             return;
     }
-    st_.ReadOffset += bytes;
+    st_.View.ReadOffset += bytes;
 }
 
 void PrintJob::readAhead(int64_t pos) {
@@ -305,8 +305,8 @@ void PrintJob::readAhead(int64_t pos) {
         // Asked first, the length drops what the file no longer holds.
         const int64_t left = st_.fileLength() - pos;
         if (left > 0)
-            aheadLength_ =
-                st_.FileNumber->readAt(pos, ahead_.data(), std::min<int64_t>(AheadBytes, left));
+            aheadLength_ = st_.View.FileNumber->readAt(pos, ahead_.data(),
+                                                       std::min<int64_t>(AheadBytes, left));
     } catch (const std::system_error &) {
         // The renderer reads the line again and tells why it cannot.
     }
@@ -315,9 +315,9 @@ void PrintJob::readAhead(int64_t pos) {
 void PrintJob::lookForHole(int64_t pos) {
     zeroUntil_ = pos;
     askHolesAt_ = pos + 1;
-    if (!st_.FileNumber)
+    if (!st_.View.FileNumber)
         return;
-    ViewedFile &file = *st_.FileNumber;
+    ViewedFile &file = *st_.View.FileNumber;
     try {
         const int64_t length = st_.fileLength();
         const int64_t data = file.nextData(pos);
@@ -361,7 +361,7 @@ void PrintJob::closeRun(int64_t lastOffset) {
 
 void PrintJob::printLine(QByteArrayView line, const char *bytes, int count) {
     if (runStart_ >= 0)
-        closeRun(st_.ReadOffset - 2);
+        closeRun(st_.View.ReadOffset - 2);
     CountPrintLine();
     sink_->setCurrentX(indent_);
     sink_->printLatin1(line, LineEnd::Yes);
@@ -395,7 +395,7 @@ void PrintJob::printHeader() {
     // job costing little more than its lines.
     if (headerName_.isEmpty()) {
         headerName_ = QString::fromLatin1(ViewState::AppName) + QStringLiteral(": ");
-        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(st_.OpenFileName));
+        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(st_.View.OpenFileName));
     }
     sink_->setFontBold(true);
     sink_->print(headerName_, LineEnd::No);
@@ -419,7 +419,7 @@ void PrintJob::printHeader() {
 }
 
 void PrintJob::printInfoBlock() {
-    const FileFacts facts = readFileFacts(st_.OpenFileName);
+    const FileFacts facts = readFileFacts(st_.View.OpenFileName);
     const auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
     printAtColumn9(QStringLiteral("Print range......... ") + range_.StartHex +
                    QStringLiteral(" thru ") + range_.EndHex);

@@ -8,7 +8,7 @@
 #include <system_error>
 
 void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
-    state.HexValid = false;
+    state.Hex.HexValid = false;
     if (text.isEmpty())
         return;
     int counted = 0;
@@ -19,7 +19,7 @@ void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
         leading = false;
         ++counted;
     }
-    state.HexValid = counted <= maxDigits;
+    state.Hex.HexValid = counted <= maxDigits;
 }
 
 PrintRangeCheck::PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range)
@@ -36,7 +36,7 @@ void PrintRangeCheck::loadFileLength() {
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::currentPage() const {
-    const int64_t top = st_.PageTopOffset;
+    const int64_t top = st_.View.PageTopOffset;
     const int64_t len = range_.FileLen;
     // top + PageBytes would not fit the last page of a file of 2^63 - 1 bytes.
     const int64_t last =
@@ -49,18 +49,19 @@ PrintRangeCheck::Texts PrintRangeCheck::wholeFile() const {
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::rangeFill() const {
-    return {hexOffset(st_.PageTopOffset - 1, digits()), hexOffset(range_.FileLen - 1, digits())};
+    return {hexOffset(st_.View.PageTopOffset - 1, digits()),
+            hexOffset(range_.FileLen - 1, digits())};
 }
 
 bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
     CheckOffsetDigits(st_, text, digits());
-    if (st_.HexValid) {
+    if (st_.Hex.HexValid) {
         // Only whether the digits spell bytes counts; the bytes are not kept.
         const QByteArray latin1 = text.toLatin1();
         if (latin1.size() != text.size() || latin1.contains('?') || !parseHexBytes(latin1))
-            st_.HexValid = false;
+            st_.Hex.HexValid = false;
     }
-    if (!st_.HexValid) {
+    if (!st_.Hex.HexValid) {
         showMessage(messages_,
                     box == OffsetBox::Start ? QStringLiteral("Starting offset hex value invalid")
                                             : QStringLiteral("Ending offset hex value invalid"),

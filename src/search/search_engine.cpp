@@ -45,7 +45,7 @@ public:
         e_.busy_.setSearchLabelVisible(false);
         e_.busy_.setBusyCursor(false);
         // The next render draws whatever offset it gets.
-        e_.st_.LastRenderOffset = -1;
+        e_.st_.Render.LastRenderOffset = -1;
         e_.searching_ = false;
     }
     Run(const Run &) = delete;
@@ -254,7 +254,7 @@ void SearchEngine::SearchFile(Direction direction, const SearchState &beforeSear
     cancelRequested_ = false;
     cancelled_ = false;
     Run run(*this);
-    st_.SavedOffset = st_.ReadOffset;
+    st_.Hit.SavedOffset = st_.View.ReadOffset;
     st_.Search.SearchFound = false;
     try {
         switch (searchBlocks(direction, run)) {
@@ -323,7 +323,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     }
     const int64_t origin = from;
     run.setSpan(length - origin);
-    DataMap map(*st_.FileNumber, length);
+    DataMap map(*st_.View.FileNumber, length);
     bool lastBlock = false;
     for (;;) {
         if (!run.checkpoint(from - origin))
@@ -376,7 +376,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     }
     const int64_t origin = before;
     run.setSpan(origin);
-    DataMap map(*st_.FileNumber, length);
+    DataMap map(*st_.View.FileNumber, length);
     for (;;) {
         if (!run.checkpoint(origin - before))
             return Outcome::Cancelled;
@@ -413,7 +413,7 @@ int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
     keptIdentity_ = pass.identity;
     keptStart_ = start;
     SearchBlock.resize(end - start);
-    const int64_t got = st_.FileNumber->readAt(start, SearchBlock.data(), end - start);
+    const int64_t got = st_.View.FileNumber->readAt(start, SearchBlock.data(), end - start);
     SearchBlock.resize(got);
     return got;
 }
@@ -429,10 +429,10 @@ void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {
         st_.Search.SearchIndex = 1;
     }
     const int64_t hitOffset = hit + 1; // 1-based
-    st_.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
-    st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1, offsetDigits(pass.length));
-    st_.HitLineOffset = st_.ReadOffset;
-    st_.SavedOffset = st_.ReadOffset;
+    st_.View.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
+    st_.Hit.HitLineLabel = offsetLabel(st_.View.ReadOffset - 1, offsetDigits(pass.length));
+    st_.Hit.HitLineOffset = st_.View.ReadOffset;
+    st_.Hit.SavedOffset = st_.View.ReadOffset;
     st_.Search.SearchFound = true;
     int count = ViewState::PageBytes;
     renderer_.formatOnly(count);
@@ -445,10 +445,10 @@ void SearchEngine::forgetBlock() {
 }
 
 std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
-    const std::optional<FileIdentity> open = st_.FileNumber->identity();
+    const std::optional<FileIdentity> open = st_.View.FileNumber->identity();
     if (!open)
         return std::nullopt;
-    return Identity{*open, pathIdentity(st_.OpenFileName)};
+    return Identity{*open, pathIdentity(st_.View.OpenFileName)};
 }
 
 bool SearchEngine::keptBlockHolds(const Pass &pass, int64_t at) const {
@@ -459,18 +459,20 @@ bool SearchEngine::keptBlockHolds(const Pass &pass, int64_t at) const {
 }
 
 void SearchEngine::restoreView() {
-    st_.ReadOffset = st_.SavedOffset;
+    st_.View.ReadOffset = st_.Hit.SavedOffset;
     if (!st_.fileOpen())
         return;
     const int64_t fileLength = st_.fileLength();
-    if (st_.ReadOffset < 1 || st_.ReadOffset > fileLength) {
-        st_.PageBuffer.clear();
+    if (st_.View.ReadOffset < 1 || st_.View.ReadOffset > fileLength) {
+        st_.View.PageBuffer.clear();
         return;
     }
-    const int64_t want = std::min<int64_t>(ViewState::PageBytes, fileLength - st_.ReadOffset + 1);
-    st_.PageBuffer.resize(want);
-    const int64_t got = st_.FileNumber->readAt(st_.ReadOffset - 1, st_.PageBuffer.data(), want);
-    st_.PageBuffer.resize(got);
+    const int64_t want =
+        std::min<int64_t>(ViewState::PageBytes, fileLength - st_.View.ReadOffset + 1);
+    st_.View.PageBuffer.resize(want);
+    const int64_t got =
+        st_.View.FileNumber->readAt(st_.View.ReadOffset - 1, st_.View.PageBuffer.data(), want);
+    st_.View.PageBuffer.resize(got);
 }
 
 void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
@@ -478,13 +480,13 @@ void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
         const IgnoreScrollChanges quiet(st_);
         if (closeCaller)
             closeCaller();
-        thumb_.placeThumbAt(st_.ReadOffset);
+        thumb_.placeThumbAt(st_.View.ReadOffset);
     }
 
-    st_.ShowSearchHit = true;
+    st_.Render.ShowSearchHit = true;
     int count = ViewState::PageBytes;
     renderer_.RenderLines(count);
-    st_.ShowSearchHit = false;
+    st_.Render.ShowSearchHit = false;
     menus_.setFindNextEnabled(true);
 }
 

@@ -286,7 +286,7 @@ void FormMain::connectDisplay() {
     placeSeparator(SmallFileLabelDigits);
     renderer_.setLabelDigitsHandler([this](int digits) { labelDigitsChanged(digits); });
     tbox_->setRepaintHandler([this] {
-        if (!st_.Redrawing)
+        if (!st_.Scroll.Redrawing)
             renderer_.repaintPage();
     });
     tbox_->setClickHandler([this] { displayClicked(); });
@@ -492,7 +492,7 @@ void FormMain::startHandOver() {
 
 void FormMain::handOverTick() {
     Timer2->stop();
-    st_.DeferMainInit = false;
+    st_.StartUp.DeferMainInit = false;
     initialise();
 }
 
@@ -507,15 +507,15 @@ void FormMain::initialise() {
 
     renderer_.clearDisplay();
     setFileLabels({}, {});
-    st_.DroppedFileName.clear();
-    st_.OpenFileName.clear();
-    st_.OpenFromCommand = false;
+    st_.StartUp.DroppedFileName.clear();
+    st_.View.OpenFileName.clear();
+    st_.StartUp.OpenFromCommand = false;
     viewer_->setCommandLine(commandLine_);
 
     renderer_.measureDisplay();
-    st_.BackColour = Colour::White;
-    st_.PrintableLow = 32;
-    st_.PrintableHigh = 127;
+    st_.Display.BackColour = Colour::White;
+    st_.Display.PrintableLow = 32;
+    st_.Display.PrintableHigh = 127;
 
     SpeedBar->blockSignals(true);
     SpeedBar->setRange(10, 2000);
@@ -576,7 +576,7 @@ void FormMain::closeEvent(QCloseEvent *event) {
 
 void FormMain::changeEvent(QEvent *event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || st_.DeferMainInit)
+    if (event->type() != QEvent::WindowStateChange || st_.StartUp.DeferMainInit)
         return;
     if (isMinimized()) {
         wasMinimized_ = true;
@@ -585,8 +585,8 @@ void FormMain::changeEvent(QEvent *event) {
         wasMinimized_ = false;
         // A file dropped on the minimized window opens instead of the command
         // line's: the command line's offset is not for it.
-        if (!st_.DroppedFileName.isEmpty())
-            st_.PendingGoToOffset.clear();
+        if (!st_.StartUp.DroppedFileName.isEmpty())
+            st_.StartUp.PendingGoToOffset.clear();
         viewer_->windowRestored();
     }
 }
@@ -630,7 +630,7 @@ void FormMain::openDrop(const QList<QByteArray> &paths) {
     // As File > Open would: opening the File menu stops automatic scrolling.
     scroller_->StopAutoScrollIfActive();
     // The command line's offset is not for a dropped file.
-    st_.PendingGoToOffset.clear();
+    st_.StartUp.PendingGoToOffset.clear();
     viewer_->filesDropped(paths);
 }
 
@@ -647,7 +647,7 @@ void FormMain::fileMenuOpening() {
 }
 
 void FormMain::displayClicked() {
-    if (!st_.AutoScrollOn)
+    if (!st_.Scroll.AutoScrollOn)
         return;
     Timer1->stop();
     scroller_->StopAutoScroll();

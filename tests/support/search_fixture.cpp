@@ -40,10 +40,10 @@ QByteArray SearchFixture::nextPath(const QByteArray &bytes) {
 }
 
 void SearchFixture::install(std::unique_ptr<ViewedFile> file, int64_t length) {
-    st.FileNumber = std::move(file);
-    st.ReadOffset = 1;
+    st.View.FileNumber = std::move(file);
+    st.View.ReadOffset = 1;
     st.Search.SearchFound = false;
-    st.LastRenderOffset = 0;
+    st.Render.LastRenderOffset = 0;
     int count = ViewState::PageBytes;
     renderer.ReadAndShow(count);
     const int pages = static_cast<int>(length / ViewState::PageBytes);
@@ -52,28 +52,28 @@ void SearchFixture::install(std::unique_ptr<ViewedFile> file, int64_t length) {
 }
 
 void SearchFixture::open(const QByteArray &bytes) {
-    st.OpenFileName = nextPath(bytes);
-    install(PosixFileSystem().openReadOnly(st.OpenFileName), bytes.size());
+    st.View.OpenFileName = nextPath(bytes);
+    install(PosixFileSystem().openReadOnly(st.View.OpenFileName), bytes.size());
 }
 
 FailingFile *SearchFixture::openFailing(const QByteArray &bytes) {
-    st.OpenFileName = nextPath(bytes);
-    auto file = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(st.OpenFileName));
+    st.View.OpenFileName = nextPath(bytes);
+    auto file = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(st.View.OpenFileName));
     FailingFile *raw = file.get();
     install(std::move(file), bytes.size());
     return raw;
 }
 
 ProbeFile *SearchFixture::openProbe(const QByteArray &bytes) {
-    st.OpenFileName = nextPath(bytes);
-    auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(st.OpenFileName));
+    st.View.OpenFileName = nextPath(bytes);
+    auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(st.View.OpenFileName));
     ProbeFile *raw = file.get();
     install(std::move(file), bytes.size());
     return raw;
 }
 
 ProbeFile *SearchFixture::openProbePath(const QByteArray &path) {
-    st.OpenFileName = path;
+    st.View.OpenFileName = path;
     auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(path));
     ProbeFile *raw = file.get();
     const int64_t length = raw->length();
