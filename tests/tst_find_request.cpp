@@ -25,7 +25,7 @@ struct Request {
     }
 
     SearchFixture f;
-    FindRequest request{f.st, f.engine, f.messages, f.ui};
+    FindRequest request{f.st.Search, f.engine, f.messages, f.ui};
     int closes = 0;
 };
 } // namespace

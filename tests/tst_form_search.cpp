@@ -20,7 +20,7 @@ struct Dialog {
     Dialog() {
         f.open(sampleFile());
         f.ui.findNextEnabled = true;
-        form = std::make_unique<FormSearch>(f.st, f.engine, f.messages, f.ui);
+        form = std::make_unique<FormSearch>(f.st.Search, f.engine, f.messages, f.ui);
         form->show();
         text = form->findChild<QLineEdit *>(QStringLiteral("Inp_Search_Text"));
         begin = form->findChild<QPushButton *>(QStringLiteral("Search_Button_OK"));
@@ -120,7 +120,7 @@ void TestFormSearch::freshDialogResetsSearch() {
     f.st.Search.SearchFound = true;
     f.st.Search.SearchCompareMode = CompareMode::Exact;
     f.ui.findNextEnabled = true;
-    FormSearch form(f.st, f.engine, f.messages, f.ui);
+    FormSearch form(f.st.Search, f.engine, f.messages, f.ui);
     QCOMPARE(f.st.Search.SearchPos, qint64(0));
     QVERIFY(!f.st.Search.SearchFound);
     QCOMPARE(f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
@@ -257,7 +257,7 @@ void TestFormSearch::cancelAfterHitEndsFindNextAndRed() {
     d.search(QStringLiteral("Hello"));
     QVERIFY(d.f.ui.findNextEnabled);
 
-    FormSearch again(d.f.st, d.f.engine, d.f.messages, d.f.ui);
+    FormSearch again(d.f.st.Search, d.f.engine, d.f.messages, d.f.ui);
     again.show();
     again.findChild<QPushButton *>(QStringLiteral("Search_Button_Cancel"))->click();
     d.f.engine.FindNext();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_identity.h"
+#include "app/search_state.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,22 +10,6 @@
 #include <memory>
 
 class ViewedFile;
-
-/// How a search compares letters.
-enum class CompareMode {
-    Exact,      ///< every byte as it is
-    IgnoreCase, ///< the letters A-Z and a-z match either case
-};
-
-/// The search: what is looked for and where the last hit is. A value, saved
-/// and given back whole when a search is cancelled.
-struct SearchState {
-    QByteArray SearchText;
-    CompareMode SearchCompareMode = CompareMode::Exact;
-    int64_t SearchPos = 0; ///< 1-based start of the block of the last hit; 0: no search to continue
-    int SearchIndex = 0;   ///< 1-based place of the hit in that block
-    bool SearchFound = false;
-};
 
 /// The open file and the position of the display: changed by the viewer (which
 /// file is open), the scroller and the search (where the display stands) and

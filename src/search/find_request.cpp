@@ -2,14 +2,14 @@
 
 #include "app/menu_ui.h"
 #include "app/message_service.h"
+#include "app/search_state.h"
 #include "app/text_trim.h"
-#include "app/view_state.h"
 #include "search/hex_codec.h"
 #include "search/search_engine.h"
 
-FindRequest::FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages,
+FindRequest::FindRequest(SearchState &search, SearchEngine &engine, MessageService &messages,
                          MenuUi &menus)
-    : st_(state)
+    : search_(search)
     , engine_(engine)
     , messages_(messages)
     , menus_(menus) {}
@@ -27,8 +27,8 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     if (engine_.searching())
         return Outcome::KeepOpen;
     // What a cancelled search gives back: the search before this one.
-    const SearchState previous = st_.Search;
-    st_.Search.SearchPos = 0;
+    const SearchState previous = search_;
+    search_.SearchPos = 0;
     menus_.setFindNextEnabled(false);
 
     const QString text = withoutTrailingBlanks(typed);
@@ -37,17 +37,17 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         return Outcome::KeepOpen;
     }
     // The search looks for the text's UTF-8 bytes, the encoding of text files here.
-    st_.Search.SearchText = text.toUtf8();
+    search_.SearchText = text.toUtf8();
     engine_.setSearchCaption(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
 
     if (mode == Mode::Hex) {
-        std::optional<QByteArray> bytes = parseHexBytes(st_.Search.SearchText);
+        std::optional<QByteArray> bytes = parseHexBytes(search_.SearchText);
         if (!bytes) {
             showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
                         QStringLiteral("Error!"));
             return Outcome::KeepOpen;
         }
-        st_.Search.SearchText = std::move(*bytes);
+        search_.SearchText = std::move(*bytes);
     }
 
     engine_.SearchFile(SearchEngine::Direction::Forward, previous);
@@ -55,7 +55,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         menus_.setFindNextEnabled(previous.SearchPos != 0);
         return Outcome::Cancelled;
     }
-    if (!st_.Search.SearchFound) {
+    if (!search_.SearchFound) {
         showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                     QStringLiteral("Warning!"));
         return Outcome::NotFound;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-struct ViewState;
+struct SearchState;
 class MessageService;
 class SearchEngine;
 class MenuUi;
@@ -22,7 +22,7 @@ public:
         Cancelled, ///< the search was stopped while it ran: the previous search goes on as before
     };
 
-    FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages, MenuUi &menus);
+    FindRequest(SearchState &search, SearchEngine &engine, MessageService &messages, MenuUi &menus);
 
     /// Trailing blanks of typed are ignored; SearchText becomes the UTF-8 bytes
     /// of the rest, or in hex mode the bytes its digits stand for. On a hit,
@@ -34,7 +34,7 @@ public:
     void cancelSearch();
 
 private:
-    ViewState &st_;
+    SearchState &search_;
     SearchEngine &engine_;
     MessageService &messages_;
     MenuUi &menus_;

@@ -1,7 +1,7 @@
 #include "search/form_search.h"
 
 #include "app/menu_ui.h"
-#include "app/view_state.h"
+#include "app/search_state.h"
 #include "dialogs/dialog_controls.h"
 #include "dialogs/draw3d_painter.h"
 
@@ -12,20 +12,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages,
+FormSearch::FormSearch(SearchState &search, SearchEngine &engine, MessageService &messages,
                        MenuUi &menus, QWidget *parent)
     : InsetDialog(QStringLiteral("FormSearch"), QStringLiteral("Nibbler Find"), 6072, 1656, parent)
-    , st_(state)
+    , search_(search)
     , menus_(menus)
-    , request_(state, engine, messages, menus) {
+    , request_(search, engine, messages, menus) {
     createControls();
 
     // The state of a fresh dialog: a new search from the file's first byte.
-    st_.Search.SearchPos = 0;
-    st_.Search.SearchFound = false;
+    search_.SearchPos = 0;
+    search_.SearchFound = false;
     Check_Case->setEnabled(true);
     Check_Case->setChecked(true);
-    st_.Search.SearchCompareMode = CompareMode::IgnoreCase;
+    search_.SearchCompareMode = CompareMode::IgnoreCase;
     Option_Char->setChecked(true);
     menus_.setFindNextEnabled(false);
 
@@ -91,7 +91,7 @@ void FormSearch::focusTextIfEmpty() {
 
 void FormSearch::caseToggled(bool ticked) {
     focusTextIfEmpty();
-    st_.Search.SearchCompareMode = ticked ? CompareMode::IgnoreCase : CompareMode::Exact;
+    search_.SearchCompareMode = ticked ? CompareMode::IgnoreCase : CompareMode::Exact;
 }
 
 void FormSearch::charSelected(bool selected) {
@@ -136,7 +136,7 @@ void FormSearch::cancelClicked() {
         request_.cancelSearch();
         return;
     }
-    st_.Search.SearchPos = 0;
-    st_.Search.SearchFound = false;
+    search_.SearchPos = 0;
+    search_.SearchFound = false;
     reject();
 }

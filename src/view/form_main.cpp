@@ -670,7 +670,7 @@ void FormMain::menuGoTo() {
 }
 
 void FormMain::findFirst() {
-    FormSearch dialog(st_, *search_, messages_, *this, this);
+    FormSearch dialog(st_.Search, *search_, messages_, *this, this);
     dialog.exec();
 }
 

@@ -22,7 +22,7 @@ ProgramWindows::~ProgramWindows() = default;
 QWidget *ProgramWindows::make(ProgramWindow which) {
     switch (which) {
     case ProgramWindow::Find:
-        owned = std::make_unique<FormSearch>(rig.st, engine, rig.messages, rig.ui);
+        owned = std::make_unique<FormSearch>(rig.st.Search, engine, rig.messages, rig.ui);
         break;
     case ProgramWindow::GoTo:
         owned = std::make_unique<FormGoTo>(rig.scroller);
