@@ -74,7 +74,7 @@ FormLogo *NibblerApp::splash() const {
 }
 
 void NibblerApp::start() {
-    splash_ = new FormLogo(*state_);
+    splash_ = new FormLogo(state_->StartUp);
     state_->StartUp.DeferMainInit = true;
     connect(main_.get(), &FormMain::exitRequested, this, [] { QCoreApplication::quit(); });
     state_->Settings.IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;

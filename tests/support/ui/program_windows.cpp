@@ -43,7 +43,7 @@ QWidget *ProgramWindows::make(ProgramWindow which) {
         owned = std::make_unique<FormAbout>(SystemFacts{6, 1, true, true, 123456789});
         break;
     case ProgramWindow::Splash:
-        owned = std::make_unique<FormLogo>(rig.st);
+        owned = std::make_unique<FormLogo>(rig.st.StartUp);
         break;
     case ProgramWindow::Main:
         app = std::make_unique<NibblerApp>(std::make_unique<RecordingMessages>(),
