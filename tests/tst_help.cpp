@@ -113,9 +113,11 @@ void TestHelp::labels_data() {
                    "Page Down one page, Ctrl+Home and Ctrl+End to the first and the last page.  "
                    "Turning the mouse wheel over the display moves it three lines for each "
                    "notch.");
-    QTest::newRow("Ctrl+C") << 21 << false
-                            << QString("Ctrl+C copies the lines on the display to the clipboard "
-                                       "as text.");
+    QTest::newRow("Ctrl+C and the desktop's keys")
+        << 21 << false
+        << QString("Ctrl+C copies the lines on the display to the clipboard as text.  Ctrl+O, "
+                   "Ctrl+W, Ctrl+P and Ctrl+Q open, close, print and exit, Ctrl+F finds and F1 "
+                   "shows this page.  A file dropped on the window is opened.");
     QTest::newRow("Command line")
         << 22 << false
         << QString("nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with "
@@ -173,7 +175,7 @@ void TestHelp::windowAndCloseButton() {
     QVERIFY(!help.windowIcon().isNull());
     QVERIFY(!help.isModal());
     QVERIFY(help.windowFlags() & Qt::WindowMinMaxButtonsHint);
-    QCOMPARE(help.size(), QSize(tw(9348), tw(10170)));
+    QCOMPARE(help.size(), QSize(tw(9348), tw(10590)));
     QPushButton *close = help.closeButton();
     QCOMPARE(close->text(), QStringLiteral("Close"));
     QCOMPARE(close->geometry(), twRect(8325, 75, 825, 270));

@@ -56,6 +56,7 @@ private slots:
     void aMovementAfterTheFileShrankShowsItsNewLastPage_data();
     void aMovementAfterTheFileShrankShowsItsNewLastPage();
     void anEmptiedFileThatGrowsAgainIsFollowed();
+    void goToPastAShrunkEndLeavesNoGoneBytes();
 
 private:
     /// Opens a file of length bytes that counts for its first MiB, a hole after.
@@ -425,6 +426,19 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
         QCOMPARE(copied->count('\n'), lines);
         QCOMPARE(copied->left(6), shown.front().left(6));
     }
+}
+
+void TestNavigation::goToPastAShrunkEndLeavesNoGoneBytes() {
+    open(64 * 1024);
+    rig_->scroller.goToOffset(0x8000);
+    QVERIFY(::truncate(rig_->st.OpenFileName.constData(), 16384) == 0);
+    QCOMPARE(rig_->scroller.goToText(QStringLiteral("9000")), Scroller::GoToOutcome::Invalid);
+    QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
+                    QStringLiteral("Error!"));
+    const QList<QByteArray> shown = rig_->surface.shownLines();
+    QCOMPARE(shown.size(), 16);
+    QCOMPARE(shown.front().left(6), QByteArray("003F00"));
+    QCOMPARE(rig_->ui.label5, QStringLiteral("16,384 bytes"));
 }
 
 void TestNavigation::anEmptiedFileThatGrowsAgainIsFollowed() {

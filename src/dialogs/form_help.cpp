@@ -16,7 +16,7 @@ enum class Kind { Heading, Item, Text };
 
 /// The window's designed size, which is also the size of its page.
 constexpr double PageWidth = 9348;
-constexpr double PageHeight = 10170;
+constexpr double PageHeight = 10590;
 
 struct HelpLabel {
     Kind kind;
@@ -78,9 +78,11 @@ const HelpLabel Page[] = {
      "The Up and Down arrow keys move the display one line at a time, Page Up and Page Down one "
      "page, Ctrl+Home and Ctrl+End to the first and the last page.  Turning the mouse wheel "
      "over the display moves it three lines for each notch."},
-    {Kind::Text, 885, 8865, 8070, 240,
-     "Ctrl+C copies the lines on the display to the clipboard as text."},
-    {Kind::Text, 885, 9150, 8070, 870,
+    {Kind::Text, 885, 8865, 8070, 660,
+     "Ctrl+C copies the lines on the display to the clipboard as text.  Ctrl+O, Ctrl+W, Ctrl+P "
+     "and Ctrl+Q open, close, print and exit, Ctrl+F finds and F1 shows this page.  A file "
+     "dropped on the window is opened."},
+    {Kind::Text, 885, 9570, 8070, 870,
      "nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with the line of "
      "OFFSET at the top of the display, OFFSET written as for Go to offset.  A -- ends the "
      "options, so that a file whose name starts with - can be opened.  nibbler --help lists the "

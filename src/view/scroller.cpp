@@ -397,6 +397,9 @@ Scroller::GoToOutcome Scroller::goToText(const QString &text) {
     if (!offset) {
         showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
                     QStringLiteral("Error!"));
+        // An offset past a file that shrank under the page on view: the
+        // page's bytes that are gone do not stay behind the dialog.
+        showShrunkFile(*length);
         return GoToOutcome::Invalid;
     }
     goToOffset(*offset);

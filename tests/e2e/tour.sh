@@ -189,9 +189,13 @@ check_file_menu() {
     wait_gone "$menu" "the File menu after Escape"
 }
 
-# display_shot OUT.png: a fresh picture of the display alone.
+# display_shot OUT.png: a fresh picture of the display alone, where the main
+# window is now (the window manager may move it once it knows its frame).
 display_shot() {
     screen
+    if [[ -n "${BOX_IN_X:-}" ]] && e2e_window_place "$WID"; then
+        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + BOX_IN_X))+$((WIN_Y + BOX_IN_Y))"
+    fi
     crop "$DISPLAY_BOX" "$1"
 }
 
@@ -518,7 +522,10 @@ wait_red_top() {
         if ((red > 100 && rest == 0)) && { [[ -z "${3:-}" ]] || ! same "$1" "$3"; }; then
             return 0
         fi
-        ((SECONDS < deadline)) || e2e_fail "$2: no red hit line at the display's top (red pixels: top row $red, below $rest)"
+        ((SECONDS < deadline)) || {
+            cp -- "$SHOT" "$E2E_ART/tour-no-red-top.png" 2>/dev/null
+            e2e_fail "$2: no red hit line at the display's top (red pixels: top row $red, below $rest; tour-no-red-top.png)"
+        }
         sleep 0.3
     done
 }
