@@ -431,7 +431,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
 void TestNavigation::goToPastAShrunkEndLeavesNoGoneBytes() {
     open(64 * 1024);
     rig_->scroller.goToOffset(0x8000);
-    QVERIFY(::truncate(rig_->st.OpenFileName.constData(), 16384) == 0);
+    QVERIFY(::truncate(rig_->st.View.OpenFileName.constData(), 16384) == 0);
     QCOMPARE(rig_->scroller.goToText(QStringLiteral("9000")), Scroller::GoToOutcome::Invalid);
     QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
                     QStringLiteral("Error!"));
