@@ -30,29 +30,29 @@ QString canonicalOrClean(const QString &path) {
 
 } // namespace
 
-void ReadOption(ViewState &state) {
-    state.Settings.IniValue = readProfileString(state.Settings.IniFilePath, appSection(),
-                                                state.Settings.IniKeyName, IniValueChars);
-    state.Settings.IniValueFound = !state.Settings.IniValue.isEmpty();
+void ReadOption(SettingsAccess &settings) {
+    settings.IniValue =
+        readProfileString(settings.IniFilePath, appSection(), settings.IniKeyName, IniValueChars);
+    settings.IniValueFound = !settings.IniValue.isEmpty();
 }
 
 bool isYes(const QString &value) {
     return !value.isEmpty() && value.front().toUpper() == QLatin1Char('Y');
 }
 
-bool readYesOption(ViewState &state, const QString &key) {
-    state.Settings.IniKeyName = key;
-    ReadOption(state);
-    return state.Settings.IniValueFound && isYes(state.Settings.IniValue);
+bool readYesOption(SettingsAccess &settings, const QString &key) {
+    settings.IniKeyName = key;
+    ReadOption(settings);
+    return settings.IniValueFound && isYes(settings.IniValue);
 }
 
-bool WriteOption(const ViewState &state, const QString &key, bool yes) {
-    if (state.Settings.IniFilePath.isEmpty())
+bool WriteOption(const SettingsAccess &settings, const QString &key, bool yes) {
+    if (settings.IniFilePath.isEmpty())
         return false;
-    const QString folder = QFileInfo(state.Settings.IniFilePath).absolutePath();
+    const QString folder = QFileInfo(settings.IniFilePath).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    return writeProfileString(state.Settings.IniFilePath, appSection(), key,
+    return writeProfileString(settings.IniFilePath, appSection(), key,
                               yes ? QStringLiteral("YES") : QStringLiteral("NO"));
 }
 

@@ -5,8 +5,8 @@
 
 StartUpOptions ReadStartUpOptions(ViewState &state) {
     StartUpOptions options;
-    options.fileOpen = readYesOption(state, QString::fromLatin1(OptionFileOpen));
-    options.minimized = readYesOption(state, QString::fromLatin1(OptionMinimized));
+    options.fileOpen = readYesOption(state.Settings, QString::fromLatin1(OptionFileOpen));
+    options.minimized = readYesOption(state.Settings, QString::fromLatin1(OptionMinimized));
     if (options.minimized)
         state.StartUp.StartMinimized = true;
     return options;

@@ -430,8 +430,9 @@ void FormMain::createActions() {
     // the running program is otherwise unchanged.
     const auto option = [this](QAction *toggle, const char *key) {
         toggle->setCheckable(true);
-        connect(toggle, &QAction::triggered, this,
-                [this, key](bool checked) { WriteOption(st_, QString::fromLatin1(key), checked); });
+        connect(toggle, &QAction::triggered, this, [this, key](bool checked) {
+            WriteOption(st_.Settings, QString::fromLatin1(key), checked);
+        });
     };
     option(Menu_Minimized, OptionMinimized);
     option(Menu_FileOpen, OptionFileOpen);
