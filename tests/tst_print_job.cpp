@@ -19,7 +19,7 @@
 #include <utime.h>
 
 namespace {
-const QString Indent = QStringLiteral("        ");
+constexpr QLatin1StringView Indent("        ");
 
 /// A job on a real file, printing to a recorder.
 struct Rig : DisplayRig {

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor LogoBlue(0x1E, 0x3A, 0x5F);
+constexpr QColor LogoBlue(0x1E, 0x3A, 0x5F);
 
 /// A picture of the splash: a control of its own, so that it gets its bevel.
 class Picture final : public QWidget {

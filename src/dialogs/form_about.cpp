@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString No3D = QStringLiteral("NO3D");
+constexpr QLatin1StringView No3D("NO3D");
 
 constexpr double FormWidth = 6852;
 // The system panel sits 180 twips below the name panel, as the name panel sits

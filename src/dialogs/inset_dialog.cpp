@@ -6,12 +6,15 @@
 #include <QPainter>
 
 InsetDialog::InsetDialog(const QString &objectName, const QString &title, int widthTwips,
-                         int heightTwips, QWidget *parent)
+                         int heightTwips, QWidget *parent, TitleBar titleBar)
     : QDialog(parent) {
     setObjectName(objectName);
     setWindowTitle(title);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
+    if (titleBar == TitleBar::CloseButton)
+        flags |= Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
     setModal(true);
     setFixedSize(tw(widthTwips), tw(heightTwips));
     useDesignedFont(this);

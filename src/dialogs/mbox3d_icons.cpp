@@ -10,7 +10,8 @@
 
 namespace {
 
-const QColor LightGrey = QColor::fromRgb(Colour::LightGrey);
+constexpr QColor LightGrey(qRed(Colour::LightGrey), qGreen(Colour::LightGrey),
+                           qBlue(Colour::LightGrey));
 
 QImage blank(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

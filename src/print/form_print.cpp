@@ -1,7 +1,6 @@
 #include "print/form_print.h"
 
 #include "app/form_metrics.h"
-#include "dialogs/draw3d_painter.h"
 #include "print/printer_sink.h"
 
 #include <QCloseEvent>
@@ -10,14 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 namespace {
-const char *const TagProperty = "tag";
-const QString No3D = QStringLiteral("NO3D");
+constexpr const char *TagProperty = "tag";
+constexpr QLatin1StringView No3D("NO3D");
 
 constexpr int DialogWidth = 3792;
 constexpr int DialogHeight = 2652;
@@ -46,8 +44,8 @@ FormPrint::FormPrint(ViewState &state, Renderer &renderer, MessageService &messa
 
 FormPrint::FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
                      PrintSinkFactory openSink, PrintClock *clock, QWidget *parent)
-    : QDialog(parent)
-    , st_(state)
+    : InsetDialog(QStringLiteral("FormPrint"), QStringLiteral("Nibbler Print"), DialogWidth,
+                  DialogHeight, parent, TitleBar::NoButton)
     , check_(state, messages, range_) {
     if (!clock) {
         ownClock_ = std::make_unique<SystemPrintClock>();
@@ -63,13 +61,6 @@ FormPrint::FormPrint(ViewState &state, Renderer &renderer, MessageService &messa
 FormPrint::~FormPrint() = default;
 
 void FormPrint::createControls() {
-    setObjectName(QStringLiteral("FormPrint"));
-    setWindowTitle(QStringLiteral("Nibbler Print"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(tw(DialogWidth), tw(DialogHeight));
-    useDesignedFont(this);
-    useDialogBackground(this);
-
     Frame1 = new QGroupBox(QStringLiteral("Print Options"), this);
     Opt_Page = new QRadioButton(QStringLiteral("Current page"), this);
     Opt_File = new QRadioButton(QStringLiteral("Whole file"), this);
@@ -84,7 +75,14 @@ void FormPrint::createControls() {
     Label4 = new QLabel(this);
     Print_Canx = new QPushButton(QStringLiteral("Cancel"), this);
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    placeControls();
+    nameControlsForReaders();
+    styleControls();
+    connectControls();
+}
 
+void FormPrint::placeControls() {
     struct Placement {
         QWidget *widget;
         const char *name;
@@ -110,13 +108,14 @@ void FormPrint::createControls() {
         p.widget->setGeometry(twRect(p.left, p.top, p.width, p.height));
         setTag(p.widget, QString());
     }
-    Timer1->setObjectName(QStringLiteral("Timer1"));
     Frame1->lower(); // behind the three option buttons
     for (QWidget *w : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Label1),
                        static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3),
                        static_cast<QWidget *>(Label4), static_cast<QWidget *>(Print_Canx)})
         setTag(w, No3D);
+}
 
+void FormPrint::nameControlsForReaders() {
     Frame1->setAccessibleName(QStringLiteral("Print Options"));
     Opt_Page->setAccessibleName(QStringLiteral("Current page"));
     Opt_File->setAccessibleName(QStringLiteral("Whole file"));
@@ -130,7 +129,9 @@ void FormPrint::createControls() {
     Label3->setAccessibleName(QStringLiteral("Printing file... Stand by"));
     Label4->setAccessibleName(QStringLiteral("Percentage printed"));
     Print_Canx->setAccessibleName(QStringLiteral("Cancel printing"));
+}
 
+void FormPrint::styleControls() {
     for (QLabel *label : {Label3, Label4}) {
         QFont font = label->font();
         font.setPointSize(12);
@@ -151,7 +152,9 @@ void FormPrint::createControls() {
     Print_Canx->setAutoDefault(false);
     // A click on Cancel closes the dialog without checking the box it leaves.
     Button_Cancel->setFocusPolicy(Qt::TabFocus);
+}
 
+void FormPrint::connectControls() {
     setTabOrder(Opt_File, Opt_Range);
     setTabOrder(Opt_Range, StartOffset);
     setTabOrder(StartOffset, EndOffset);
@@ -276,22 +279,14 @@ void FormPrint::closeEvent(QCloseEvent *event) {
 }
 
 void FormPrint::resizeEvent(QResizeEvent *event) {
-    QDialog::resizeEvent(event);
+    InsetDialog::resizeEvent(event);
     update(); // paintEvent draws the bevels and gives the text boxes white again
     setWhiteBackground(StartOffset);
     setWhiteBackground(EndOffset);
-    centreOnScreen(this);
-}
-
-void FormPrint::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    centreOnScreen(this);
 }
 
 void FormPrint::paintEvent(QPaintEvent *event) {
-    QDialog::paintEvent(event);
-    QPainter painter(this);
-    paintDraw3D(this, painter, Bevel::Inset, 1);
+    InsetDialog::paintEvent(event);
     // The bevel gives the controls a grey background; the text boxes stay white.
     for (QLineEdit *box : {StartOffset, EndOffset})
         if (box->palette().color(QPalette::Base) != QColor(Qt::white))

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "dialogs/inset_dialog.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
 #include "print/print_range.h"
 #include "print/print_range_check.h"
 #include "print/print_status_panel.h"
-
-#include <QDialog>
 
 #include <memory>
 
@@ -23,7 +22,7 @@ class QTimer;
 /// The print dialog: the current page, the whole file or a typed range of
 /// offsets; checks the choice, runs the print job and closes. While the job
 /// runs the dialog is its status panel, with a percentage and a cancel button.
-class FormPrint final : public QDialog, private PrintStatusPanel {
+class FormPrint final : public InsetDialog, private PrintStatusPanel {
     Q_OBJECT
 public:
     /// Prints on the system's default printer, dated by the system clock.
@@ -47,7 +46,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -55,6 +53,10 @@ private:
     FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
               PrintSinkFactory openSink, PrintClock *clock, QWidget *parent);
     void createControls();
+    void placeControls();
+    void nameControlsForReaders();
+    void styleControls();
+    void connectControls();
     void loadForm();
     void Opt_PageClick();
     void Opt_FileClick();
@@ -72,7 +74,6 @@ private:
     void stopProgressTimer() override;
     void processPendingEvents() override;
 
-    ViewState &st_;
     PrintRangeState range_;
     PrintRangeCheck check_;
     std::unique_ptr<SystemPrintClock> ownClock_;

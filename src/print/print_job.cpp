@@ -1,5 +1,6 @@
 #include "print/print_job.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
@@ -25,11 +26,19 @@ QString cancelledText() {
     return QStringLiteral("Cancelled by User");
 }
 
+/// Whether two lines of count bytes hold the same bytes.
+bool sameBytes(const char *a, const char *b, int count) {
+    return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
+}
+
+constexpr char ZeroLine[16] = {};
+} // namespace
+
 /// The open file as the job sees it: its length is asked once per pass
 /// through the window's events, not for every line, as a length query costs
 /// more than producing a line; a read past a new, shorter end is short all
 /// the same. Reads and holes go straight through.
-class PacedLengthFile final : public ViewedFile {
+class PrintJob::PacedLengthFile final : public ViewedFile {
 public:
     explicit PacedLengthFile(ViewedFile &inner)
         : inner_(inner) {}
@@ -51,42 +60,6 @@ private:
     ViewedFile &inner_;
     int64_t length_ = -1;
 };
-
-/// Puts a PacedLengthFile in the place of the open file while it lives; the
-/// open file is given back on every way out.
-class PacedLengthDuringJob {
-public:
-    explicit PacedLengthDuringJob(ViewState &state)
-        : st_(state)
-        , original_(std::move(state.View.FileNumber)) {
-        if (!original_)
-            return;
-        auto paced = std::make_unique<PacedLengthFile>(*original_);
-        file_ = paced.get();
-        st_.View.FileNumber = std::move(paced);
-    }
-    ~PacedLengthDuringJob() { st_.View.FileNumber = std::move(original_); }
-    PacedLengthDuringJob(const PacedLengthDuringJob &) = delete;
-    PacedLengthDuringJob &operator=(const PacedLengthDuringJob &) = delete;
-
-    void expire() {
-        if (file_)
-            file_->expire();
-    }
-
-private:
-    ViewState &st_;
-    std::unique_ptr<ViewedFile> original_;
-    PacedLengthFile *file_ = nullptr;
-};
-
-/// Whether two lines of count bytes hold the same bytes.
-bool sameBytes(const char *a, const char *b, int count) {
-    return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
-}
-
-constexpr char ZeroLine[16] = {};
-} // namespace
 
 PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &messages,
                    PrintStatusPanel &panel, PrintClock &clock, const PrintRangeState &range,
@@ -116,7 +89,24 @@ void PrintJob::Timer1Tick() {
         panel_.setPercentText(progressText());
 }
 
+PrintJob::~PrintJob() = default;
+
 void PrintJob::PrintRange() {
+    startJob();
+    TakenView view;
+    const std::optional<QString> failure = run(view);
+    panel_.stopProgressTimer();
+    running_ = false;
+    file_.reset();
+    giveViewBack(view, failure.has_value());
+    report(failure);
+    sink_.reset();
+    headerName_.clear();
+    headerPath_.clear();
+    pageText_.clear();
+}
+
+void PrintJob::startJob() {
     Cancelled = false;
     LinesPerPage = BodyLinesPerPage;
     PageNo = 1;
@@ -131,116 +121,117 @@ void PrintJob::PrintRange() {
     aheadLength_ = 0;
     running_ = true;
     panel_.showStatusPanel();
+}
 
-    bool tookView = false;
-    // The main window's page is neither drawn nor repainted while the job
-    // moves ReadOffset through the file.
-    std::optional<IgnoreScrollChanges> movingView;
-    bool unreadable = false;
-    int64_t savedOffset = 0;
-    QString errText;
-    bool failed = false;
+void PrintJob::openJobSink() {
+    sink_ = openSink_();
+    // A sink that waits for its printer lets the window's events through
+    // meanwhile, as the line loop does, and learns of a cancel there.
+    sink_->setWaitHook([this] {
+        panel_.processPendingEvents();
+        return Cancelled;
+    });
+    sink_->setFontName(QStringLiteral("Courier"));
+    sink_->setFontBold(false);
+    sink_->setFontSize(12);
+    indent_ = sink_->textWidth(QStringLiteral("        "));
+}
+
+std::optional<QString> PrintJob::run(TakenView &view) {
     try {
-        sink_ = openSink_();
-        // A sink that waits for its printer lets the window's events through
-        // meanwhile, as the line loop does, and learns of a cancel there.
-        sink_->setWaitHook([this] {
-            panel_.processPendingEvents();
-            return Cancelled;
-        });
-        sink_->setFontName(QStringLiteral("Courier"));
-        sink_->setFontBold(false);
-        sink_->setFontSize(12);
-        indent_ = sink_->textWidth(QStringLiteral("        "));
-
-        savedOffset = st_.View.ReadOffset;
-        tookView = true;
+        openJobSink();
+        view.offset = st_.View.ReadOffset;
+        view.taken = true;
         st_.View.ReadOffset = range_.StartPos;
-        movingView.emplace(st_);
+        view.moving.emplace(st_);
         panel_.startProgressTimer(ProgressIntervalMs);
-
-        std::optional<PacedLengthDuringJob> pacedLength(std::in_place, st_);
-        // The events are let through before the first line and then at every
-        // EventInterval: often enough for the window to repaint and for Cancel
-        // to be seen at once, and cheap on a line that takes nanoseconds.
-        bool passed = false;
-        std::chrono::nanoseconds lastPass{0};
-        do {
-            const std::chrono::nanoseconds now = clock_.now();
-            if (!passed || now - lastPass >= EventInterval) {
-                panel_.processPendingEvents();
-                pacedLength->expire();
-                passed = true;
-                lastPass = now;
-            }
-            if (Cancelled)
-                break;
-            // The renderer has told why it could not read: the job ends there,
-            // rather than with a box for every line of a bad stretch.
-            if (printNextLines() == Step::Unreadable) {
-                unreadable = true;
-                break;
-            }
-        } while (!pastRange_);
-        pacedLength.reset();
-
-        if (Cancelled || unreadable) {
-            try {
-                sink_->abortDoc();
-            } catch (const PrintError &) {
-            }
-            if (Cancelled) {
-                errText = cancelledText();
-                failed = true;
-            }
-        } else {
-            if (runStart_ >= 0) // the run reaches the end of the range
-                closeRun(range_.EndPos - 1);
-            panel_.stopProgressTimer();
-            panel_.setPercentText(QStringLiteral("100%"));
-            sink_->endDoc();
-        }
+        if (st_.View.FileNumber)
+            file_ = std::make_unique<PacedLengthFile>(*st_.View.FileNumber);
+        return endDocument(printLines());
     } catch (const PrintError &e) {
         // A cancel seen while the sink waited for its printer ends it too.
-        errText = Cancelled ? cancelledText() : e.text();
-        failed = true;
+        return Cancelled ? cancelledText() : e.text();
     } catch (const std::system_error &e) {
-        errText = ErrorText(e.code().value());
-        failed = true;
+        return ErrorText(e.code().value());
     } catch (const std::exception &e) {
-        errText = QString::fromLocal8Bit(e.what());
-        failed = true;
+        return QString::fromLocal8Bit(e.what());
     }
-    panel_.stopProgressTimer();
-    running_ = false;
+}
 
+PrintJob::Step PrintJob::printLines() {
+    // The events are let through before the first line and then at every
+    // EventInterval: often enough for the window to repaint and for Cancel
+    // to be seen at once, and cheap on a line that takes nanoseconds.
+    bool passed = false;
+    std::chrono::nanoseconds lastPass{0};
+    do {
+        const std::chrono::nanoseconds now = clock_.now();
+        if (!passed || now - lastPass >= EventInterval) {
+            panel_.processPendingEvents();
+            if (file_)
+                file_->expire();
+            passed = true;
+            lastPass = now;
+        }
+        if (Cancelled)
+            break;
+        // The renderer has told why it could not read: the job ends there,
+        // rather than with a box for every line of a bad stretch.
+        if (printNextLines() == Step::Unreadable)
+            return Step::Unreadable;
+    } while (!pastRange_);
+    return Step::Done;
+}
+
+std::optional<QString> PrintJob::endDocument(Step lines) {
+    if (Cancelled || lines == Step::Unreadable) {
+        try {
+            sink_->abortDoc();
+        } catch (const PrintError &) {
+        }
+        // An unreadable line was told by the renderer as it happened.
+        if (Cancelled)
+            return cancelledText();
+        return std::nullopt;
+    }
+    if (runStart_ >= 0) // the run reaches the end of the range
+        closeRun(range_.EndPos - 1);
+    panel_.stopProgressTimer();
+    panel_.setPercentText(QStringLiteral("100%"));
+    sink_->endDoc();
+    return std::nullopt;
+}
+
+void PrintJob::giveViewBack(TakenView &view, bool failed) {
     // The view is given back in every outcome; a read failure that ended the
     // job, or one of these two reads, is told once.
     // A failure of the job is told below: the give-back adds no box of its own.
     const Renderer::QuietRepeats quiet(renderer_, failed
                                                       ? Renderer::QuietRepeats::Told::Later
                                                       : Renderer::QuietRepeats::Told::AsItHappened);
-    if (tookView) {
-        st_.View.ReadOffset = savedOffset;
+    if (view.taken) {
+        st_.View.ReadOffset = view.offset;
         int count = ViewState::PageBytes;
         renderer_.formatOnly(count);
     }
-    movingView.reset();
+    view.moving.reset();
     renderer_.RedrawPage();
+}
 
-    if (failed) {
-        reportError(messages_, QStringLiteral("Error while printing..."), errText);
-        if (sink_) {
-            try {
-                sink_->endDoc();
-            } catch (const PrintError &) {
-            }
+void PrintJob::report(const std::optional<QString> &failure) {
+    if (!failure)
+        return;
+    reportPrintFailure(messages_, *failure);
+    if (sink_) {
+        try {
+            sink_->endDoc();
+        } catch (const PrintError &) {
         }
     }
-    sink_.reset();
-    headerName_.clear();
-    headerPath_.clear();
-    pageText_.clear();
+}
+
+int64_t PrintJob::fileLength() const {
+    return file_ ? file_->length() : 0;
 }
 
 PrintJob::Step PrintJob::printNextLines() {
@@ -270,7 +261,7 @@ PrintJob::Step PrintJob::printNextLines() {
         }
     }
     int count = ViewState::LineBytes;
-    const QByteArray &line = renderer_.formatOnly(count);
+    const QByteArray &line = renderer_.formatOnly(count, file_.get());
     if (renderer_.readFailed())
         return Step::Unreadable;
     // The renderer has rendered the line at ReadOffset, or nothing is left
@@ -303,10 +294,9 @@ void PrintJob::readAhead(int64_t pos) {
     aheadLength_ = 0;
     try {
         // Asked first, the length drops what the file no longer holds.
-        const int64_t left = st_.fileLength() - pos;
+        const int64_t left = fileLength() - pos;
         if (left > 0)
-            aheadLength_ = st_.View.FileNumber->readAt(pos, ahead_.data(),
-                                                       std::min<int64_t>(AheadBytes, left));
+            aheadLength_ = file_->readAt(pos, ahead_.data(), std::min<int64_t>(AheadBytes, left));
     } catch (const std::system_error &) {
         // The renderer reads the line again and tells why it cannot.
     }
@@ -315,11 +305,11 @@ void PrintJob::readAhead(int64_t pos) {
 void PrintJob::lookForHole(int64_t pos) {
     zeroUntil_ = pos;
     askHolesAt_ = pos + 1;
-    if (!st_.View.FileNumber)
+    if (!file_)
         return;
-    ViewedFile &file = *st_.View.FileNumber;
+    ViewedFile &file = *file_;
     try {
-        const int64_t length = st_.fileLength();
+        const int64_t length = file.length();
         const int64_t data = file.nextData(pos);
         if (data > pos) {
             zeroUntil_ = std::min(data, length);
@@ -339,7 +329,7 @@ void PrintJob::openRun(int64_t pos) {
     // The line's label width: the file's, as the renderer makes it. Should
     // the length fail, the renderer tells why at its next read.
     try {
-        runDigits_ = offsetDigits(st_.fileLength());
+        runDigits_ = offsetDigits(fileLength());
     } catch (const std::system_error &) {
     }
 }
@@ -424,7 +414,7 @@ void PrintJob::printInfoBlock() {
     printAtColumn9(QStringLiteral("Print range......... ") + range_.StartHex +
                    QStringLiteral(" thru ") + range_.EndHex);
     printAtColumn9(QStringLiteral("File length......... ") +
-                   formatFileLength(st_.fileLength(), locale_) + QStringLiteral(" bytes"));
+                   formatFileLength(fileLength(), locale_) + QStringLiteral(" bytes"));
     printAtColumn9(QStringLiteral("Modification date... ") +
                    formatLongDate(facts.modified.date(), locale_));
     printAtColumn9(QStringLiteral("Modification time... ") +

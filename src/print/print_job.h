@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/view_state.h"
 #include "print/print_range.h"
 
 #include <QByteArray>
@@ -12,8 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
-struct ViewState;
 class Renderer;
 class MessageService;
 class PrintSink;
@@ -44,6 +45,9 @@ public:
     PrintJob(ViewState &state, Renderer &renderer, MessageService &messages,
              PrintStatusPanel &panel, PrintClock &clock, const PrintRangeState &range,
              PrintSinkFactory openSink);
+    ~PrintJob();
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
 
     /// Numbers and dates of the information block; the system's by default.
     void setLocale(const QLocale &locale) { locale_ = locale; }
@@ -66,7 +70,32 @@ public:
     bool Cancelled = false;
 
 private:
+    class PacedLengthFile;
     enum class Step { Done, Unreadable };
+    /// The view the job has taken from the window: where it stood, and the
+    /// page kept from being drawn while the job moves ReadOffset.
+    struct TakenView {
+        bool taken = false;
+        int64_t offset = 0;
+        std::optional<IgnoreScrollChanges> moving;
+    };
+    /// Sets the page, run and hole state of a new job and shows the status panel.
+    void startJob();
+    /// Opens the sink and sets its font.
+    void openJobSink();
+    /// Prints the range; tells why the job failed, if it did.
+    std::optional<QString> run(TakenView &view);
+    /// Prints line after line, letting the window's events through, till the
+    /// range ends, a cancel or a line that cannot be read.
+    Step printLines();
+    /// Ends the document after the lines, or withdraws it.
+    std::optional<QString> endDocument(Step lines);
+    /// Puts ReadOffset back and draws the page again.
+    void giveViewBack(TakenView &view, bool failed);
+    /// Tells of a failure of the job.
+    void report(const std::optional<QString> &failure);
+    /// The length of the file the job reads, as last asked.
+    int64_t fileLength() const;
     /// Prints (or folds) the line at ReadOffset, or the lines of zeros through
     /// a hole that starts there, and moves ReadOffset past them.
     Step printNextLines();
@@ -95,6 +124,8 @@ private:
     QLocale locale_;
 
     std::unique_ptr<PrintSink> sink_;
+    /// The open file as the job reads it, while it runs.
+    std::unique_ptr<PacedLengthFile> file_;
     int indent_ = 0;
     bool running_ = false;
 

@@ -1,5 +1,6 @@
 #include "print/print_range_check.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
@@ -62,10 +63,10 @@ bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
             st_.Hex.HexValid = false;
     }
     if (!st_.Hex.HexValid) {
-        showMessage(messages_,
-                    box == OffsetBox::Start ? QStringLiteral("Starting offset hex value invalid")
-                                            : QStringLiteral("Ending offset hex value invalid"),
-                    StyleExclamation, QStringLiteral("Error!"));
+        if (box == OffsetBox::Start)
+            reportStartingOffsetHexInvalid(messages_);
+        else
+            reportEndingOffsetHexInvalid(messages_);
         return false;
     }
     const QString value = withoutTrailingBlanks(text.toUpper());
@@ -107,7 +108,6 @@ PrintRangeCheck::Outcome PrintRangeCheck::prepare(PrintMode mode, const QString 
     if (range_.StartPos >= 1 && range_.StartPos <= len && range_.StartPos <= range_.EndPos &&
         range_.EndPos <= len)
         return Outcome::Ready;
-    showMessage(messages_, QStringLiteral("Invalid starting and/or ending offset value(s)"),
-                StyleExclamation, QStringLiteral("Error!"));
+    reportInvalidPrintRange(messages_);
     return Outcome::RangeInvalid;
 }

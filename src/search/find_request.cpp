@@ -1,5 +1,6 @@
 #include "search/find_request.h"
 
+#include "app/error_reports.h"
 #include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/search_state.h"
@@ -43,8 +44,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     if (mode == Mode::Hex) {
         std::optional<QByteArray> bytes = parseHexBytes(search_.SearchText);
         if (!bytes) {
-            showMessage(messages_, QStringLiteral("Hex value invalid"), StyleExclamation,
-                        QStringLiteral("Error!"));
+            reportHexValueInvalid(messages_);
             return Outcome::KeepOpen;
         }
         search_.SearchText = std::move(*bytes);
@@ -56,8 +56,7 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         return Outcome::Cancelled;
     }
     if (!search_.SearchFound) {
-        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
-                    QStringLiteral("Warning!"));
+        reportSearchUnsuccessful(messages_);
         return Outcome::NotFound;
     }
     engine_.ShowHit(closeDialog);

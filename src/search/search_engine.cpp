@@ -2,6 +2,7 @@
 
 #include "app/busy_ui.h"
 #include "app/coarse_clock.h"
+#include "app/error_reports.h"
 #include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/thumb_placement.h"
@@ -272,7 +273,7 @@ void SearchEngine::SearchFile(Direction direction, const SearchState &beforeSear
         }
         restoreView();
     } catch (const std::system_error &e) {
-        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        reportFileIoError(messages_, e.code().value());
         st_.Search.SearchPos = 0;
         st_.Search.SearchFound = false;
         forgetBlock();
@@ -510,11 +511,10 @@ void SearchEngine::continueSearch(Direction direction,
     if (cancelled_)
         return;
     if (!st_.Search.SearchFound) {
-        // showMessage gives the one beep that precedes the box.
+        // The report gives the one beep that precedes the box.
         st_.Search.SearchPos = 0;
         menus_.setFindNextEnabled(false);
-        showMessage(messages_, QStringLiteral("Search Unsuccessful"), StyleExclamation,
-                    QStringLiteral("Warning!"));
+        reportSearchUnsuccessful(messages_);
         if (closeFindDialog)
             closeFindDialog();
         return;

@@ -1,5 +1,6 @@
 #include "view/form_main.h"
 
+#include "app/error_reports.h"
 #include "app/form_metrics.h"
 #include "app/form_palette.h"
 #include "app/message_service.h"
@@ -47,7 +48,7 @@
 #include <functional>
 
 namespace {
-const QColor DarkGrey = QColor::fromRgb(Colour::Grey);
+constexpr QColor DarkGrey(qRed(Colour::Grey), qGreen(Colour::Grey), qBlue(Colour::Grey));
 
 /// A designed line of the window background: from (x1, y1) to (x2, y2) in twips.
 struct BackgroundLine {
@@ -558,8 +559,7 @@ void FormMain::openFileCommand() {
     if (pending.offset)
         scroller_->goToOffset(*pending.offset);
     else
-        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
-                    QStringLiteral("Error!"));
+        reportInvalidOffset(messages_);
 }
 
 void FormMain::ExitProgram() {

@@ -1,5 +1,6 @@
 #include "view/page_text.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -30,7 +31,7 @@ std::optional<QByteArray> pageText(ViewState &state, MessageService &messages) {
         }
         return text;
     } catch (const std::system_error &e) {
-        reportError(messages, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        reportFileIoError(messages, e.code().value());
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "view/renderer.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -46,12 +47,16 @@ void Renderer::measureDisplay() {
 void Renderer::ReadAndShow(int &count) {
     if (!st_.fileOpen())
         return;
+    readAndShow(count, st_.View.FileNumber.get());
+}
+
+void Renderer::readAndShow(int &count, ViewedFile *file) {
     // Whether this is a page or a line follows from what the caller asked
     // for, not from how many bytes happen to remain.
     const int asked = count;
     readFailed_ = false;
     try {
-        const int64_t length = st_.fileLength();
+        const int64_t length = file ? file->length() : 0;
         if (length == 0 && asked != ViewState::LineBytes && !st_.Scroll.IgnoreScrollChange) {
             // The file was emptied while shown: its page is an empty display.
             clearDisplay();
@@ -67,7 +72,7 @@ void Renderer::ReadAndShow(int &count) {
             count = static_cast<int>(length - st_.View.ReadOffset + 1);
         st_.View.PageBuffer.resize(count);
         const int64_t got =
-            st_.View.FileNumber->readAt(st_.View.ReadOffset - 1, st_.View.PageBuffer.data(), count);
+            file->readAt(st_.View.ReadOffset - 1, st_.View.PageBuffer.data(), count);
         // The file may have shrunk since its length was asked: show what is left.
         if (got < count) {
             count = static_cast<int>(got);
@@ -83,10 +88,15 @@ void Renderer::ReadAndShow(int &count) {
 }
 
 const QByteArray &Renderer::formatOnly(int &count) {
+    return formatOnly(count, st_.View.FileNumber.get());
+}
+
+const QByteArray &Renderer::formatOnly(int &count, ViewedFile *file) {
     const IgnoreScrollChanges formatOnly(st_);
     // The render of the offset shown last would be skipped as done.
     st_.Render.LastRenderOffset = 0;
-    ReadAndShow(count);
+    if (st_.fileOpen())
+        readAndShow(count, file);
     return st_.Render.LineText;
 }
 
@@ -111,7 +121,7 @@ void Renderer::readFailed(int code) {
         return;
     failureShown_ = true;
     FlagGuard open(reporting_);
-    reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(code));
+    reportFileIoError(messages_, code);
 }
 
 void Renderer::renderBuffer(int &count, int64_t length, int asked) {

@@ -8,6 +8,7 @@
 struct ViewState;
 class DisplaySurface;
 class MessageService;
+class ViewedFile;
 
 /// Turns bytes of the open file into display lines and draws them: a whole page
 /// from the top (full redraw) or one line that scrolls the picture (line step).
@@ -45,6 +46,9 @@ public:
     /// drawn. A line at the offset rendered last is formatted all the same.
     /// The search and the print job read their lines this way.
     const QByteArray &formatOnly(int &count);
+    /// formatOnly through file, which stands for the open file (a view of it
+    /// of the caller's own), instead of the open file itself.
+    const QByteArray &formatOnly(int &count, ViewedFile *file);
     /// Reads and redraws the page whose first line is PageTopOffset.
     void RedrawPage();
     /// RedrawPage for a repaint the user did not ask for (the display was
@@ -83,6 +87,8 @@ public:
 
 private:
     void readFailed(int code);
+    /// ReadAndShow's read and render, through file (none: an empty file).
+    void readAndShow(int &count, ViewedFile *file);
     /// length: the file's length, as the caller has just asked it; asked: the
     /// count the caller asked for (a page or a line).
     void renderBuffer(int &count, int64_t length, int asked);

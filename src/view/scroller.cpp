@@ -1,5 +1,6 @@
 #include "view/scroller.h"
 
+#include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "view/goto_offset.h"
@@ -35,7 +36,7 @@ std::optional<int64_t> Scroller::fileLength() {
     try {
         return st_.fileLength();
     } catch (const std::system_error &e) {
-        reportError(messages_, QStringLiteral("File I/O Error"), ErrorText(e.code().value()));
+        reportFileIoError(messages_, e.code().value());
         return std::nullopt;
     }
 }
@@ -395,8 +396,7 @@ Scroller::GoToOutcome Scroller::goToText(const QString &text) {
     const int64_t pageTop0 = st_.View.PageTopOffset > 0 ? st_.View.PageTopOffset - 1 : 0;
     const std::optional<int64_t> offset = parseGoToOffset(text, *length, pageTop0);
     if (!offset) {
-        showMessage(messages_, QStringLiteral("Invalid offset value"), StyleExclamation,
-                    QStringLiteral("Error!"));
+        reportInvalidOffset(messages_);
         // An offset past a file that shrank under the page on view: the
         // page's bytes that are gone do not stay behind the dialog.
         showShrunkFile(*length);

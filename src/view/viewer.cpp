@@ -1,6 +1,7 @@
 #include "view/viewer.h"
 
 #include "app/busy_ui.h"
+#include "app/error_reports.h"
 #include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
@@ -158,16 +159,12 @@ std::optional<Viewer::OpenedFile> Viewer::openPendingPath(bool fromCommandLine) 
     } catch (const std::system_error &e) {
         if (fromCommandLine)
             tellWhyNotOpened(std::strerror(e.code().value()));
-        showMessage(messages_,
-                    QStringLiteral("Cannot open ") + displayPath(st_.StartUp.PendingOpenPath) +
-                        QStringLiteral("\r\n\r\n") + ErrorText(e.code().value()),
-                    StyleExclamation, QStringLiteral("Error!"));
+        reportCannotOpen(messages_, displayPath(st_.StartUp.PendingOpenPath), e.code().value());
         openFailed();
         return std::nullopt;
     }
     if (opened.length == 0) {
-        showMessage(messages_, QStringLiteral("File Length is zero"), StyleStop,
-                    QStringLiteral("Error!"));
+        reportFileLengthZero(messages_);
         return std::nullopt;
     }
     return opened;

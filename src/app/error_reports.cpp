@@ -1,0 +1,57 @@
+#include "app/error_reports.h"
+
+#include "app/message_service.h"
+
+namespace {
+void exclamation(MessageService &messages, const QString &text, const QString &title) {
+    showMessage(messages, text, StyleExclamation, title);
+}
+
+QString errorTitle() {
+    return QStringLiteral("Error!");
+}
+} // namespace
+
+void reportFileIoError(MessageService &messages, int errorCode) {
+    reportError(messages, QStringLiteral("File I/O Error"), ErrorText(errorCode));
+}
+
+void reportCannotOpen(MessageService &messages, const QString &shownPath, int errorCode) {
+    exclamation(messages,
+                QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") +
+                    ErrorText(errorCode),
+                errorTitle());
+}
+
+void reportFileLengthZero(MessageService &messages) {
+    showMessage(messages, QStringLiteral("File Length is zero"), StyleStop, errorTitle());
+}
+
+void reportInvalidOffset(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Invalid offset value"), errorTitle());
+}
+
+void reportHexValueInvalid(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Hex value invalid"), errorTitle());
+}
+
+void reportSearchUnsuccessful(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Search Unsuccessful"), QStringLiteral("Warning!"));
+}
+
+void reportStartingOffsetHexInvalid(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Starting offset hex value invalid"), errorTitle());
+}
+
+void reportEndingOffsetHexInvalid(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Ending offset hex value invalid"), errorTitle());
+}
+
+void reportInvalidPrintRange(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Invalid starting and/or ending offset value(s)"),
+                errorTitle());
+}
+
+void reportPrintFailure(MessageService &messages, const QString &errorText) {
+    reportError(messages, QStringLiteral("Error while printing..."), errorText);
+}
