@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool allDigits = !input.isEmpty();
     for (const char c : input)
         allDigits = allDigits && hexDigitValue(c) >= 0;
-    if (st.HexValid != allDigits)
+    if (st.Hex.HexValid != allDigits)
         std::abort();
-    if (!st.HexValid) {
+    if (!st.Hex.HexValid) {
         if (text != input)
             std::abort();
         return 0;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The digits of the whole text read as one number: the last 16 of them count.
     HexToLong(st, input);
     if (input.size() <= 16 &&
-        static_cast<uint64_t>(st.HexValue) != std::strtoull(input.constData(), nullptr, 16))
+        static_cast<uint64_t>(st.Hex.HexValue) != std::strtoull(input.constData(), nullptr, 16))
         std::abort();
     return 0;
 }

@@ -115,8 +115,8 @@ std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
 }
 
 PendingGoTo takePendingGoToOffset(ViewState &state) {
-    const QString text = state.PendingGoToOffset;
-    state.PendingGoToOffset.clear();
+    const QString text = state.StartUp.PendingGoToOffset;
+    state.StartUp.PendingGoToOffset.clear();
     if (text.isEmpty() || !state.fileOpen())
         return {};
     int64_t length = 0;
@@ -126,6 +126,6 @@ PendingGoTo takePendingGoToOffset(ViewState &state) {
         return {true, std::nullopt};
     }
     // Before the first page is drawn the page top is still 0: the file's start.
-    const int64_t pageTop0 = state.PageTopOffset > 0 ? state.PageTopOffset - 1 : 0;
+    const int64_t pageTop0 = state.View.PageTopOffset > 0 ? state.View.PageTopOffset - 1 : 0;
     return {true, parseGoToOffset(text, length, pageTop0)};
 }

@@ -25,7 +25,7 @@ std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
 
 void HexTextToBytes(ViewState &state, QByteArray &text) {
     std::optional<QByteArray> bytes = parseHexBytes(text);
-    state.HexValid = bytes.has_value();
+    state.Hex.HexValid = bytes.has_value();
     if (bytes)
         text = std::move(*bytes);
 }
@@ -40,5 +40,5 @@ int64_t parseHexOffset(const QByteArray &text) {
 }
 
 void HexToLong(ViewState &state, const QByteArray &text) {
-    state.HexValue = parseHexOffset(text);
+    state.Hex.HexValue = parseHexOffset(text);
 }
