@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/busy_ui.h"
+#include "app/menu_ui.h"
 #include "app/message_service.h"
+#include "app/thumb_placement.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "search/search_engine.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
-#include "view/viewer_ui.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -43,9 +45,9 @@ inline QByteArray sparseBenchFile(int64_t length) {
 /// the viewer shows a file it opens. Throws what the open throws, and then
 /// leaves st as it was.
 inline void openViewedFile(ViewState &st, const QByteArray &path) {
-    st.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.OpenFileName = path;
-    st.ReadOffset = st.PageTopOffset = 1;
+    st.View.FileNumber = PosixFileSystem().openReadOnly(path);
+    st.View.OpenFileName = path;
+    st.View.ReadOffset = st.View.PageTopOffset = 1;
 }
 
 /// Messages nobody sees: a benchmark never stops for a box.
@@ -67,34 +69,18 @@ public:
     void drawText(int, int, QByteArrayView, uint32_t) override {}
 };
 
-/// A main window without controls: the search engine runs without drawing.
-class NullViewerUi final : public ViewerUi {
+/// The window's busy label and menus without controls, and a thumb that is not
+/// there: the search engine runs without drawing.
+class NullSearchUi final : public BusyUi, public MenuUi, public ThumbPlacement {
 public:
+    void setBusyCursor(bool) override {}
+    void setSearchLabelVisible(bool) override {}
+    void setSearchLabelText(const QString &) override {}
+    void processPendingEvents() override {}
     void EnableViewControls() override {}
     void DisableViewControls() override {}
     void setFindNextEnabled(bool) override {}
-    void setFileLabels(const QString &, const QString &) override {}
-    void setSearchLabelVisible(bool) override {}
-    void setSearchLabelText(const QString &) override {}
-    void setBusyCursor(bool) override {}
-    void setCaption(const QString &) override {}
-    void setScrollRange(int, int, int, int) override {}
-    void setScrollValue(int) override {}
-    int scrollValue() const override { return 0; }
-    int scrollMinimum() const override { return 0; }
-    int scrollMaximum() const override { return 0; }
-    bool chooseOpenFile(QByteArray &, QString &) override { return false; }
-    void processPendingEvents() override {}
-    void startLineTimer(int) override {}
-    void stopLineTimer() override {}
-    void setLineTimerInterval(int) override {}
-    void setArrowPressed(Arrow, bool) override {}
-    void setAutoScrollShown(bool) override {}
-    bool directionUpSelected() const override { return false; }
-    void selectDirection(bool) override {}
-    int speedValue() const override { return 0; }
-    int speedMaximum() const override { return 2000; }
-    void setSpeedValue(int) override {}
+    void placeThumbAt(int64_t) override {}
 };
 
 /// The search engine as the program builds it, on a display that draws nothing
@@ -102,7 +88,7 @@ public:
 struct SearchRig {
     explicit SearchRig(MessageService &messages)
         : renderer(st, surface, messages)
-        , engine(st, renderer, messages, ui) {
+        , engine(st, renderer, messages, ui, ui, ui) {
         renderer.measureDisplay();
     }
     SearchRig(const SearchRig &) = delete;
@@ -110,7 +96,7 @@ struct SearchRig {
 
     ViewState st;
     NullSurface surface;
-    NullViewerUi ui;
+    NullSearchUi ui;
     Renderer renderer;
     SearchEngine engine;
 };

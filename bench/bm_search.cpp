@@ -74,16 +74,16 @@ void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArr
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
     openViewedFile(st, path);
-    st.SearchText = text;
-    st.SearchCompareMode = compareMode;
+    st.Search.SearchText = text;
+    st.Search.SearchCompareMode = compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
     const int64_t length = st.fileLength();
 
-    st.SearchPos = 0;
+    st.Search.SearchPos = 0;
     engine.SearchFile(direction); // brings the file into the page cache
     for (auto _ : bench) {
-        st.SearchPos = 0;
+        st.Search.SearchPos = 0;
         engine.SearchFile(direction);
-        if (st.SearchFound) {
+        if (st.Search.SearchFound) {
             bench.SkipWithError("the data file holds the search text");
             return;
         }

@@ -25,8 +25,8 @@ struct Display {
 
     Display() {
         const QByteArray path = sparseBenchFile(TenGiB);
-        state.OpenFileName = path;
-        state.FileNumber = PosixFileSystem().openReadOnly(path);
+        state.View.OpenFileName = path;
+        state.View.FileNumber = PosixFileSystem().openReadOnly(path);
         renderer.measureDisplay();
     }
 };
@@ -40,14 +40,14 @@ long peakRssKiB() {
 
 static void BM_LineStep(benchmark::State &bench) {
     Display d;
-    d.state.ArrowHeld = true;
-    d.state.ScrollForward = true;
+    d.state.Scroll.ArrowHeld = true;
+    d.state.Scroll.ScrollForward = true;
     const int64_t start = TenGiB / 2 + 1;
-    d.state.ReadOffset = start;
+    d.state.View.ReadOffset = start;
     for (auto _ : bench) {
-        d.state.ReadOffset += 16;
-        if (d.state.ReadOffset > TenGiB - 16)
-            d.state.ReadOffset = start;
+        d.state.View.ReadOffset += 16;
+        if (d.state.View.ReadOffset > TenGiB - 16)
+            d.state.View.ReadOffset = start;
         int count = 16;
         d.renderer.ReadAndShow(count);
         benchmark::DoNotOptimize(d.surface.image().constBits());
@@ -58,7 +58,7 @@ BENCHMARK(BM_LineStep);
 
 static void BM_PageRedraw(benchmark::State &bench) {
     Display d;
-    d.state.PageTopOffset = TenGiB - 4096 * 256 + 1;
+    d.state.View.PageTopOffset = TenGiB - 4096 * 256 + 1;
     for (auto _ : bench) {
         d.renderer.RedrawPage();
         benchmark::DoNotOptimize(d.surface.image().constBits());
@@ -75,7 +75,7 @@ static void BM_PageThroughTenGiB(benchmark::State &bench) {
     int64_t pages = 0;
     for (auto _ : bench) {
         for (int64_t offset = 1; offset <= TenGiB; offset += 1024 * 1024) {
-            d.state.ReadOffset = offset;
+            d.state.View.ReadOffset = offset;
             int count = ViewState::PageBytes;
             d.renderer.ReadAndShow(count);
             ++pages;

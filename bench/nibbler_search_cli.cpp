@@ -78,15 +78,15 @@ int main(int argc, char **argv) {
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
 
-    st.SearchText = text;
+    st.Search.SearchText = text;
     if (hex) {
-        HexTextToBytes(st, st.SearchText);
-        if (!st.HexValid) {
+        HexTextToBytes(st, st.Search.SearchText);
+        if (!st.Hex.HexValid) {
             std::fputs("nibbler_search_cli: the text is not hexadecimal\n", stderr);
             return 2;
         }
     }
-    st.SearchCompareMode = ignoreCase ? 1 : 0;
+    st.Search.SearchCompareMode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
     const QByteArray path = argv[arg];
     try {
         openViewedFile(st, path);
@@ -97,9 +97,9 @@ int main(int argc, char **argv) {
     }
 
     int64_t hits = 0;
-    st.SearchPos = 0;
+    st.Search.SearchPos = 0;
     engine.SearchFile();
-    while (st.SearchFound && messages.shown == 0) {
+    while (st.Search.SearchFound && messages.shown == 0) {
         ++hits;
         engine.SearchFile(); // Find next: SearchPos is the last hit's block
     }

@@ -1,6 +1,7 @@
 // libFuzzer target: HexTextToBytes on any byte string. A valid text spells
 // exactly its bytes (two digits each, an odd count with a leading zero); an
 // invalid one holds a character that is no hexadecimal digit and stays as it was.
+#include "app/hex_digit.h"
 #include "app/view_state.h"
 #include "search/hex_codec.h"
 
@@ -19,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool allDigits = !input.isEmpty();
     for (const char c : input)
         allDigits = allDigits && hexDigitValue(c) >= 0;
-    if (st.HexValid != allDigits)
+    if (st.Hex.HexValid != allDigits)
         std::abort();
-    if (!st.HexValid) {
+    if (!st.Hex.HexValid) {
         if (text != input)
             std::abort();
         return 0;
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The digits of the whole text read as one number: the last 16 of them count.
     HexToLong(st, input);
     if (input.size() <= 16 &&
-        static_cast<uint64_t>(st.HexValue) != std::strtoull(input.constData(), nullptr, 16))
+        static_cast<uint64_t>(st.Hex.HexValue) != std::strtoull(input.constData(), nullptr, 16))
         std::abort();
     return 0;
 }

@@ -40,7 +40,7 @@ int main(int argc, char *argv[]) {
     QApplication::setWindowIcon(nibblerIcon());
 
     NibblerApp nibbler(commandLine.file);
-    nibbler.state().PendingGoToOffset = commandLine.offset;
+    nibbler.state().StartUp.PendingGoToOffset = commandLine.offset;
     nibbler.start();
     return QApplication::exec();
 }

@@ -19,12 +19,13 @@ struct Request {
         f.ui.findNextEnabled = true;
     }
     Outcome begin(const QString &typed, Mode mode = Mode::Character) {
-        f.st.SearchCompareMode = mode == Mode::Character ? 1 : 0;
+        f.st.Search.SearchCompareMode =
+            mode == Mode::Character ? CompareMode::IgnoreCase : CompareMode::Exact;
         return request.begin(typed, mode, [this] { ++closes; });
     }
 
     SearchFixture f;
-    FindRequest request{f.st, f.engine, f.messages, f.ui};
+    FindRequest request{f.st.Search, f.engine, f.messages, f.ui};
     int closes = 0;
 };
 } // namespace
@@ -46,15 +47,15 @@ private slots:
 
 void TestFindRequest::blanksOnlyBeepsOnly() {
     Request r;
-    r.f.st.SearchText = "before";
-    r.f.st.SearchPos = 0x4001;
+    r.f.st.Search.SearchText = "before";
+    r.f.st.Search.SearchPos = 0x4001;
     QCOMPARE(r.begin(QStringLiteral("   ")), Outcome::KeepOpen);
     QCOMPARE(r.f.messages.beeps, 1);
     QVERIFY(r.f.messages.boxes.empty());
-    QCOMPARE(r.f.st.SearchText, QByteArray("before"));
+    QCOMPARE(r.f.st.Search.SearchText, QByteArray("before"));
     QVERIFY(r.f.ui.searchLabelText.isEmpty());
     // The search before it is over all the same.
-    QCOMPARE(r.f.st.SearchPos, qint64(0));
+    QCOMPARE(r.f.st.Search.SearchPos, qint64(0));
     QVERIFY(!r.f.ui.findNextEnabled);
     QCOMPARE(r.closes, 0);
 }
@@ -89,10 +90,10 @@ void TestFindRequest::searchText() {
     bytes.replace(0x3FFE, 2, "  ");
     Request r(bytes);
     QCOMPARE(r.begin(typed, hexMode ? Mode::Hex : Mode::Character), Outcome::Found);
-    QCOMPARE(r.f.st.SearchText, searchText);
+    QCOMPARE(r.f.st.Search.SearchText, searchText);
     QCOMPARE(r.f.ui.searchLabelText, busyCaption);
-    QVERIFY(r.f.st.SearchFound);
-    QCOMPARE(r.f.st.ReadOffset, readOffset);
+    QVERIFY(r.f.st.Search.SearchFound);
+    QCOMPARE(r.f.st.View.ReadOffset, readOffset);
     QVERIFY(r.f.messages.boxes.empty());
     QCOMPARE(r.closes, 1);
 }
@@ -106,7 +107,7 @@ void TestFindRequest::invalidHexIsReported() {
     QCOMPARE(r.f.messages.boxes[0].title, QStringLiteral("Error!"));
     QCOMPARE(r.f.messages.boxes[0].beepsBefore, 1);
     QCOMPARE(r.f.ui.searchLabelText, QStringLiteral("Searching for: \"41 42\""));
-    QVERIFY(!r.f.st.SearchFound);
+    QVERIFY(!r.f.st.Search.SearchFound);
     QCOMPARE(r.closes, 0);
 }
 
@@ -169,8 +170,8 @@ void TestFindRequest::findNextAfterUnsuccessfulOnlyBeeps() {
 void TestFindRequest::cancelledSearchGivesThePreviousOneBack() {
     Request r(QByteArray(4 << 20, '.') + "Hello" + QByteArray(64, '.'));
     QCOMPARE(r.begin(QStringLiteral("Hello")), Outcome::Found);
-    const int64_t pos = r.f.st.SearchPos;
-    const int index = r.f.st.SearchIndex;
+    const int64_t pos = r.f.st.Search.SearchPos;
+    const int index = r.f.st.Search.SearchIndex;
     int64_t now = 0;
     r.f.engine.setClock([&now] { return now += 100; });
     r.f.ui.onProcessEvents = [&] {
@@ -181,9 +182,9 @@ void TestFindRequest::cancelledSearchGivesThePreviousOneBack() {
     QCOMPARE(r.begin(QStringLiteral("not in the file")), Outcome::Cancelled);
     QVERIFY(r.f.messages.boxes.empty());
     QCOMPARE(r.closes, 1); // the first search's hit only
-    QCOMPARE(r.f.st.SearchText, QByteArray("Hello"));
-    QCOMPARE(r.f.st.SearchPos, pos);
-    QCOMPARE(r.f.st.SearchIndex, index);
+    QCOMPARE(r.f.st.Search.SearchText, QByteArray("Hello"));
+    QCOMPARE(r.f.st.Search.SearchPos, pos);
+    QCOMPARE(r.f.st.Search.SearchIndex, index);
     QVERIFY(r.f.ui.findNextEnabled);
     QVERIFY(!r.request.searching());
 }

@@ -16,8 +16,8 @@ namespace {
 /// The dialog over the viewer's logic with a 64 KiB file open, shown (not exec'd).
 struct Dialog {
     Dialog() {
-        rig.st.OpenFromCommand = true;
-        rig.st.PendingOpenPath =
+        rig.st.StartUp.OpenFromCommand = true;
+        rig.st.StartUp.PendingOpenPath =
             writeFile(dir, QStringLiteral("goto.bin"), countingBytes(64 * 1024));
         rig.viewer.OpenFileCommand();
         form = std::make_unique<FormGoTo>(rig.scroller);
@@ -97,7 +97,7 @@ void TestFormGoTo::enterShowsTheOffsetAndCloses() {
     QTest::keyClick(d.text, Qt::Key_Return);
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
     QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.rig.st.PageTopOffset, 0x1230 + 1);
+    QCOMPARE(d.rig.st.View.PageTopOffset, 0x1230 + 1);
     QCOMPARE(d.rig.ui.value, 0x12);
     QVERIFY(d.rig.messages.boxes.empty());
 }
@@ -124,13 +124,13 @@ void TestFormGoTo::invalidOffsetKeepsTheDialogOpenWithTheTextSelected() {
     QCOMPARE(d.text->text(), typed);
     QCOMPARE(d.text->selectedText(), typed);
     QCOMPARE(d.form->focusWidget(), d.text);
-    QCOMPARE(d.rig.st.PageTopOffset, 0x300 + 1);
+    QCOMPARE(d.rig.st.View.PageTopOffset, 0x300 + 1);
 
     // Corrected, it goes there.
     d.text->setText(QStringLiteral("FF00"));
     d.ok->click();
     QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.rig.st.PageTopOffset, 0xFF00 + 1);
+    QCOMPARE(d.rig.st.View.PageTopOffset, 0xFF00 + 1);
 }
 
 void TestFormGoTo::escapeAndCancelMoveNothing_data() {
@@ -150,7 +150,7 @@ void TestFormGoTo::escapeAndCancelMoveNothing() {
         d.cancel->click();
     QCOMPARE(d.form->result(), int(QDialog::Rejected));
     QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.rig.st.PageTopOffset, 0x200 + 1);
+    QCOMPARE(d.rig.st.View.PageTopOffset, 0x200 + 1);
     QCOMPARE(d.rig.ui.value, 2);
     QVERIFY(d.rig.messages.boxes.empty());
 }

@@ -115,7 +115,7 @@ void TestFormMain::build(const QByteArray &commandLine, const QString &iniName) 
     st_ = &app_->state();
     form_ = app_->mainWindow();
     if (!iniName.isEmpty())
-        st_->IniFilePath = dir_.filePath(iniName);
+        st_->Settings.IniFilePath = dir_.filePath(iniName);
 }
 
 template <typename Control> Control *TestFormMain::control(const char *name) const {
@@ -137,8 +137,8 @@ QByteArray TestFormMain::sparseFile(const QString &name, int64_t length) {
 }
 
 void TestFormMain::openFile(const QByteArray &path) {
-    st_->OpenFromCommand = true;
-    st_->PendingOpenPath = path;
+    st_->StartUp.OpenFromCommand = true;
+    st_->StartUp.PendingOpenPath = path;
     control<QAction>("Menu_Open")->trigger();
     QVERIFY(st_->fileOpen());
 }
@@ -156,7 +156,7 @@ bool TestFormMain::drop(const QByteArray &path) {
 
 void TestFormMain::startAuto() {
     control<QAction>("Menu_Scroll_Auto")->trigger();
-    QVERIFY(st_->AutoScrollOn);
+    QVERIFY(st_->Scroll.AutoScrollOn);
     QVERIFY(control<QTimer>("Timer1")->isActive());
     QVERIFY(control<QLabel>("Label7")->isVisible());
 }
@@ -169,7 +169,7 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     FormLogo *splash = app.splash();
     QVERIFY(splash);
     QVERIFY(splash->isVisible());
-    QVERIFY(app.state().DeferMainInit);
+    QVERIFY(app.state().StartUp.DeferMainInit);
     QVERIFY(!app.mainWindow()->isVisible());
     auto *version = splash->findChild<QLabel *>(QStringLiteral("labVersion"));
     auto *year = splash->findChild<QLabel *>(QStringLiteral("labYear"));
@@ -199,17 +199,17 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(timer2);
     QVERIFY(timer2->isActive());
     QCOMPARE(timer2->interval(), 100);
-    QVERIFY(app.state().DeferMainInit);
+    QVERIFY(app.state().StartUp.DeferMainInit);
 
     app.mainWindow()->handOverTick();
     QVERIFY(!timer2->isActive());
-    QVERIFY(!app.state().DeferMainInit);
+    QVERIFY(!app.state().StartUp.DeferMainInit);
     QVERIFY(app.mainWindow()->isVisible());
-    QCOMPARE(app.state().OpenFileName, path); // trailing blanks removed
+    QCOMPARE(app.state().View.OpenFileName, path); // trailing blanks removed
     QCOMPARE(app.mainWindow()->findChild<QLabel *>(QStringLiteral("Label5"))->text(),
              QStringLiteral("2,000 bytes"));
-    QCOMPARE(app.state().LineHeight, app.surface().textHeight());
-    QVERIFY(app.state().LineHeight * 16 <= app.state().ScrollRect.bottom);
+    QCOMPARE(app.state().Display.LineHeight, app.surface().textHeight());
+    QVERIFY(app.state().Display.LineHeight * 16 <= app.state().Display.ScrollRect.bottom);
 }
 
 void TestFormMain::designedWindow() {
@@ -253,7 +253,7 @@ void TestFormMain::optionsAreReadAtStart() {
     form_->handOverTick();
     QCOMPARE(control<QAction>("Menu_FileOpen")->isChecked(), fileOpen);
     QCOMPARE(control<QAction>("Menu_Minimized")->isChecked(), minimized);
-    QCOMPARE(st_->StartMinimized, minimized);
+    QCOMPARE(st_->StartUp.StartMinimized, minimized);
     QCOMPARE(form_->isMinimized(), minimized);
     QCOMPARE(st_->fileOpen(), !minimized);
 }
@@ -268,7 +268,7 @@ void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
     form_->setWindowState(Qt::WindowNoState); // restoring opens nothing without a drop
     QVERIFY(!st_->fileOpen());
     control<QAction>("Menu_Open")->trigger(); // the pending path, without the dialog
-    QCOMPARE(st_->OpenFileName, path);
+    QCOMPARE(st_->View.OpenFileName, path);
 }
 
 void TestFormMain::commandLineOffset_data() {
@@ -303,18 +303,18 @@ void TestFormMain::commandLineOffset() {
     const QByteArray path = fileExists ? file(QStringLiteral("offset.bin"), 64 * 1024)
                                        : QFile::encodeName(dir_.filePath(QStringLiteral("none")));
     build(path, QStringLiteral("offset.INI"));
-    st_->PendingGoToOffset = offset;
+    st_->StartUp.PendingGoToOffset = offset;
     form_->handOverTick();
     if (minimized) {
         QVERIFY(!st_->fileOpen());
-        QCOMPARE(st_->PendingGoToOffset, offset);
+        QCOMPARE(st_->StartUp.PendingGoToOffset, offset);
         form_->setWindowState(Qt::WindowNoState);
         control<QAction>("Menu_Open")->trigger();
     }
     QCOMPARE(st_->fileOpen(), fileExists);
-    QCOMPARE(st_->PageTopOffset, pageTop);
+    QCOMPARE(st_->View.PageTopOffset, pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
-    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    QVERIFY(st_->StartUp.PendingGoToOffset.isEmpty());
     if (invalid)
         QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
                         QStringLiteral("Error!"));
@@ -323,37 +323,37 @@ void TestFormMain::commandLineOffset() {
 
     // Taken once: the next open of the same file starts at its start.
     if (fileExists) {
-        st_->OpenFromCommand = true;
-        st_->PendingOpenPath = path;
+        st_->StartUp.OpenFromCommand = true;
+        st_->StartUp.PendingOpenPath = path;
         control<QAction>("Menu_Open")->trigger();
-        QCOMPARE(st_->PageTopOffset, 1);
+        QCOMPARE(st_->View.PageTopOffset, 1);
     }
 }
 
 void TestFormMain::aFileDroppedAtAMinimizedStartOpensAtItsStart() {
     writeFile(dir_, QStringLiteral("drop.INI"), "[Nibbler]\nMinimized=YES\n");
     build(file(QStringLiteral("command.bin"), 64 * 1024), QStringLiteral("drop.INI"));
-    st_->PendingGoToOffset = QStringLiteral("1234");
+    st_->StartUp.PendingGoToOffset = QStringLiteral("1234");
     form_->handOverTick();
     QVERIFY(form_->isMinimized());
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
     drop(dropped);
     form_->setWindowState(Qt::WindowNoState);
-    QCOMPARE(st_->OpenFileName, dropped);
-    QCOMPARE(st_->PageTopOffset, 1);
-    QVERIFY(st_->PendingGoToOffset.isEmpty());
+    QCOMPARE(st_->View.OpenFileName, dropped);
+    QCOMPARE(st_->View.PageTopOffset, 1);
+    QVERIFY(st_->StartUp.PendingGoToOffset.isEmpty());
     QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::optionToggleWritesTheSettingsFile() {
-    st_->IniFilePath = dir_.filePath(QStringLiteral("toggle.INI"));
-    QFile::remove(st_->IniFilePath);
+    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("toggle.INI"));
+    QFile::remove(st_->Settings.IniFilePath);
     writeFile(dir_, QStringLiteral("toggle.INI"), "; kept\n[Other]\nKey=1\n");
     QAction *minimized = control<QAction>("Menu_Minimized");
     minimized->trigger();
     QVERIFY(minimized->isChecked());
-    QVERIFY(!st_->StartMinimized); // only the next start changes
-    QFile ini(st_->IniFilePath);
+    QVERIFY(!st_->StartUp.StartMinimized); // only the next start changes
+    QFile ini(st_->Settings.IniFilePath);
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QByteArray text = ini.readAll();
     ini.close();
@@ -415,7 +415,7 @@ void TestFormMain::goToOffsetWithCtrlG() {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         title = dialog->windowTitle();
-        autoWhileShown = st_->AutoScrollOn;
+        autoWhileShown = st_->Scroll.AutoScrollOn;
         dialog->findChild<QLineEdit *>(QStringLiteral("Inp_Offset"))->setText("#4660");
         dialog->findChild<QPushButton *>(QStringLiteral("GoTo_Button_OK"))->click();
     });
@@ -423,7 +423,7 @@ void TestFormMain::goToOffsetWithCtrlG() {
     QCOMPARE(title, QStringLiteral("Nibbler Go To"));
     QVERIFY(!autoWhileShown);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
-    QCOMPARE(st_->PageTopOffset, 0x1230 + 1);
+    QCOMPARE(st_->View.PageTopOffset, 0x1230 + 1);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0x12);
     QVERIFY(messages_->boxes.empty());
 }
@@ -445,17 +445,17 @@ void TestFormMain::findNextKeysAfterASearch() {
     openFile(writeFile(dir_, QStringLiteral("s.bin"), bytes));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    st_->SearchText = "abc";
-    st_->SearchCompareMode = 1;
-    st_->SearchPos = 0;
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchCompareMode = CompareMode::IgnoreCase;
+    st_->Search.SearchPos = 0;
     app_->searchEngine().SearchFile();
-    QVERIFY(st_->SearchFound);
+    QVERIFY(st_->Search.SearchFound);
     app_->searchEngine().ShowHit();
     QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
-    QCOMPARE(st_->PageTopOffset, 97);
+    QCOMPARE(st_->View.PageTopOffset, 97);
 
     QTest::keyClick(form_, Qt::Key_F3);
-    QCOMPARE(st_->PageTopOffset, 2993); // the hit in upper case, on the line of 0x0BB0
+    QCOMPARE(st_->View.PageTopOffset, 2993); // the hit in upper case, on the line of 0x0BB0
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), 2993 / 256);
     QVERIFY(messages_->boxes.empty());
 
@@ -485,15 +485,15 @@ void TestFormMain::shiftF3FindsThePreviousHit() {
     const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
     QCOMPARE(items.indexOf(previous), items.indexOf(control<QAction>("Menu_Find_Next")) + 1);
 
-    st_->SearchText = "abc";
-    st_->SearchPos = 0;
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchPos = 0;
     app_->searchEngine().SearchFile();
     app_->searchEngine().ShowHit();
     QTest::keyClick(form_, Qt::Key_F3);
-    QCOMPARE(st_->PageTopOffset, 2993);
+    QCOMPARE(st_->View.PageTopOffset, 2993);
     QVERIFY(previous->isEnabled());
     QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(st_->PageTopOffset, 97);
+    QCOMPARE(st_->View.PageTopOffset, 97);
     QVERIFY(messages_->boxes.empty());
     // Before the first hit: the end of the search, as Find next at the end.
     QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier);
@@ -527,11 +527,11 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     openFile(writeFile(dir_, QStringLiteral("long.bin"), bytes));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    st_->SearchText = "abc";
-    st_->SearchPos = 0;
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchPos = 0;
     app_->searchEngine().SearchFile();
     app_->searchEngine().ShowHit();
-    const int64_t pos = st_->SearchPos;
+    const int64_t pos = st_->Search.SearchPos;
 
     // Every look at the clock is a new interval: each block lets events through.
     int64_t now = 0;
@@ -550,7 +550,7 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     QVERIFY(!app_->searchEngine().searching());
     QVERIFY(app_->searchEngine().searchCancelled());
     QVERIFY(messages_->boxes.empty());
-    QCOMPARE(st_->SearchPos, pos); // Find next goes on from the hit as before
+    QCOMPARE(st_->Search.SearchPos, pos); // Find next goes on from the hit as before
     QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
     QVERIFY(!control<QWidget>("Label6")->isVisible());
     QVERIFY(QApplication::activePopupWidget() == nullptr);
@@ -572,7 +572,7 @@ void TestFormMain::menusStopAutomaticScrolling() {
     openFile(file(QStringLiteral("a.bin"), 8192));
     startAuto();
     QMetaObject::invokeMethod(control<QMenu>(menu.toLatin1().constData()), "aboutToShow");
-    QCOMPARE(st_->AutoScrollOn, !stops);
+    QCOMPARE(st_->Scroll.AutoScrollOn, !stops);
     QCOMPARE(control<QTimer>("Timer1")->isActive(), !stops);
     QCOMPARE(control<QAction>("Menu_Scroll_Manual")->isChecked(), stops);
 }
@@ -595,7 +595,7 @@ void TestFormMain::clicksStopAutomaticScrolling() {
     QVERIFY(widget);
     widget->show(); // Label6 is hidden outside a search
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
-    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!st_->Scroll.AutoScrollOn);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
     QVERIFY(!control<QLabel>("Label7")->isVisible());
     QVERIFY(control<QAction>("Menu_Scroll_Manual")->isChecked());
@@ -614,18 +614,18 @@ void TestFormMain::uncoveredDisplayRedrawsThePageOnView() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     control<QScrollBar>("VScroll2")->setValue(2);
-    QCOMPARE(st_->PageTopOffset, 513);
+    QCOMPARE(st_->View.PageTopOffset, 513);
     auto *tbox = control<Tbox>("Tbox");
     tbox->repaint(); // the paint the new page asked for
     const QImage page = app_->surface().image().copy();
     app_->surface().clear();
-    tbox->repaint();       // the paint the cleared picture asked for
-    st_->ReadOffset = 753; // the bottom line, as a held ArrowDn leaves it
-    tbox->repaint();       // as when the window is uncovered
+    tbox->repaint();            // the paint the cleared picture asked for
+    st_->View.ReadOffset = 753; // the bottom line, as a held ArrowDn leaves it
+    tbox->repaint();            // as when the window is uncovered
     QCOMPARE(app_->surface().image(), page);
-    QCOMPARE(st_->ReadOffset, 753);
-    QCOMPARE(st_->PageTopOffset, 513);
-    QCOMPARE(st_->PageBottomOffset, 753);
+    QCOMPARE(st_->View.ReadOffset, 753);
+    QCOMPARE(st_->View.PageTopOffset, 513);
+    QCOMPARE(st_->View.PageBottomOffset, 753);
 }
 
 void TestFormMain::keysOnTheDisplay_data() {
@@ -681,7 +681,7 @@ void TestFormMain::keysOnTheDisplay() {
         control<QScrollBar>("VScroll2")->setValue(thumbBefore);
     }
     QTest::keySequence(tbox, keys);
-    QCOMPARE(st_->PageTopOffset, pageTop);
+    QCOMPARE(st_->View.PageTopOffset, pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
     QVERIFY(messages_->boxes.empty());
     QCOMPARE(messages_->beeps, 0);
@@ -697,9 +697,9 @@ void TestFormMain::wheelOverTheDisplayStepsLines() {
     };
     // A notch toward the user: three lines on; half a notch back: one line.
     wheel(control<Tbox>("Tbox"), -120);
-    QCOMPARE(st_->PageTopOffset, 0x30 + 1);
+    QCOMPARE(st_->View.PageTopOffset, 0x30 + 1);
     wheel(control<Tbox>("Tbox"), 60);
-    QCOMPARE(st_->PageTopOffset, 0x20 + 1);
+    QCOMPARE(st_->View.PageTopOffset, 0x20 + 1);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0);
 
     // Over the scroll bar the wheel moves the thumb, as it does any scroll bar.
@@ -712,12 +712,12 @@ void TestFormMain::wheelOverTheDisplayStepsLines() {
     wheel(control<QScrollBar>("VScroll2"), -120);
     QVERIFY(twin.value() > 0);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), twin.value());
-    QCOMPARE(st_->PageTopOffset, 0x20 + 1 + int64_t(twin.value()) * 256);
+    QCOMPARE(st_->View.PageTopOffset, 0x20 + 1 + int64_t(twin.value()) * 256);
 
     // Automatic scrolling stops before the wheel moves the view.
     startAuto();
     wheel(control<Tbox>("Tbox"), 120);
-    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!st_->Scroll.AutoScrollOn);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
 }
 
@@ -760,8 +760,8 @@ void TestFormMain::displayFontFitsTheLongestRow() {
     const auto checkPicture = [&](int wantColumns) {
         const QFontMetrics metrics(app_->surface().font());
         QVERIFY(metrics.horizontalAdvance(QLatin1Char('0')) * wantColumns <= tbox->width());
-        QCOMPARE(st_->LineHeight, metrics.height());
-        QVERIFY(st_->LineHeight * 16 <= tbox->height());
+        QCOMPARE(st_->Display.LineHeight, metrics.height());
+        QVERIFY(st_->Display.LineHeight * 16 <= tbox->height());
         const QImage picture = tbox->grab().toImage();
         const auto ink = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
         // The separator: the columns dark from its top to the display's bottom.
@@ -780,7 +780,7 @@ void TestFormMain::displayFontFitsTheLongestRow() {
         for (int x = 0; x < picture.width(); ++x) {
             bool column = false;
             if (!separator.contains(x))
-                for (int y = 0; y < st_->LineHeight; ++y)
+                for (int y = 0; y < st_->Display.LineHeight; ++y)
                     column |= ink(x, y);
             if (x < separator.front() && column)
                 lastHexInk = x;
@@ -829,7 +829,7 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler - dropped.bin"));
     form_->setWindowState(Qt::WindowNoState);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
-    QCOMPARE(st_->OpenFileName, dropped);
+    QCOMPARE(st_->View.OpenFileName, dropped);
     QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("1,234 bytes"));
 }
 
@@ -839,15 +839,15 @@ void TestFormMain::dropOnTheNormalWindowOpensAtOnce() {
     openFile(first);
     form_->show();
     startAuto();
-    st_->PendingGoToOffset = QStringLiteral("1234"); // a command line's, still waiting
+    st_->StartUp.PendingGoToOffset = QStringLiteral("1234"); // a command line's, still waiting
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
     QVERIFY(drop(dropped));
-    QCOMPARE(st_->OpenFileName, first);
+    QCOMPARE(st_->View.OpenFileName, first);
     QCoreApplication::sendPostedEvents(form_, QEvent::MetaCall);
-    QCOMPARE(st_->OpenFileName, dropped);
-    QCOMPARE(st_->PageTopOffset, 1);
-    QVERIFY(st_->PendingGoToOffset.isEmpty());
-    QVERIFY(!st_->AutoScrollOn);
+    QCOMPARE(st_->View.OpenFileName, dropped);
+    QCOMPARE(st_->View.PageTopOffset, 1);
+    QVERIFY(st_->StartUp.PendingGoToOffset.isEmpty());
+    QVERIFY(!st_->Scroll.AutoScrollOn);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
     QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("65,536 bytes"));
@@ -975,7 +975,7 @@ void TestFormMain::shortcutsRunTheirItems() {
     QCOMPARE(seen, effect);
     QCOMPARE(triggered.count(), effect.isEmpty() ? 0 : 1);
     if (withFile)
-        QVERIFY(!st_->AutoScrollOn);
+        QVERIFY(!st_->Scroll.AutoScrollOn);
 }
 
 /// No key runs two things, and none takes a key of the display.
@@ -1037,7 +1037,7 @@ void TestFormMain::closeRequestEndsTheProgram() {
     QSignalSpy exits(form_, &FormMain::exitRequested);
     form_->close();
     QCOMPARE(exits.count(), 1);
-    QVERIFY(!st_->AutoScrollOn);
+    QVERIFY(!st_->Scroll.AutoScrollOn);
     QVERIFY(!st_->fileOpen());
     QVERIFY(!form_->isVisible());
     QVERIFY(messages_->boxes.empty());

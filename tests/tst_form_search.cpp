@@ -20,7 +20,7 @@ struct Dialog {
     Dialog() {
         f.open(sampleFile());
         f.ui.findNextEnabled = true;
-        form = std::make_unique<FormSearch>(f.st, f.engine, f.messages, f.ui);
+        form = std::make_unique<FormSearch>(f.st.Search, f.engine, f.messages, f.ui);
         form->show();
         text = form->findChild<QLineEdit *>(QStringLiteral("Inp_Search_Text"));
         begin = form->findChild<QPushButton *>(QStringLiteral("Search_Button_OK"));
@@ -116,14 +116,14 @@ void TestFormSearch::layout() {
 void TestFormSearch::freshDialogResetsSearch() {
     SearchFixture f;
     f.open(sampleFile());
-    f.st.SearchPos = 77;
-    f.st.SearchFound = true;
-    f.st.SearchCompareMode = 0;
+    f.st.Search.SearchPos = 77;
+    f.st.Search.SearchFound = true;
+    f.st.Search.SearchCompareMode = CompareMode::Exact;
     f.ui.findNextEnabled = true;
-    FormSearch form(f.st, f.engine, f.messages, f.ui);
-    QCOMPARE(f.st.SearchPos, qint64(0));
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchCompareMode, 1);
+    FormSearch form(f.st.Search, f.engine, f.messages, f.ui);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
     QVERIFY(!f.ui.findNextEnabled);
     auto *ignoreCase = form.findChild<QCheckBox *>(QStringLiteral("Check_Case"));
     QVERIFY(ignoreCase->isChecked() && ignoreCase->isEnabled());
@@ -156,25 +156,25 @@ void TestFormSearch::modesAndIgnoreCase() {
     Dialog d;
     d.ignoreCase->click();
     QVERIFY(!d.ignoreCase->isChecked());
-    QCOMPARE(d.f.st.SearchCompareMode, 0);
+    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::Exact);
     d.ignoreCase->click();
-    QCOMPARE(d.f.st.SearchCompareMode, 1);
+    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
 
     d.hex->click();
     QVERIFY(!d.ignoreCase->isChecked());
     QVERIFY(!d.ignoreCase->isEnabled());
-    QCOMPARE(d.f.st.SearchCompareMode, 0);
+    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::Exact);
 
     // Back to Character: ticked and enabled again, also after the user had cleared it.
     d.character->click();
     QVERIFY(d.ignoreCase->isChecked());
     QVERIFY(d.ignoreCase->isEnabled());
-    QCOMPARE(d.f.st.SearchCompareMode, 1);
+    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
     d.ignoreCase->click();
     d.hex->click();
     d.character->click();
     QVERIFY(d.ignoreCase->isChecked());
-    QCOMPARE(d.f.st.SearchCompareMode, 1);
+    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
 }
 
 void TestFormSearch::textToCorrectKeepsDialogOpen_data() {
@@ -229,7 +229,7 @@ void TestFormSearch::enterPressesBeginButIsNotTyped() {
     d.text->setText(QStringLiteral("Hello"));
     QTest::keyClick(d.text, Qt::Key_Return);
     QCOMPARE(d.text->text(), QStringLiteral("Hello"));
-    QVERIFY(d.f.st.SearchFound);
+    QVERIFY(d.f.st.Search.SearchFound);
     QVERIFY(!d.form->isVisible());
     QVERIFY(d.f.messages.boxes.empty());
     QCOMPARE(d.f.messages.beeps, 0);
@@ -237,19 +237,19 @@ void TestFormSearch::enterPressesBeginButIsNotTyped() {
 
 void TestFormSearch::escapeAndCancelEndTheSearch() {
     Dialog d;
-    d.f.st.SearchPos = 5;
-    d.f.st.SearchFound = true;
+    d.f.st.Search.SearchPos = 5;
+    d.f.st.Search.SearchFound = true;
     QTest::keyClick(d.text, Qt::Key_Escape);
     QVERIFY(!d.form->isVisible());
     QCOMPARE(d.form->result(), int(QDialog::Rejected));
-    QCOMPARE(d.f.st.SearchPos, qint64(0));
-    QVERIFY(!d.f.st.SearchFound);
+    QCOMPARE(d.f.st.Search.SearchPos, qint64(0));
+    QVERIFY(!d.f.st.Search.SearchFound);
 
     Dialog second;
-    second.f.st.SearchPos = 5;
+    second.f.st.Search.SearchPos = 5;
     second.cancel->click();
     QVERIFY(!second.form->isVisible());
-    QCOMPARE(second.f.st.SearchPos, qint64(0));
+    QCOMPARE(second.f.st.Search.SearchPos, qint64(0));
 }
 
 void TestFormSearch::cancelAfterHitEndsFindNextAndRed() {
@@ -257,7 +257,7 @@ void TestFormSearch::cancelAfterHitEndsFindNextAndRed() {
     d.search(QStringLiteral("Hello"));
     QVERIFY(d.f.ui.findNextEnabled);
 
-    FormSearch again(d.f.st, d.f.engine, d.f.messages, d.f.ui);
+    FormSearch again(d.f.st.Search, d.f.engine, d.f.messages, d.f.ui);
     again.show();
     again.findChild<QPushButton *>(QStringLiteral("Search_Button_Cancel"))->click();
     d.f.engine.FindNext();
@@ -277,7 +277,7 @@ void TestFormSearch::closingByFrameHasNoEffect() {
     QVERIFY(!d.form->isVisible());
     QVERIFY(d.f.messages.boxes.empty());
     QCOMPARE(d.f.messages.beeps, 0);
-    QVERIFY(d.f.st.SearchText.isEmpty());
+    QVERIFY(d.f.st.Search.SearchText.isEmpty());
     QVERIFY(!d.f.ui.findNextEnabled);
 }
 

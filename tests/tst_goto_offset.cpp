@@ -1,6 +1,6 @@
+#include "app/goto_offset.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
-#include "view/goto_offset.h"
 
 #include <QTemporaryFile>
 #include <QTest>
@@ -160,23 +160,23 @@ void TestGoToOffset::pendingOffsetIsTakenOnce() {
     QVERIFY(file.flush());
 
     ViewState st;
-    st.PendingGoToOffset = QStringLiteral("+20");
+    st.StartUp.PendingGoToOffset = QStringLiteral("+20");
     QCOMPARE(takePendingGoToOffset(st).pending, false); // no file open: dropped
-    QVERIFY(st.PendingGoToOffset.isEmpty());
+    QVERIFY(st.StartUp.PendingGoToOffset.isEmpty());
 
-    st.FileNumber = PosixFileSystem().openReadOnly(QFile::encodeName(file.fileName()));
-    QVERIFY(st.FileNumber);
-    st.OpenFileName = QFile::encodeName(file.fileName());
-    st.PageTopOffset = 0x101; // 1-based: the page starts at 0-based 0x100
+    st.View.FileNumber = PosixFileSystem().openReadOnly(QFile::encodeName(file.fileName()));
+    QVERIFY(st.View.FileNumber);
+    st.View.OpenFileName = QFile::encodeName(file.fileName());
+    st.View.PageTopOffset = 0x101; // 1-based: the page starts at 0-based 0x100
 
-    st.PendingGoToOffset = QStringLiteral("+20");
+    st.StartUp.PendingGoToOffset = QStringLiteral("+20");
     PendingGoTo taken = takePendingGoToOffset(st);
     QVERIFY(taken.pending);
     QCOMPARE(taken.offset, std::optional<int64_t>(0x120));
-    QVERIFY(st.PendingGoToOffset.isEmpty());
+    QVERIFY(st.StartUp.PendingGoToOffset.isEmpty());
     QVERIFY(!takePendingGoToOffset(st).pending);
 
-    st.PendingGoToOffset = QStringLiteral("3E8");
+    st.StartUp.PendingGoToOffset = QStringLiteral("3E8");
     taken = takePendingGoToOffset(st);
     QVERIFY(taken.pending);
     QCOMPARE(taken.offset, std::nullopt);

@@ -45,9 +45,9 @@ void TestHexCodec::textToBytes() {
     QFETCH(QByteArray, bytes);
 
     ViewState st;
-    st.HexValid = !valid;
+    st.Hex.HexValid = !valid;
     HexTextToBytes(st, text);
-    QCOMPARE(st.HexValid, valid);
+    QCOMPARE(st.Hex.HexValid, valid);
     if (valid)
         QCOMPARE(text, bytes);
 }
@@ -56,7 +56,7 @@ void TestHexCodec::invalidLeavesTextAlone() {
     ViewState st;
     QByteArray text("ab g");
     HexTextToBytes(st, text);
-    QVERIFY(!st.HexValid);
+    QVERIFY(!st.Hex.HexValid);
     QCOMPARE(text, QByteArray("ab g"));
 }
 
@@ -64,10 +64,10 @@ void TestHexCodec::validityIsSetOnEveryCall() {
     ViewState st;
     QByteArray bad("zz");
     HexTextToBytes(st, bad);
-    QVERIFY(!st.HexValid);
+    QVERIFY(!st.Hex.HexValid);
     QByteArray good("7f");
     HexTextToBytes(st, good);
-    QVERIFY(st.HexValid);
+    QVERIFY(st.Hex.HexValid);
     QCOMPARE(good, QByteArray("\x7F"));
 }
 
@@ -90,9 +90,9 @@ void TestHexCodec::parseHexOffset() {
     QFETCH(qint64, value);
 
     ViewState st;
-    st.HexValue = -5;
+    st.Hex.HexValue = -5;
     HexToLong(st, text);
-    QCOMPARE(st.HexValue, value);
+    QCOMPARE(st.Hex.HexValue, value);
 }
 
 QTEST_APPLESS_MAIN(TestHexCodec)

@@ -112,23 +112,23 @@ namespace {
 /// The renderer on the display's picture, at its designed size and font.
 struct PictureRig {
     explicit PictureRig(const QByteArray &path) {
-        st.OpenFileName = path;
-        st.FileNumber = PosixFileSystem().openReadOnly(path);
+        st.View.OpenFileName = path;
+        st.View.FileNumber = PosixFileSystem().openReadOnly(path);
         renderer.measureDisplay();
     }
     void showPage(int64_t top) {
-        st.ReadOffset = top;
+        st.View.ReadOffset = top;
         int count = ViewState::PageBytes;
         renderer.ReadAndShow(count);
     }
     /// One line step, as a tick of a held arrow button takes it.
     void lineStep(bool forward) {
-        st.ArrowHeld = true;
-        st.ScrollForward = forward;
-        st.ReadOffset = forward ? st.PageBottomOffset + 16 : st.PageTopOffset - 16;
+        st.Scroll.ArrowHeld = true;
+        st.Scroll.ScrollForward = forward;
+        st.View.ReadOffset = forward ? st.View.PageBottomOffset + 16 : st.View.PageTopOffset - 16;
         int count = ViewState::LineBytes;
         renderer.ReadAndShow(count);
-        st.ArrowHeld = false;
+        st.Scroll.ArrowHeld = false;
     }
 
     ViewState st;
@@ -166,7 +166,7 @@ void TestImageSurface::lineStepsLeaveWhatAFreshPageShows() {
         stepped.lineStep(true);
     for (int i = 0; i < up; ++i)
         stepped.lineStep(false);
-    QCOMPARE(stepped.st.PageTopOffset, pageTop);
+    QCOMPARE(stepped.st.View.PageTopOffset, pageTop);
     QVERIFY(stepped.messages.boxes.empty());
 
     PictureRig fresh(path);

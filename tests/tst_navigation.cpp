@@ -74,8 +74,8 @@ void TestNavigation::open(int64_t length) {
     const QByteArray path = writeFile(dir_, QStringLiteral("f%1.bin").arg(length),
                                       countingBytes(std::min<int64_t>(length, 1 << 20)));
     QVERIFY(::truncate(path.constData(), length) == 0);
-    rig_->st.OpenFromCommand = true;
-    rig_->st.PendingOpenPath = path;
+    rig_->st.StartUp.OpenFromCommand = true;
+    rig_->st.StartUp.PendingOpenPath = path;
     rig_->viewer.OpenFileCommand();
     QVERIFY(rig_->st.fileOpen());
 }
@@ -119,7 +119,7 @@ void TestNavigation::aWheelTurnTellsAReadFailureOnce() {
                     48, QStringLiteral("Error!"));
     rig_->files.lastOpened->failReadsWith = 0;
     rig_->scroller.wheelLines(3);
-    QCOMPARE(rig_->st.PageTopOffset, 0x30 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x30 + 1);
 }
 
 void TestNavigation::goToText_data() {
@@ -180,7 +180,7 @@ void TestNavigation::goToText() {
     rig_->surface.ops.clear();
 
     QCOMPARE(rig_->scroller.goToText(text), outcome);
-    QCOMPARE(rig_->st.PageTopOffset, pageTop);
+    QCOMPARE(rig_->st.View.PageTopOffset, pageTop);
     QCOMPARE(rig_->ui.value, thumb);
     if (outcome == Outcome::Invalid) {
         QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
@@ -191,20 +191,20 @@ void TestNavigation::goToText() {
     QVERIFY(rig_->messages.boxes.empty());
     QVERIFY(!rig_->surface.textOps().empty());
     QCOMPARE(rig_->surface.textOps().front().y, 0);
-    QCOMPARE(rig_->st.LastScrollValue, thumb);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, thumb);
     if (pageTop + 255 < length) {
         rig_->ui.setScrollValue(thumb + 1);
-        QCOMPARE(rig_->st.PageTopOffset, pageTop + 256);
+        QCOMPARE(rig_->st.View.PageTopOffset, pageTop + 256);
     }
 }
 
 void TestNavigation::goToShowsTheLineALineStepDrewLast() {
     open(64 * 1024);
     rig_->scroller.viewKey(ViewKey::LineDown); // draws the line of 0x100 at the bottom
-    QCOMPARE(rig_->st.PageBottomOffset, 0x100 + 1);
+    QCOMPARE(rig_->st.View.PageBottomOffset, 0x100 + 1);
     rig_->surface.ops.clear();
     QCOMPARE(rig_->scroller.goToText("100"), Outcome::Shown);
-    QCOMPARE(rig_->st.PageTopOffset, 0x100 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x100 + 1);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
 }
 
@@ -213,16 +213,16 @@ void TestNavigation::goToStopsAutomaticScrolling() {
     rig_->scroller.startAutoScroll();
     QVERIFY(rig_->ui.timerOn);
     rig_->scroller.goToOffset(0x4000);
-    QVERIFY(!rig_->st.AutoScrollOn);
+    QVERIFY(!rig_->st.Scroll.AutoScrollOn);
     QVERIFY(!rig_->ui.timerOn);
     QVERIFY(!rig_->ui.autoShown);
-    QCOMPARE(rig_->st.PageTopOffset, 0x4000 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x4000 + 1);
 }
 
 void TestNavigation::goToWithoutAFileDoesNothing() {
     QCOMPARE(rig_->scroller.goToText("10"), Outcome::Failed);
     rig_->scroller.goToOffset(0x10);
-    QCOMPARE(rig_->st.PageTopOffset, 0);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0);
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->messages.beeps, 0);
 }
@@ -230,8 +230,8 @@ void TestNavigation::goToWithoutAFileDoesNothing() {
 /// The lines as the display shows them, without its one-blank margin.
 void TestNavigation::pageTextOfASmallFile() {
     QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt); // no file open
-    rig_->st.OpenFromCommand = true;
-    rig_->st.PendingOpenPath =
+    rig_->st.StartUp.OpenFromCommand = true;
+    rig_->st.StartUp.PendingOpenPath =
         writeFile(dir_, QStringLiteral("fox.bin"),
                   QByteArray("The quick brown fox jumps over the lazy dog\x00\x7f\x80\xff", 47));
     rig_->viewer.OpenFileCommand();
@@ -239,7 +239,7 @@ void TestNavigation::pageTextOfASmallFile() {
              QByteArray("000000   54686520 71756963 6B206272 6F776E20    The quick brown \n"
                         "000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
                         "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
-    rig_->st.PageTopOffset = 0x10 + 1;
+    rig_->st.View.PageTopOffset = 0x10 + 1;
     QCOMPARE(pageText(rig_->st, rig_->messages),
              QByteArray("000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
                         "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
@@ -363,7 +363,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
     QCOMPARE(rig_->surface.shownLines().front().left(6),
              QByteArray::number(from, 16).toUpper().rightJustified(6, '0'));
     QCOMPARE(rig_->ui.value, atTheEnd ? 256 : from / 256);
-    QVERIFY(::truncate(rig_->st.OpenFileName.constData(), shrunk) == 0);
+    QVERIFY(::truncate(rig_->st.View.OpenFileName.constData(), shrunk) == 0);
 
     switch (movement) {
     case Movement::KeyDown:
@@ -387,7 +387,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
     case Movement::HeldDown:
     case Movement::HeldUp:
         scroller.arrowPressed(
-            movement == Movement::HeldDown ? ViewerUi::Arrow::Down : ViewerUi::Arrow::Up, true);
+            movement == Movement::HeldDown ? ScrollUi::Arrow::Down : ScrollUi::Arrow::Up, true);
         scroller.lineStep();
         break;
     case Movement::WheelDown:
@@ -412,7 +412,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
         QCOMPARE(shown.back().left(6),
                  QByteArray::number(top + (lines - 1) * 16, 16).toUpper().rightJustified(6, '0'));
     }
-    QCOMPARE(rig_->st.PageTopOffset, top + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, top + 1);
     QCOMPARE(rig_->ui.label5, label);
     QCOMPARE(rig_->ui.maximum, maximum);
     QCOMPARE(rig_->ui.value, movement == Movement::CtrlHome ? 0 : maximum);
@@ -431,7 +431,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
 void TestNavigation::goToPastAShrunkEndLeavesNoGoneBytes() {
     open(64 * 1024);
     rig_->scroller.goToOffset(0x8000);
-    QVERIFY(::truncate(rig_->st.OpenFileName.constData(), 16384) == 0);
+    QVERIFY(::truncate(rig_->st.View.OpenFileName.constData(), 16384) == 0);
     QCOMPARE(rig_->scroller.goToText(QStringLiteral("9000")), Scroller::GoToOutcome::Invalid);
     QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
                     QStringLiteral("Error!"));
@@ -444,7 +444,7 @@ void TestNavigation::goToPastAShrunkEndLeavesNoGoneBytes() {
 void TestNavigation::anEmptiedFileThatGrowsAgainIsFollowed() {
     open(64 * 1024);
     rig_->scroller.goToOffset(0x8000);
-    const QByteArray path = rig_->st.OpenFileName;
+    const QByteArray path = rig_->st.View.OpenFileName;
     QVERIFY(::truncate(path.constData(), 0) == 0);
     rig_->scroller.viewKey(ViewKey::LineDown);
     QCOMPARE(rig_->ui.label5, QStringLiteral("0 bytes"));
@@ -453,9 +453,9 @@ void TestNavigation::anEmptiedFileThatGrowsAgainIsFollowed() {
     rig_->scroller.viewKey(ViewKey::LastPage);
     QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
     QCOMPARE(rig_->ui.maximum, 3);
-    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 1);
     QCOMPARE(rig_->surface.shownLines().size(), 16);
     rig_->scroller.viewKey(ViewKey::LastPage);
-    QCOMPARE(rig_->st.PageTopOffset, 0x300 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x300 + 1);
     QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000300"));
 }

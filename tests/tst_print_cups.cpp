@@ -95,7 +95,7 @@ struct Job : DisplayRig {
         file.close();
         stampPrintFixture(path);
         openViewedFile(path);
-        st.PageTopOffset = 1;
+        st.View.PageTopOffset = 1;
         const QString endHex =
             QStringLiteral("%1").arg(st.fileLength() - 1, 6, 16, QLatin1Char('0')).toUpper();
         range = {st.fileLength(), QStringLiteral("000000"), endHex, 1, st.fileLength()};
@@ -140,7 +140,7 @@ void TestPrintCups::noPrinter() {
     QVERIFY_ONE_BOX(job.messages,
                     QStringLiteral("Error while printing...\r\nNo default printer is installed"),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(job.st.ReadOffset, int64_t(1));
+    QCOMPARE(job.st.View.ReadOffset, int64_t(1));
 }
 
 void TestPrintCups::print() {
@@ -210,7 +210,7 @@ void TestPrintCups::refused() {
                         QString::fromUtf8(queueName()) +
                         QStringLiteral("\" is not accepting jobs."),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(job.st.ReadOffset, int64_t(1));
+    QCOMPARE(job.st.View.ReadOffset, int64_t(1));
 }
 
 void TestPrintCups::cancelHandedOver() {

@@ -24,7 +24,7 @@ struct Rig : DisplayRig {
     Rig(const QByteArray &bytes, int64_t pageTop = 1) {
         path = writeFile(dir, QStringLiteral("p.bin"), bytes);
         openViewedFile(path);
-        st.ReadOffset = st.PageTopOffset = pageTop;
+        st.View.ReadOffset = st.View.PageTopOffset = pageTop;
         form = std::make_unique<FormPrint>(
             st, renderer, messages,
             [this] {
@@ -294,10 +294,10 @@ void TestPrintForm::statusPanel() {
             percentAtStart = label4->text();
         }
         if (lineEnds == 13) {
-            rig.st.ReadOffset = 2049; // half way through the range
+            rig.st.View.ReadOffset = 2049; // half way through the range
             rig.form->Timer1Timer();
             percentLater = rig.child<QLabel>("Label4")->text();
-            rig.st.ReadOffset = 17;
+            rig.st.View.ReadOffset = 17;
         }
     };
     rig.click("Button_OK");

@@ -29,7 +29,7 @@ struct Rig : DisplayRig {
         const utimbuf times{stamp, stamp};
         ::utime(path.constData(), &times);
         openViewedFile(path);
-        st.PageTopOffset = 1;
+        st.View.PageTopOffset = 1;
         job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void print(int64_t first0, int64_t last0) {
@@ -235,13 +235,13 @@ void TestPrintJob::firstLineOfEveryJobPrinted() {
 
 void TestPrintJob::viewGivenBack() {
     Rig rig(countingBytes(4096));
-    rig.st.ReadOffset = 0x101;
-    rig.st.PageTopOffset = 0x101;
-    const ViewedFile *file = rig.st.FileNumber.get();
+    rig.st.View.ReadOffset = 0x101;
+    rig.st.View.PageTopOffset = 0x101;
+    const ViewedFile *file = rig.st.View.FileNumber.get();
     rig.print(0, 0x3F);
-    QCOMPARE(rig.st.FileNumber.get(), file); // the job's view of the file is gone again
-    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
-    QVERIFY(!rig.st.IgnoreScrollChange);
+    QCOMPARE(rig.st.View.FileNumber.get(), file); // the job's view of the file is gone again
+    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
     // RedrawPage drew the displayed page again.
     const auto rows = rig.surface.textOps();
     QVERIFY(rows.size() >= 16);
@@ -260,8 +260,8 @@ void TestPrintJob::cancel() {
     QFETCH(int, atPass);
     QFETCH(QStringList, shape);
     Rig rig(QByteArray(1024, '\0'));
-    rig.st.ReadOffset = 0x101;
-    rig.st.PageTopOffset = 0x101;
+    rig.st.View.ReadOffset = 0x101;
+    rig.st.View.PageTopOffset = 0x101;
     rig.panel.onEvents = [&](int pass) {
         if (pass == atPass)
             rig.job.cancel();
@@ -272,8 +272,8 @@ void TestPrintJob::cancel() {
     QCOMPARE(rig.sink.events.mid(rig.sink.events.size() - 2), QStringList({"abort", "end"}));
     QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
-    QVERIFY(!rig.st.IgnoreScrollChange);
+    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
     QVERIFY(!rig.panel.timerOn);
     QVERIFY(!rig.job.running());
 }
@@ -300,8 +300,8 @@ void TestPrintJob::failures() {
     QFETCH(QString, message);
     QFETCH(QStringList, events);
     Rig rig(countingBytes(1024));
-    rig.st.ReadOffset = 0x101;
-    rig.st.PageTopOffset = 0x101;
+    rig.st.View.ReadOffset = 0x101;
+    rig.st.View.PageTopOffset = 0x101;
     rig.sink.failAtLineEnd = failAtLineEnd;
     PrintJob job(rig.st, rig.renderer, rig.messages, rig.panel, rig.clock, rig.range,
                  [&]() -> std::unique_ptr<PrintSink> {
@@ -313,8 +313,8 @@ void TestPrintJob::failures() {
     job.PrintRange();
     QVERIFY_ONE_BOX(rig.messages, message, 48, QStringLiteral("Error!"));
     QCOMPARE(rig.sink.events, events);
-    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
-    QVERIFY(!rig.st.IgnoreScrollChange);
+    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
     QVERIFY(!rig.panel.timerOn);
 }
 
@@ -327,11 +327,11 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox_data() {
 void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
     QFETCH(bool, lengthFails);
     Rig rig(countingBytes(4096));
-    auto failing = std::make_unique<FailingFile>(std::move(rig.st.FileNumber));
+    auto failing = std::make_unique<FailingFile>(std::move(rig.st.View.FileNumber));
     FailingFile *file = failing.get();
-    rig.st.FileNumber = std::move(failing);
-    rig.st.ReadOffset = 0x101;
-    rig.st.PageTopOffset = 0x101;
+    rig.st.View.FileNumber = std::move(failing);
+    rig.st.View.ReadOffset = 0x101;
+    rig.st.View.PageTopOffset = 0x101;
     rig.range = {4096, QStringLiteral("000000"), QStringLiteral("000FFF"), 1, 4096};
     // The first line is read and printed; the next read fails.
     // Two blanks, the header, a blank, the information block and a blank take
@@ -349,8 +349,8 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
         QVERIFY(!rig.sink.events.contains(QStringLiteral("end")));
     }
     QVERIFY(!rig.job.running());
-    QVERIFY(!rig.st.IgnoreScrollChange);
-    QCOMPARE(rig.st.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
+    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
 }
 
 void TestPrintJob::attributesUnreadable() {
@@ -445,7 +445,7 @@ Q_DECLARE_METATYPE(SparseLayout)
 void TestPrintJob::acrossHoles() {
     // A sparse file in memory, the holes exactly where no data is.
     Rig rig(QByteArray(16, 'x'));
-    rig.st.FileNumber = std::make_unique<FakeSparseFile>(
+    rig.st.View.FileNumber = std::make_unique<FakeSparseFile>(
         0x100000, QList<SparseData>{{0x10, QByteArray(16, 'A')}, {0x80000, QByteArray(16, 'B')}});
     rig.print(0, 0xFFFFF);
     QCOMPARE(rig.shape(),
@@ -505,7 +505,7 @@ void TestPrintJob::holesSkipped() {
             file = std::make_unique<FakeSparseFile>(layout.length, layout.data);
         auto counting = std::make_unique<CountingFile>(std::move(file), reportHoles);
         CountingFile *seen = counting.get();
-        rig.st.FileNumber = std::move(counting);
+        rig.st.View.FileNumber = std::move(counting);
         return seen;
     };
     if (onDisk) {
@@ -578,7 +578,7 @@ void TestPrintJob::rangesNear2To63() {
     Rig rig(QByteArray(16, 'x'));
     // Three distinct lines end the file, the last one short where it ends so.
     const int64_t lastLines = (length - 1) / 16 * 16 - 0x20;
-    rig.st.FileNumber = std::make_unique<FakeSparseFile>(
+    rig.st.View.FileNumber = std::make_unique<FakeSparseFile>(
         length, QList<SparseData>{{lastLines, linesOf({1, 2, 3}).left(length - lastLines)}});
     rig.panel.onEvents = [&](int) { rig.job.Timer1Tick(); };
     rig.print(first0, length - 1);

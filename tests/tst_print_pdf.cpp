@@ -87,7 +87,7 @@ struct QueueJob {
         const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
         stampPrintFixture(path);
         rig.openViewedFile(path);
-        rig.st.PageTopOffset = 1;
+        rig.st.View.PageTopOffset = 1;
         job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     QTemporaryDir dir;
@@ -109,7 +109,7 @@ QList<QStringList> printedPages(const QTemporaryDir &dir, const QByteArray &path
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
     DisplayRig rig;
     rig.openViewedFile(path);
-    rig.st.PageTopOffset = 1;
+    rig.st.View.PageTopOffset = 1;
     FakePrintPanel panel;
     FixedPrintClock clock;
     const QString endHex = QString::number(length - 1, 16).toUpper().rightJustified(6, u'0');
@@ -182,7 +182,7 @@ void TestPrintPdf::pages() {
     DisplayRig rig;
     rig.openViewedFile(path);
     ViewState &st = rig.st;
-    st.PageTopOffset = 1;
+    st.View.PageTopOffset = 1;
     RecordingMessages &messages = rig.messages;
     Renderer &renderer = rig.renderer;
     FakePrintPanel panel;

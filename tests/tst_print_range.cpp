@@ -188,7 +188,7 @@ void TestPrintRange::prepare() {
     QFETCH(QString, end);
     QFETCH(int, outcome);
     ViewState st;
-    st.PageTopOffset = pageTop;
+    st.View.PageTopOffset = pageTop;
     RecordingMessages messages;
     PrintRangeState range{fileLen, "old", "old", 0, 0};
     PrintRangeCheck check(st, messages, range);

@@ -88,8 +88,8 @@ void TestRenderer::pageRedrawDrawsSixteenRowsFromTheTop() {
     QCOMPARE(rows[0].text,
              QByteArray(" 000000   00010203 04050607 08090A0B 0C0D0E0F    ................"));
     QCOMPARE(rows[15].text.left(7), QByteArray(" 0000F0"));
-    QCOMPARE(rig_->st.PageTopOffset, 1);
-    QCOMPARE(rig_->st.PageBottomOffset, 241);
+    QCOMPARE(rig_->st.View.PageTopOffset, 1);
+    QCOMPARE(rig_->st.View.PageBottomOffset, 241);
 }
 
 void TestRenderer::sameOffsetRendersOnce() {
@@ -98,12 +98,12 @@ void TestRenderer::sameOffsetRendersOnce() {
     QCOMPARE(render(256), 256);
     QVERIFY(rig_->surface.ops.empty());
 
-    rig_->st.Redrawing = true;
+    rig_->st.Scroll.Redrawing = true;
     render(256);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
-    rig_->st.Redrawing = false;
+    rig_->st.Scroll.Redrawing = false;
 
-    rig_->st.LastRenderOffset = -1;
+    rig_->st.Render.LastRenderOffset = -1;
     render(256);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
 }
@@ -111,9 +111,9 @@ void TestRenderer::sameOffsetRendersOnce() {
 void TestRenderer::lineStepForwardScrollsUpAndDrawsTheBottomRow() {
     open(countingBytes(4096));
     render(256);
-    rig_->st.ArrowHeld = true;
-    rig_->st.ScrollForward = true;
-    rig_->st.ReadOffset = 257;
+    rig_->st.Scroll.ArrowHeld = true;
+    rig_->st.Scroll.ScrollForward = true;
+    rig_->st.View.ReadOffset = 257;
     render(16);
     // The 16 rows of 15 pixels move, not the 3 pixels below them; the new
     // line goes where a page puts its 16th row.
@@ -129,17 +129,17 @@ void TestRenderer::lineStepForwardScrollsUpAndDrawsTheBottomRow() {
     QCOMPARE(ops[2].kind, Op::Text);
     QCOMPARE(ops[2].y, 225);
     QCOMPARE(ops[2].text.left(7), QByteArray(" 000100"));
-    QCOMPARE(rig_->st.PageBottomOffset, 257);
-    QCOMPARE(rig_->st.PageTopOffset, 17);
+    QCOMPARE(rig_->st.View.PageBottomOffset, 257);
+    QCOMPARE(rig_->st.View.PageTopOffset, 17);
 }
 
 void TestRenderer::lineStepBackwardScrollsDownAndDrawsTheTopRow() {
     open(countingBytes(4096));
-    rig_->st.ReadOffset = 513;
+    rig_->st.View.ReadOffset = 513;
     render(256);
-    rig_->st.AutoScrollOn = true;
-    rig_->st.ScrollForward = false;
-    rig_->st.ReadOffset = 497;
+    rig_->st.Scroll.AutoScrollOn = true;
+    rig_->st.Scroll.ScrollForward = false;
+    rig_->st.View.ReadOffset = 497;
     render(16);
     const auto &ops = rig_->surface.ops;
     QCOMPARE(ops[0].kind, Op::Scroll);
@@ -149,8 +149,8 @@ void TestRenderer::lineStepBackwardScrollsDownAndDrawsTheTopRow() {
     QCOMPARE(ops[1].y, 0);
     QCOMPARE(ops[2].y, 0);
     QCOMPARE(ops[2].text.left(7), QByteArray(" 0001F0"));
-    QCOMPARE(rig_->st.PageTopOffset, 497);
-    QCOMPARE(rig_->st.PageBottomOffset, 737);
+    QCOMPARE(rig_->st.View.PageTopOffset, 497);
+    QCOMPARE(rig_->st.View.PageBottomOffset, 737);
 }
 
 void TestRenderer::formatOnlyMode_data() {
@@ -164,13 +164,13 @@ void TestRenderer::formatOnlyMode() {
     QFETCH(int, length);
     QFETCH(bool, cleared);
     open(countingBytes(length));
-    rig_->st.IgnoreScrollChange = true;
-    rig_->st.ReadOffset = 17;
+    rig_->st.Scroll.IgnoreScrollChange = true;
+    rig_->st.View.ReadOffset = 17;
     render(16);
     QCOMPARE(rig_->surface.count(Op::Clear), cleared ? 1 : 0);
     QCOMPARE(rig_->surface.count(Op::Text), 0);
-    QCOMPARE(rig_->st.LineText.left(9), QByteArray("000010   "));
-    QCOMPARE(rig_->st.LineText.size(), 64);
+    QCOMPARE(rig_->st.Render.LineText.left(9), QByteArray("000010   "));
+    QCOMPARE(rig_->st.Render.LineText.size(), 64);
 }
 
 /// The page on view starts where a print range or a search hit may start: the
@@ -178,33 +178,33 @@ void TestRenderer::formatOnlyMode() {
 /// leave the flag as it found it.
 void TestRenderer::formatOnlyFormatsTheLineRenderedLast() {
     open(countingBytes(4096));
-    rig_->st.ReadOffset = 33;
+    rig_->st.View.ReadOffset = 33;
     render(256);
-    QCOMPARE(rig_->st.LastRenderOffset, 33);
-    rig_->st.LineText = "stale";
+    QCOMPARE(rig_->st.Render.LastRenderOffset, 33);
+    rig_->st.Render.LineText = "stale";
     rig_->surface.ops.clear();
     int count = 16;
     const QByteArray &line = rig_->renderer.formatOnly(count);
     QCOMPARE(line, QByteArray("000020   20212223 24252627 28292A2B 2C2D2E2F     !\"#$%&'()*+,-./"));
-    QCOMPARE(&line, &rig_->st.LineText);
+    QCOMPARE(&line, &rig_->st.Render.LineText);
     QVERIFY(rig_->surface.ops.empty());
-    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
 
     // Inside a caller's own IgnoreScrollChange the flag stays set.
     const IgnoreScrollChanges caller(rig_->st);
-    rig_->st.ReadOffset = 49;
+    rig_->st.View.ReadOffset = 49;
     rig_->renderer.formatOnly(count);
-    QCOMPARE(rig_->st.LineText.left(6), QByteArray("000030"));
-    QVERIFY(rig_->st.IgnoreScrollChange);
+    QCOMPARE(rig_->st.Render.LineText.left(6), QByteArray("000030"));
+    QVERIFY(rig_->st.Scroll.IgnoreScrollChange);
 }
 
 void TestRenderer::endOfFile() {
     open(countingBytes(1000));
-    rig_->st.ReadOffset = 1001;
+    rig_->st.View.ReadOffset = 1001;
     render(256);
     QVERIFY(rig_->surface.ops.empty());
 
-    rig_->st.ReadOffset = 1000;
+    rig_->st.View.ReadOffset = 1000;
     QCOMPARE(render(256), 1);
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(1));
@@ -256,18 +256,18 @@ void TestRenderer::whatRemainsAtTheEnd() {
     open(countingBytes(0x400 + remaining));
     const bool lineStep = caller == Caller::LineForward;
     if (lineStep) {
-        rig_->st.ReadOffset = 0x300 + 1;
+        rig_->st.View.ReadOffset = 0x300 + 1;
         render(256);
-        rig_->st.ArrowHeld = true;
-        rig_->st.ScrollForward = true;
-        rig_->st.ReadOffset = rig_->st.PageBottomOffset + 16;
+        rig_->st.Scroll.ArrowHeld = true;
+        rig_->st.Scroll.ScrollForward = true;
+        rig_->st.View.ReadOffset = rig_->st.View.PageBottomOffset + 16;
         render(16);
     } else {
         // A page over the one before, as a repaint or a click on the scroll bar gives.
-        rig_->st.ReadOffset = 0x300 + 1;
+        rig_->st.View.ReadOffset = 0x300 + 1;
         render(256);
-        rig_->st.AutoScrollOn = caller == Caller::PageWhileScrolling;
-        rig_->st.ReadOffset = 0x400 + 1;
+        rig_->st.Scroll.AutoScrollOn = caller == Caller::PageWhileScrolling;
+        rig_->st.View.ReadOffset = 0x400 + 1;
         render(256);
     }
     QList<QByteArray> shown;
@@ -282,16 +282,16 @@ void TestRenderer::whatRemainsAtTheEnd() {
 
 void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
     open(countingBytes(4096));
-    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.FileNumber));
+    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.View.FileNumber));
     FailingFile *file = failing.get();
-    rig_->st.FileNumber = std::move(failing);
+    rig_->st.View.FileNumber = std::move(failing);
     render(256);
     const QList<QByteArray> picture = rig_->surface.picture();
 
     // The box's own repaint comes while it is open: no second box.
     rig_->messages.onShow = [&] { rig_->renderer.repaintPage(); };
     file->failReadsWith = EIO;
-    rig_->st.LastRenderOffset = -1;
+    rig_->st.Render.LastRenderOffset = -1;
     rig_->renderer.RedrawPage();
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
     QVERIFY(rig_->renderer.readFailed());
@@ -315,21 +315,21 @@ void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
 
 void TestRenderer::hitLineIsRecognisedByItsFullOffset() {
     openSparse(0x1000000 + 4096);
-    rig_->st.SearchFound = true;
-    rig_->st.HitLineOffset = 17; // the line labelled 0000010
-    rig_->st.HitLineLabel = "0000010";
+    rig_->st.Search.SearchFound = true;
+    rig_->st.Hit.HitLineOffset = 17; // the line labelled 0000010
+    rig_->st.Hit.HitLineLabel = "0000010";
     render(256);
     QCOMPARE(rig_->surface.textOps()[1].colour, Colour::Red);
     QCOMPARE(rig_->surface.textOps()[0].colour, Colour::Black);
 
     // 16 MiB further on the low six digits are the same, but it is not the hit.
-    rig_->st.ReadOffset = 0x1000000 + 1;
+    rig_->st.View.ReadOffset = 0x1000000 + 1;
     render(256);
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows[0].text.left(8), QByteArray(" 1000000"));
     QCOMPARE(rows[1].text.left(8), QByteArray(" 1000010"));
     QCOMPARE(rows[1].colour, Colour::Black);
-    QCOMPARE(rig_->st.PageTopOffset, 0x1000000 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x1000000 + 1);
 }
 
 void TestRenderer::nestedRenderDrawsNothing() {
@@ -338,10 +338,10 @@ void TestRenderer::nestedRenderDrawsNothing() {
     rig_->surface.onDrawText = [&] {
         if (nested++ == 0) {
             // A repaint arriving while the page is drawn.
-            rig_->st.Redrawing = true;
+            rig_->st.Scroll.Redrawing = true;
             int count = 256;
             rig_->renderer.RenderLines(count);
-            rig_->st.Redrawing = false;
+            rig_->st.Scroll.Redrawing = false;
         }
     };
     render(256);
@@ -351,35 +351,35 @@ void TestRenderer::nestedRenderDrawsNothing() {
 
 void TestRenderer::readErrorIsReportedAndTheNextRenderWorks() {
     open(countingBytes(4096));
-    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.FileNumber));
+    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.View.FileNumber));
     FailingFile *file = failing.get();
-    rig_->st.FileNumber = std::move(failing);
+    rig_->st.View.FileNumber = std::move(failing);
     render(256);
     file->failReadsWith = EIO;
-    rig_->st.ReadOffset = 257;
+    rig_->st.View.ReadOffset = 257;
     render(256);
     QVERIFY_ONE_BOX(rig_->messages,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(rig_->st.ReadOffset, 257);
+    QCOMPARE(rig_->st.View.ReadOffset, 257);
     QVERIFY(!rig_->renderer.renderBusy());
     QVERIFY(rig_->surface.textOps().empty());
 
     file->failReadsWith = 0;
     render(256);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
-    QCOMPARE(rig_->st.PageTopOffset, 257);
+    QCOMPARE(rig_->st.View.PageTopOffset, 257);
 }
 
 void TestRenderer::truncatedFileShowsWhatIsLeft() {
     open(countingBytes(4096));
     render(256);
     QVERIFY(::truncate(path_.constData(), 100) == 0);
-    rig_->st.ReadOffset = 257;
+    rig_->st.View.ReadOffset = 257;
     render(256);
     QVERIFY(rig_->surface.ops.empty());
-    rig_->st.ReadOffset = 1;
-    rig_->st.LastRenderOffset = -1;
+    rig_->st.View.ReadOffset = 1;
+    rig_->st.Render.LastRenderOffset = -1;
     QCOMPARE(render(256), 100);
     QCOMPARE(rig_->surface.textOps().size(), size_t(7));
     QVERIFY(rig_->messages.boxes.empty());
@@ -400,7 +400,7 @@ void TestRenderer::emptiedFileShowsAnEmptyPage() {
     open(countingBytes(4096));
     QList<int64_t> told;
     rig_->renderer.setLengthHandler([&](int64_t length) { told.append(length); });
-    rig_->st.ReadOffset = 0x101;
+    rig_->st.View.ReadOffset = 0x101;
     this->render(256);
     QCOMPARE(told, QList<int64_t>{4096});
     QVERIFY(::truncate(path_.constData(), 0) == 0);
@@ -411,7 +411,7 @@ void TestRenderer::emptiedFileShowsAnEmptyPage() {
     } else if (render == Render::Format) {
         rig_->renderer.formatOnly(count);
     } else {
-        rig_->st.ReadOffset = 1;
+        rig_->st.View.ReadOffset = 1;
         rig_->renderer.ReadAndShow(count);
     }
     QCOMPARE(rig_->surface.count(RecordingSurface::Op::Clear), cleared ? 1 : 0);
@@ -422,16 +422,16 @@ void TestRenderer::emptiedFileShowsAnEmptyPage() {
 
 void TestRenderer::redrawPageRestoresTheTopLine() {
     open(countingBytes(4096));
-    rig_->st.ReadOffset = 33;
+    rig_->st.View.ReadOffset = 33;
     render(256);
-    rig_->st.ReadOffset = 999; // moved meanwhile, e.g. by a held arrow
+    rig_->st.View.ReadOffset = 999; // moved meanwhile, e.g. by a held arrow
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
-    QCOMPARE(rig_->st.ReadOffset, 33);
+    QCOMPARE(rig_->st.View.ReadOffset, 33);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
-    QVERIFY(!rig_->st.Redrawing);
+    QVERIFY(!rig_->st.Scroll.Redrawing);
 
-    rig_->st.IgnoreScrollChange = true;
+    rig_->st.Scroll.IgnoreScrollChange = true;
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
     QVERIFY(rig_->surface.ops.empty());
@@ -455,12 +455,12 @@ void TestRenderer::labelDigitsAreToldBeforeAPageNeedsOthers() {
     QCOMPARE(told.size(), 1);
 
     QVERIFY(::truncate(path_.constData(), 16 * 1024 * 1024 + 1) == 0);
-    rig_->st.ScrollForward = true;
-    rig_->st.ReadOffset = 257;
+    rig_->st.Scroll.ScrollForward = true;
+    rig_->st.View.ReadOffset = 257;
     render(16); // a line step
     QCOMPARE(rig_->surface.count(Op::Text), 1);
-    QCOMPARE(rig_->st.LineText.left(8), QByteArray("0000100 ")); // seven digits now
-    rig_->st.ReadOffset = 273;
+    QCOMPARE(rig_->st.Render.LineText.left(8), QByteArray("0000100 ")); // seven digits now
+    rig_->st.View.ReadOffset = 273;
     int count = 16;
     rig_->renderer.formatOnly(count);
     QCOMPARE(told.size(), 1);

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using Op = RecordingSurface::Op;
-using Arrow = ViewerUi::Arrow;
+using Arrow = ScrollUi::Arrow;
 
 namespace {
 /// Movements that end at or near the end of a file.
@@ -90,8 +90,8 @@ void TestScroller::open(int64_t length) {
                                 countingBytes(std::min<int64_t>(length, 1 << 20)));
     if (length > (1 << 20))
         QVERIFY(::truncate(path.constData(), length) == 0);
-    rig_->st.OpenFromCommand = true;
-    rig_->st.PendingOpenPath = path;
+    rig_->st.StartUp.OpenFromCommand = true;
+    rig_->st.StartUp.PendingOpenPath = path;
     rig_->viewer.OpenFileCommand();
     QVERIFY(rig_->st.fileOpen());
     rig_->surface.ops.clear();
@@ -118,12 +118,12 @@ void TestScroller::lastPage() {
     open(length);
     QCOMPARE(rig_->ui.maximum, maximum);
     rig_->ui.setScrollValue(maximum);
-    QCOMPARE(rig_->st.ReadOffset, lastPage);
-    QCOMPARE(rig_->st.PageTopOffset, lastPage);
-    QCOMPARE(rig_->st.LastScrollValue, maximum);
+    QCOMPARE(rig_->st.View.ReadOffset, lastPage);
+    QCOMPARE(rig_->st.View.PageTopOffset, lastPage);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, maximum);
     rig_->ui.setScrollValue(0);
-    QCOMPARE(rig_->st.ReadOffset, 1);
-    QCOMPARE(rig_->st.LastScrollValue, 0);
+    QCOMPARE(rig_->st.View.ReadOffset, 1);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, 0);
 }
 
 void TestScroller::scrollBarMoves_data() {
@@ -143,15 +143,15 @@ void TestScroller::scrollBarMoves() {
     open(64 * 1024);
     rig_->ui.setScrollValue(from);
     rig_->ui.setScrollValue(to);
-    QCOMPARE(rig_->st.ReadOffset, offset);
-    QCOMPARE(rig_->st.PageTopOffset, offset);
-    QCOMPARE(rig_->st.LastScrollValue, to);
+    QCOMPARE(rig_->st.View.ReadOffset, offset);
+    QCOMPARE(rig_->st.View.PageTopOffset, offset);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, to);
 }
 
 void TestScroller::thumbReachesTheMiddleOfALargeFile() {
     open(int64_t(100) * 1024 * 1024);
     rig_->ui.setScrollValue(rig_->ui.maximum / 2);
-    QCOMPARE(rig_->st.PageTopOffset, int64_t(50) * 1024 * 1024 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, int64_t(50) * 1024 * 1024 + 1);
 }
 
 namespace {
@@ -266,9 +266,9 @@ void TestScroller::scrollBarReachesEveryPageOfAHugeFile() {
     rig_->ui.setScrollValue(from);
     rig_->surface.ops.clear();
     rig_->ui.setScrollValue(to);
-    QCOMPARE(rig_->st.PageTopOffset, top + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, top + 1);
     QCOMPARE(rig_->ui.value, thumb);
-    QCOMPARE(rig_->st.LastScrollValue, thumb);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, thumb);
     QCOMPARE(rig_->surface.shownLines().front().left(11),
              QByteArray::number(top, 16).toUpper().rightJustified(11, '0'));
 }
@@ -278,47 +278,48 @@ void TestScroller::heldArrowInAHugeFileMovesTheThumbWithTheView() {
     rig_->ui.setScrollValue(Middle); // the page at 0FFFFFFFD70; the next position is 10000000180
     rig_->scroller.arrowPressed(Arrow::Down, true);
     tick(64);
-    QCOMPARE(rig_->st.PageTopOffset, 0x10000000170 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x10000000170 + 1);
     QCOMPARE(rig_->ui.value, Middle);
     tick(1);
-    QCOMPARE(rig_->st.PageTopOffset, 0x10000000180 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x10000000180 + 1);
     QCOMPARE(rig_->ui.value, Middle + 1);
-    QCOMPARE(rig_->st.LastScrollValue, Middle + 1);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, Middle + 1);
     rig_->scroller.arrowReleased(Arrow::Down);
 
     // A click on the lower arrow moves one page on from the line added last.
     rig_->ui.setScrollValue(Middle + 2);
-    QCOMPARE(rig_->st.PageTopOffset, 0x10000000180 + 0xF0 + 0x100 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x10000000180 + 0xF0 + 0x100 + 1);
     QCOMPARE(rig_->ui.value, Middle + 1);
 }
 
 void TestScroller::hitFarInAHugeFilePutsTheThumbThere() {
     open(TiB2);
-    const int fd = ::open(rig_->st.OpenFileName.constData(), O_WRONLY);
+    const int fd = ::open(rig_->st.View.OpenFileName.constData(), O_WRONLY);
     QVERIFY(fd >= 0);
     QCOMPARE(::pwrite(fd, "needle", 6, 0x1A2B3C4D5E7), ssize_t(6));
     ::close(fd);
-    SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui);
+    SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui, rig_->ui,
+                        rig_->scroller);
     // Find next, as if the search had got as far as a few KiB before the hit.
-    rig_->st.SearchText = "needle";
-    rig_->st.SearchPos = 0x1A2B3C4C000 + 1;
-    rig_->st.SearchIndex = 0;
+    rig_->st.Search.SearchText = "needle";
+    rig_->st.Search.SearchPos = 0x1A2B3C4C000 + 1;
+    rig_->st.Search.SearchIndex = 0;
     engine.FindNext();
-    QVERIFY(rig_->st.SearchFound);
-    QCOMPARE(rig_->st.PageTopOffset, 0x1A2B3C4D5E0 + 1);
+    QVERIFY(rig_->st.Search.SearchFound);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x1A2B3C4D5E0 + 1);
     QCOMPARE(rig_->surface.shownLines().front().left(11), QByteArray("1A2B3C4D5E0"));
     QCOMPARE(rig_->ui.value, 1756164404); // the position at 1A2B3C4D270
-    QCOMPARE(rig_->st.LastScrollValue, 1756164404);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, 1756164404);
 
     rig_->ui.setScrollValue(1756164405);
-    QCOMPARE(rig_->st.PageTopOffset, 0x1A2B3C4D6E0 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x1A2B3C4D6E0 + 1);
     QCOMPARE(rig_->ui.value, 1756164405); // the position at 1A2B3C4D670
 }
 
 void TestScroller::heldArrowAdvancesTheThumbEverySixteenLines() {
     open(64 * 1024);
     rig_->scroller.arrowPressed(Arrow::Down, true);
-    QVERIFY(rig_->st.ArrowHeld);
+    QVERIFY(rig_->st.Scroll.ArrowHeld);
     QVERIFY(rig_->ui.downPressed);
     QVERIFY(rig_->ui.timerOn);
     QCOMPARE(rig_->ui.timerInterval, 50);
@@ -327,17 +328,17 @@ void TestScroller::heldArrowAdvancesTheThumbEverySixteenLines() {
     tick(1);
     QCOMPARE(rig_->ui.value, 1);
     tick(4);
-    QCOMPARE(rig_->st.ReadOffset, 241 + 20 * 16);
-    QCOMPARE(rig_->st.PageBottomOffset, 241 + 20 * 16);
-    QCOMPARE(rig_->st.LastScrollValue, 0); // the thumb's own moves leave it alone
+    QCOMPARE(rig_->st.View.ReadOffset, 241 + 20 * 16);
+    QCOMPARE(rig_->st.View.PageBottomOffset, 241 + 20 * 16);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, 0); // the thumb's own moves leave it alone
     rig_->scroller.arrowReleased(Arrow::Down);
     QVERIFY(!rig_->ui.timerOn);
     QVERIFY(!rig_->ui.downPressed);
-    QVERIFY(!rig_->st.ArrowHeld);
+    QVERIFY(!rig_->st.Scroll.ArrowHeld);
 
     // A click on the lower arrow (value 2) moves two pages on from the line added last.
     rig_->ui.setScrollValue(2);
-    QCOMPARE(rig_->st.ReadOffset, 241 + 20 * 16 + 2 * 256);
+    QCOMPARE(rig_->st.View.ReadOffset, 241 + 20 * 16 + 2 * 256);
 }
 
 void TestScroller::pressReleasedBeforeTheFirstTickScrollsNothing() {
@@ -345,16 +346,16 @@ void TestScroller::pressReleasedBeforeTheFirstTickScrollsNothing() {
     rig_->scroller.arrowPressed(Arrow::Down, true);
     rig_->scroller.arrowReleased(Arrow::Down);
     QVERIFY(rig_->surface.ops.empty());
-    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 1);
     QVERIFY(!rig_->ui.timerOn);
 }
 
 void TestScroller::otherMouseButtonsDoNotScroll() {
     open(4096);
-    rig_->st.AutoScrollOn = true;
+    rig_->st.Scroll.AutoScrollOn = true;
     rig_->scroller.arrowPressed(Arrow::Up, false);
-    QVERIFY(!rig_->st.AutoScrollOn); // the press still stops automatic scrolling
-    QVERIFY(!rig_->st.ArrowHeld);
+    QVERIFY(!rig_->st.Scroll.AutoScrollOn); // the press still stops automatic scrolling
+    QVERIFY(!rig_->st.Scroll.ArrowHeld);
     QVERIFY(!rig_->ui.upPressed);
     QVERIFY(!rig_->ui.timerOn);
 }
@@ -362,7 +363,7 @@ void TestScroller::otherMouseButtonsDoNotScroll() {
 void TestScroller::heldArrowAtEitherEnd() {
     open(4096);
     rig_->ui.setScrollValue(rig_->ui.maximum);
-    QCOMPARE(rig_->st.PageTopOffset, 3841);
+    QCOMPARE(rig_->st.View.PageTopOffset, 3841);
     rig_->ui.setScrollValue(rig_->ui.maximum - 1);
     rig_->ui.setScrollValue(rig_->ui.maximum);
     rig_->surface.ops.clear();
@@ -370,8 +371,8 @@ void TestScroller::heldArrowAtEitherEnd() {
     tick(6);
     QVERIFY(rig_->surface.ops.empty());
     QCOMPARE(rig_->ui.value, rig_->ui.maximum);
-    QCOMPARE(rig_->st.LastScrollValue, rig_->ui.maximum);
-    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, rig_->ui.maximum);
+    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
     rig_->scroller.arrowReleased(Arrow::Down);
 
     rig_->ui.setScrollValue(0);
@@ -381,8 +382,8 @@ void TestScroller::heldArrowAtEitherEnd() {
     tick(3);
     QVERIFY(rig_->surface.ops.empty());
     QCOMPARE(rig_->ui.value, 0);
-    QCOMPARE(rig_->st.ReadOffset, 1);
-    QCOMPARE(rig_->st.LastScrollValue, 0);
+    QCOMPARE(rig_->st.View.ReadOffset, 1);
+    QCOMPARE(rig_->st.Scroll.LastScrollValue, 0);
 }
 
 void TestScroller::autoScrollSwitchesDirectionAtAnEnd_data() {
@@ -404,13 +405,14 @@ void TestScroller::autoScrollSwitchesDirectionAtAnEnd() {
         rig_->ui.setScrollValue(rig_->ui.maximum);
     rig_->ui.upSelected = upSelected;
     rig_->scroller.startAutoScroll();
-    QVERIFY(rig_->st.AutoScrollOn);
+    QVERIFY(rig_->st.Scroll.AutoScrollOn);
     QVERIFY(rig_->ui.autoShown);
-    QCOMPARE(rig_->st.ScrollForward, forward);
+    QCOMPARE(rig_->st.Scroll.ScrollForward, forward);
     QCOMPARE(rig_->ui.upSelected, !forward);
     QVERIFY(rig_->ui.timerOn);
     QCOMPARE(rig_->ui.timerInterval, 500);
-    QCOMPARE(rig_->st.ReadOffset, forward ? rig_->st.PageBottomOffset : rig_->st.PageTopOffset);
+    QCOMPARE(rig_->st.View.ReadOffset,
+             forward ? rig_->st.View.PageBottomOffset : rig_->st.View.PageTopOffset);
 }
 
 void TestScroller::autoScrollStopsItselfAtTheEnd() {
@@ -418,10 +420,10 @@ void TestScroller::autoScrollStopsItselfAtTheEnd() {
     rig_->ui.upSelected = false;
     rig_->scroller.startAutoScroll();
     tick(100);
-    QVERIFY(!rig_->st.AutoScrollOn);
+    QVERIFY(!rig_->st.Scroll.AutoScrollOn);
     QVERIFY(!rig_->ui.autoShown);
     QVERIFY(!rig_->ui.timerOn);
-    QCOMPARE(rig_->st.PageBottomOffset, 1009); // the last line is on view
+    QCOMPARE(rig_->st.View.PageBottomOffset, 1009); // the last line is on view
     QCOMPARE(rig_->ui.value, rig_->ui.maximum);
 }
 
@@ -449,9 +451,11 @@ struct Position {
 
 Position positionOf(const ViewerRig &rig) {
     const ViewState &st = rig.st;
-    return {st.ReadOffset,         st.PageTopOffset, st.PageBottomOffset, st.LastRenderOffset,
-            st.IgnoreScrollChange, st.AutoScrollOn,  st.ArrowHeld,        st.ScrollForward,
-            st.Redrawing,          rig.ui.timerOn};
+    return {st.View.ReadOffset,           st.View.PageTopOffset,
+            st.View.PageBottomOffset,     st.Render.LastRenderOffset,
+            st.Scroll.IgnoreScrollChange, st.Scroll.AutoScrollOn,
+            st.Scroll.ArrowHeld,          st.Scroll.ScrollForward,
+            st.Scroll.Redrawing,          rig.ui.timerOn};
 }
 
 QByteArray describe(const Position &p) {
@@ -537,8 +541,8 @@ void TestScroller::repaintBetweenTwoStepsLeavesThePosition() {
     QVERIFY2(after == before, "before: " + describe(before) + ", after: " + describe(after));
 
     step();
-    QCOMPARE(rig_->st.PageTopOffset, pageTop);
-    QCOMPARE(rig_->st.PageBottomOffset, pageTop + 240);
+    QCOMPARE(rig_->st.View.PageTopOffset, pageTop);
+    QCOMPARE(rig_->st.View.PageBottomOffset, pageTop + 240);
     QList<QByteArray> labels;
     for (const QByteArray &line : rig_->surface.shownLines())
         labels.push_back(line.left(6));
@@ -547,7 +551,7 @@ void TestScroller::repaintBetweenTwoStepsLeavesThePosition() {
         expected.push_back(QByteArray::number(line, 16).toUpper().rightJustified(6, '0'));
     QCOMPARE(labels, expected);
     if (movement == Movement::Automatic)
-        QVERIFY(rig_->st.AutoScrollOn);
+        QVERIFY(rig_->st.Scroll.AutoScrollOn);
 }
 
 void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {
@@ -558,13 +562,13 @@ void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {
     QVERIFY_ONE_BOX(rig_->messages,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(rig_->st.ReadOffset, 4 * 256 + 1);
-    QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1);
+    QCOMPARE(rig_->st.View.ReadOffset, 4 * 256 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 3 * 256 + 1);
     QVERIFY(!rig_->renderer.renderBusy());
 
     rig_->files.lastOpened->failReadsWith = 0;
     rig_->ui.setScrollValue(5);
-    QCOMPARE(rig_->st.PageTopOffset, 5 * 256 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 5 * 256 + 1);
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
 }
 
@@ -574,11 +578,11 @@ void TestScroller::realReadFailure() {
     writeFile(dir, QStringLiteral("entry-with-a-long-name-to-give-the-directory-a-size"), "x");
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(fd >= 0);
-    rig_->st.FileNumber = std::make_unique<PosixFile>(fd);
-    rig_->st.OpenFileName = "directory";
+    rig_->st.View.FileNumber = std::make_unique<PosixFile>(fd);
+    rig_->st.View.OpenFileName = "directory";
     if (rig_->st.fileLength() == 0)
         QSKIP("this file system gives directories no size");
-    rig_->st.ReadOffset = 1;
+    rig_->st.View.ReadOffset = 1;
     int count = 256;
     rig_->renderer.ReadAndShow(count);
     QVERIFY_ONE_BOX(rig_->messages,
@@ -612,7 +616,7 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
     open(64 * 1024);
     rig_->ui.setScrollValue(3);
     if (handler == Handler::HeldArrow)
-        rig_->scroller.arrowPressed(ViewerUi::Arrow::Down, true);
+        rig_->scroller.arrowPressed(ScrollUi::Arrow::Down, true);
     if (handler == Handler::AutomaticScrolling)
         rig_->scroller.startAutoScroll();
     FailingFile &file = *rig_->files.lastOpened;
@@ -628,13 +632,13 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
     QVERIFY(!rig_->ui.timerOn);
-    QVERIFY(!rig_->st.AutoScrollOn);
-    QCOMPARE(rig_->st.PageTopOffset, 3 * 256 + 1); // the picture stays as it was
+    QVERIFY(!rig_->st.Scroll.AutoScrollOn);
+    QCOMPARE(rig_->st.View.PageTopOffset, 3 * 256 + 1); // the picture stays as it was
 
     file.failLengthWith = file.failReadsWith = 0;
-    rig_->scroller.arrowReleased(ViewerUi::Arrow::Down);
+    rig_->scroller.arrowReleased(ScrollUi::Arrow::Down);
     rig_->ui.setScrollValue(20);
-    QCOMPARE(rig_->st.PageTopOffset, 20 * 256 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 20 * 256 + 1);
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
 }
 
@@ -693,8 +697,8 @@ void TestScroller::movementsNear2To63() {
         QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
     const QByteArray path = QFile::encodeName(dir->filePath(QStringLiteral("huge.bin")));
     QVERIFY(writeSparseFile(path, length, {{length - 0x300, countingBytes(0x300)}}));
-    rig_->st.OpenFromCommand = true;
-    rig_->st.PendingOpenPath = path;
+    rig_->st.StartUp.OpenFromCommand = true;
+    rig_->st.StartUp.PendingOpenPath = path;
     rig_->viewer.OpenFileCommand();
     QVERIFY(rig_->st.fileOpen());
     QCOMPARE(rig_->ui.maximum, Max);
@@ -738,7 +742,7 @@ void TestScroller::movementsNear2To63() {
         scroller.startAutoScroll();
         QVERIFY(rig_->ui.timerOn);
         tick(4);
-        QVERIFY(!rig_->st.AutoScrollOn);
+        QVERIFY(!rig_->st.Scroll.AutoScrollOn);
         QVERIFY(!rig_->ui.timerOn);
         break;
     }
@@ -754,7 +758,7 @@ void TestScroller::movementsNear2To63() {
         break;
     }
 
-    QCOMPARE(rig_->st.PageTopOffset, top + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, top + 1);
     const QList<QByteArray> shown = rig_->surface.shownLines();
     QCOMPARE(shown.size(), lines);
     QCOMPARE(shown.front().left(16), QByteArray::number(top, 16).toUpper().rightJustified(16, '0'));

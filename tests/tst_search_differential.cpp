@@ -258,7 +258,7 @@ void TestSearchDifferential::holesGiveTheSameHits() {
             int64_t deepInHoles = 0;
             file->beforeRead = [&](int64_t pos, int64_t n) {
                 // The page at the view's offset is not the search's.
-                if (pos == f.st.ReadOffset - 1 && n <= 256)
+                if (pos == f.st.View.ReadOffset - 1 && n <= 256)
                     return;
                 for (const Range &h : layout.holes) {
                     const int64_t from = std::max<int64_t>(pos, h.first + needle.size() - 1);

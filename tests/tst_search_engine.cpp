@@ -97,17 +97,17 @@ void TestSearchEngine::hitMovesViewToHitLine() {
     SearchFixture f;
     f.open(fileWith(50000, "xyz", {hitOffset0}));
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hitOffset0);
-    QCOMPARE(f.st.ReadOffset, readOffset);
-    QCOMPARE(f.st.SavedOffset, readOffset);
-    QCOMPARE(f.st.HitLineOffset, readOffset);
-    QCOMPARE(f.st.HitLineLabel, label);
+    QCOMPARE(f.st.View.ReadOffset, readOffset);
+    QCOMPARE(f.st.Hit.SavedOffset, readOffset);
+    QCOMPARE(f.st.Hit.HitLineOffset, readOffset);
+    QCOMPARE(f.st.Hit.HitLineLabel, label);
     // The page starting at the hit line is in PageBuffer; nothing is drawn yet.
-    QCOMPARE(f.st.PageBuffer.left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
-    QCOMPARE(f.st.PageBuffer.size(), 256);
-    QVERIFY(!f.st.IgnoreScrollChange);
-    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QCOMPARE(f.st.View.PageBuffer.left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
+    QCOMPARE(f.st.View.PageBuffer.size(), 256);
+    QVERIFY(!f.st.Scroll.IgnoreScrollChange);
+    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
 }
 
 void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
@@ -115,9 +115,9 @@ void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
     SearchFixture f;
     f.open(fileWith(70000, "xyz", {32767}));
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(32767));
-    QCOMPARE(f.st.ReadOffset, qint64(32753));
+    QCOMPARE(f.st.View.ReadOffset, qint64(32753));
 }
 
 void TestSearchEngine::findNextContinuesAfterPreviousHit() {
@@ -133,11 +133,11 @@ void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(60000, "xyz", {10, 20000}));
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     f.engine.ShowHit();
     const int reads = file->reads;
     f.engine.FindNext();
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(20000));
     // Only the page at the hit line is read, by the renderer.
     QCOMPARE(file->reads, reads + 1);
@@ -150,11 +150,11 @@ void TestSearchEngine::findNextReadsFollowingBlocks() {
     f.engine.ShowHit();
     const int reads = file->reads;
     f.engine.FindNext();
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(150000));
     // Blocks 2 to 5 (the hit lies in the fifth block), then the page.
     QCOMPARE(file->reads, reads + 4 + 1);
-    QCOMPARE(f.st.SearchPos, qint64(1 + 4 * (32768 - 2)));
+    QCOMPARE(f.st.Search.SearchPos, qint64(1 + 4 * (32768 - 2)));
 }
 
 void TestSearchEngine::shortFileIsOneBlock() {
@@ -163,7 +163,7 @@ void TestSearchEngine::shortFileIsOneBlock() {
     std::vector<std::pair<int64_t, int64_t>> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(990));
     // The block is the whole file; then the renderer reads the page from the hit line.
     QCOMPARE(reads, (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {976, 24}}));
@@ -196,7 +196,7 @@ void TestSearchEngine::ignoreCase() {
     bytes.replace(400, 5, "h\xC9llo");
     f.open(bytes);
     f.newSearch(text, mode);
-    QCOMPARE(f.st.SearchFound, firstHit >= 0);
+    QCOMPARE(f.st.Search.SearchFound, firstHit >= 0);
     if (firstHit >= 0)
         QCOMPARE(f.hitOffset0(), firstHit);
 }
@@ -205,16 +205,16 @@ void TestSearchEngine::noHitRestoresView() {
     SearchFixture f;
     const QByteArray bytes = countingBytes(5000);
     f.open(bytes);
-    f.st.ReadOffset = 1025;
-    f.st.PageBuffer = "stale";
+    f.st.View.ReadOffset = 1025;
+    f.st.View.PageBuffer = "stale";
     f.surface.ops.clear();
     f.newSearch("nowhere", 0);
 
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.ReadOffset, qint64(1025));
-    QCOMPARE(f.st.SavedOffset, qint64(1025));
-    QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
-    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.View.ReadOffset, qint64(1025));
+    QCOMPARE(f.st.Hit.SavedOffset, qint64(1025));
+    QCOMPARE(f.st.View.PageBuffer, bytes.mid(1024, 256));
+    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
     QCOMPARE(f.engine.keptBlockSize(), 0);
     QVERIFY(f.surface.ops.empty());
     QVERIFY(f.messages.boxes.empty());
@@ -223,7 +223,7 @@ void TestSearchEngine::noHitRestoresView() {
     QVERIFY(!f.ui.busyCursor);
 
     // The next render draws, although its offset was drawn before.
-    f.st.LastRenderOffset = -1;
+    f.st.Render.LastRenderOffset = -1;
     int count = 256;
     f.renderer.RenderLines(count);
     QCOMPARE(f.surface.textOps().size(), size_t(16));
@@ -239,7 +239,7 @@ void TestSearchEngine::busyStateShownBeforeFirstRead() {
         readsWhileBusy += f.ui.searchLabelVisible && f.ui.busyCursor;
     };
     f.newSearch("xyz", 0);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(reads, 4); // three blocks and the page
     QCOMPARE(readsWhileBusy, 4);
     QVERIFY(!f.ui.searchLabelVisible);
@@ -249,20 +249,20 @@ void TestSearchEngine::busyStateShownBeforeFirstRead() {
 void TestSearchEngine::showHitMovesThumbQuietlyAndDrawsHitLineRed() {
     SearchFixture f;
     f.open(fileWith(100000, "xyz", {70000}));
-    f.st.LastScrollValue = 3;
+    f.st.Scroll.LastScrollValue = 3;
     bool quiet = false;
-    f.ui.onScrollChange = [&](int) { quiet = f.st.IgnoreScrollChange; };
+    f.ui.onScrollChange = [&](int) { quiet = f.st.Scroll.IgnoreScrollChange; };
     bool closedQuietly = false;
     f.newSearch("xyz", 0);
     f.surface.ops.clear();
-    f.engine.ShowHit([&] { closedQuietly = f.st.IgnoreScrollChange; });
+    f.engine.ShowHit([&] { closedQuietly = f.st.Scroll.IgnoreScrollChange; });
 
     QVERIFY(closedQuietly);
     QVERIFY(quiet);
     QCOMPARE(f.ui.value, 70001 / 256);
-    QCOMPARE(f.st.LastScrollValue, 3);
-    QVERIFY(!f.st.IgnoreScrollChange);
-    QVERIFY(!f.st.ShowSearchHit);
+    QCOMPARE(f.st.Scroll.LastScrollValue, 3);
+    QVERIFY(!f.st.Scroll.IgnoreScrollChange);
+    QVERIFY(!f.st.Render.ShowSearchHit);
     QVERIFY(f.ui.findNextEnabled);
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
@@ -290,7 +290,7 @@ void TestSearchEngine::hitLineIsKnownByFullOffset() {
     QCOMPARE(f.redRows().size(), size_t(1));
 
     f.surface.ops.clear();
-    f.st.ReadOffset = 0x1000000 + 0x20 + 1;
+    f.st.View.ReadOffset = 0x1000000 + 0x20 + 1;
     int count = 256;
     f.renderer.ReadAndShow(count);
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
@@ -310,14 +310,14 @@ void TestSearchEngine::findNextAfterLastHit() {
 
     bool closed = false;
     f.engine.FindNext([&closed] { closed = true; });
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
     QVERIFY(!f.ui.findNextEnabled);
     QVERIFY(closed);
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
                     QStringLiteral("Warning!"));
     // The view went back to the last hit's page.
-    QCOMPARE(f.st.ReadOffset, qint64(66001));
+    QCOMPARE(f.st.View.ReadOffset, qint64(66001));
 
     // A further Find next only beeps.
     f.engine.FindNext();
@@ -339,7 +339,7 @@ void TestSearchEngine::findNextWithoutSearchOnlyBeeps() {
 void TestSearchEngine::readErrorDuringNewSearch() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {90000}));
-    f.st.ReadOffset = 257;
+    f.st.View.ReadOffset = 257;
     file->failReadsWith = EIO;
     bool busyAtReport = false;
     f.messages.onShow = [&] { busyAtReport = f.ui.searchLabelVisible; };
@@ -350,10 +350,10 @@ void TestSearchEngine::readErrorDuringNewSearch() {
     QVERIFY(busyAtReport);
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchPos, qint64(0));
-    QCOMPARE(f.st.ReadOffset, qint64(257));
-    QCOMPARE(f.st.LastRenderOffset, qint64(-1));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
+    QCOMPARE(f.st.View.ReadOffset, qint64(257));
+    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
     QCOMPARE(f.engine.keptBlockSize(), 0);
 
     f.engine.FindNext();
@@ -389,7 +389,7 @@ void TestSearchEngine::keptBlockIsOneBlock() {
     SearchFixture f;
     f.open(fileWith(3 * 1024 * 1024, "xyz", {3 * 1024 * 1024 - 10}));
     f.newSearch("xyz", 1);
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QVERIFY(f.engine.keptBlockSize() <= SearchEngine::SearchBlockBytes);
     QVERIFY(f.engine.keptBlockSize() > 0);
 }
@@ -429,7 +429,7 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     ProbeFile *file = f.openProbe(before);
     // An old time stamp, so that a rewrite within the clock's tick still shows.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, f.st.OpenFileName.constData(), old, 0) == 0);
+    QVERIFY(::utimensat(AT_FDCWD, f.st.View.OpenFileName.constData(), old, 0) == 0);
     f.newSearch("xyz", 0);
     QCOMPARE(f.hitOffset0(), qint64(100));
     f.engine.ShowHit();
@@ -438,19 +438,19 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
         QCOMPARE(f.hitOffset0(), qint64(200));
     }
 
-    QFile out(QFile::decodeName(f.st.OpenFileName));
+    QFile out(QFile::decodeName(f.st.View.OpenFileName));
     if (change == Change::Rewrite || change == Change::Move) {
         QVERIFY(out.open(QIODevice::ReadWrite)); // in place: the same inode
         out.write(change == Change::Move ? fileWith(60000, "xyz", {backward ? 60 : 100, 300})
                                          : fileWith(60000, "abc", {100, 200}));
         out.close();
     } else if (change == Change::Truncate) {
-        QVERIFY(::truncate(f.st.OpenFileName.constData(), 150) == 0);
+        QVERIFY(::truncate(f.st.View.OpenFileName.constData(), 150) == 0);
     }
     // Every read but that of the page at the hit line.
     int blockReads = 0;
     file->beforeRead = [&](int64_t pos, int64_t n) {
-        blockReads += pos != f.st.ReadOffset - 1 || n > 256;
+        blockReads += pos != f.st.View.ReadOffset - 1 || n > 256;
     };
     f.surface.ops.clear();
     if (backward)
@@ -459,12 +459,12 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
         f.engine.FindNext();
     QCOMPARE(blockReads > 0, blockRead);
     if (nextHit < 0) {
-        QVERIFY(!f.st.SearchFound);
+        QVERIFY(!f.st.Search.SearchFound);
         QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
                         QStringLiteral("Warning!"));
         QVERIFY(f.redRows().empty());
     } else {
-        QVERIFY(f.st.SearchFound);
+        QVERIFY(f.st.Search.SearchFound);
         QCOMPARE(f.hitOffset0(), nextHit);
         QVERIFY(f.messages.boxes.empty());
     }
@@ -476,12 +476,12 @@ void TestSearchEngine::findNextSeesAChangeMadeAsTheHitWasShown() {
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(60000, "xyz", {100, 200}));
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, f.st.OpenFileName.constData(), old, 0) == 0);
+    QVERIFY(::utimensat(AT_FDCWD, f.st.View.OpenFileName.constData(), old, 0) == 0);
     bool rewritten = false;
     file->beforeRead = [&](int64_t, int64_t n) {
         if (rewritten || n > ViewState::PageBytes)
             return;
-        QFile out(QFile::decodeName(f.st.OpenFileName));
+        QFile out(QFile::decodeName(f.st.View.OpenFileName));
         QVERIFY(out.open(QIODevice::ReadWrite));
         out.write(fileWith(60000, "xyz", {100, 300}));
         rewritten = true;
@@ -490,7 +490,7 @@ void TestSearchEngine::findNextSeesAChangeMadeAsTheHitWasShown() {
     QVERIFY(rewritten);
     QCOMPARE(f.hitOffset0(), qint64(100));
     f.engine.FindNext();
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(300));
 }
 
@@ -501,7 +501,7 @@ void TestSearchEngine::lengthFailureEndsTheSearch() {
     f.newSearch("xyz", 0);
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
                     QStringLiteral("Error!"));
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QVERIFY(!f.ui.searchLabelVisible);
 }
 
@@ -537,7 +537,7 @@ void TestSearchEngine::longTextGetsLongerBlocks() {
     std::vector<Read> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
     f.newSearch(QByteArray(textBytes, 'x'), 0);
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QVERIFY(reads.size() >= 2);
     QCOMPARE(reads[0], firstRead);
     QCOMPARE(reads[1], secondRead);
@@ -573,23 +573,23 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
     FailingFile *file = f.openFailing(bytes);
     if (!text.isEmpty()) {
         f.newSearch(text, 0);
-        QCOMPARE(f.st.SearchFound, firstHit >= 0);
+        QCOMPARE(f.st.Search.SearchFound, firstHit >= 0);
         if (firstHit >= 0) {
             QCOMPARE(f.hitOffset0(), firstHit);
             f.engine.ShowHit();
         } else {
-            f.st.SearchPos = 0; // as the find dialog ends a search without a hit
+            f.st.Search.SearchPos = 0; // as the find dialog ends a search without a hit
         }
     }
     if (truncateTo >= 0)
-        QVERIFY(::truncate(f.st.OpenFileName.constData(), truncateTo) == 0);
-    const int64_t readOffset = f.st.ReadOffset;
+        QVERIFY(::truncate(f.st.View.OpenFileName.constData(), truncateTo) == 0);
+    const int64_t readOffset = f.st.View.ReadOffset;
     const int reads = file->reads;
     bool closed = false;
     f.engine.FindPrevious([&closed] { closed = true; });
 
-    QVERIFY(!f.st.SearchFound);
-    QCOMPARE(f.st.SearchPos, qint64(0));
+    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.st.Search.SearchPos, qint64(0));
     QVERIFY(!f.ui.findNextEnabled);
     QVERIFY(!f.ui.searchLabelVisible);
     if (beepOnly) {
@@ -604,7 +604,7 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
     QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Warning!"));
     QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
     QVERIFY(closed);
-    QCOMPARE(f.st.ReadOffset, readOffset);
+    QCOMPARE(f.st.View.ReadOffset, readOffset);
     // A further Find previous only beeps.
     f.engine.FindPrevious();
     QCOMPARE(f.messages.boxes.size(), size_t(1));
@@ -646,7 +646,7 @@ void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
             f.engine.FindPrevious();
         else
             f.engine.FindNext();
-        QVERIFY(f.st.SearchFound);
+        QVERIFY(f.st.Search.SearchFound);
         QCOMPARE(f.hitOffset0(), step.hit);
         QCOMPARE(reads, step.reads);
         QCOMPARE(f.redRows().size(), size_t(1));
@@ -684,15 +684,15 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
         f.engine.ShowHit();
         if (command == Command::Previous)
             f.engine.FindNext();
-        QVERIFY(f.st.SearchFound);
+        QVERIFY(f.st.Search.SearchFound);
     }
     // The user has scrolled away from the hit meanwhile.
-    f.st.ReadOffset = 1025;
+    f.st.View.ReadOffset = 1025;
     int count = 256;
     f.renderer.ReadAndShow(count);
-    const int64_t searchPos = f.st.SearchPos;
-    const int searchIndex = f.st.SearchIndex;
-    const bool found = f.st.SearchFound;
+    const int64_t searchPos = f.st.Search.SearchPos;
+    const int searchIndex = f.st.Search.SearchIndex;
+    const bool found = f.st.Search.SearchFound;
     const bool findNextEnabled = f.ui.findNextEnabled;
 
     int blockReads = 0;
@@ -718,11 +718,11 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     QVERIFY(searchingDuringEvents);
     QVERIFY(!f.engine.searching());
     QCOMPARE(blockReads, cancelAfterReads);
-    QCOMPARE(f.st.ReadOffset, qint64(1025));
-    QCOMPARE(f.st.PageBuffer, bytes.mid(1024, 256));
-    QCOMPARE(f.st.SearchPos, searchPos);
-    QCOMPARE(f.st.SearchIndex, searchIndex);
-    QCOMPARE(f.st.SearchFound, found);
+    QCOMPARE(f.st.View.ReadOffset, qint64(1025));
+    QCOMPARE(f.st.View.PageBuffer, bytes.mid(1024, 256));
+    QCOMPARE(f.st.Search.SearchPos, searchPos);
+    QCOMPARE(f.st.Search.SearchIndex, searchIndex);
+    QCOMPARE(f.st.Search.SearchFound, found);
     QCOMPARE(f.ui.findNextEnabled, findNextEnabled);
     QVERIFY(f.messages.boxes.empty());
     QCOMPARE(f.messages.beeps, 0);
@@ -740,7 +740,7 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     else
         f.engine.FindPrevious();
     QVERIFY(!f.engine.searchCancelled());
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hitAfter);
 }
 
@@ -785,11 +785,11 @@ void TestSearchEngine::progressShownAfterHalfASecond() {
     f.engine.setClock([&] { return clock[std::min<qsizetype>(calls++, clock.size() - 1)]; });
     f.engine.setSearchCaption(QStringLiteral("Searching for: \"x\""));
     f.ui.searchLabelTexts.clear();
-    f.st.SearchPos = 0;
-    f.st.SearchText = "x";
+    f.st.Search.SearchPos = 0;
+    f.st.Search.SearchText = "x";
     f.engine.SearchFile(backward ? SearchEngine::Direction::Backward
                                  : SearchEngine::Direction::Forward);
-    QVERIFY(!f.st.SearchFound);
+    QVERIFY(!f.st.Search.SearchFound);
     QCOMPARE(calls, 12);
     QCOMPARE(f.ui.eventPasses, eventPasses);
     QCOMPARE(f.ui.searchLabelTexts, labelTexts);
@@ -831,14 +831,14 @@ void TestSearchEngine::holesAreSkipped() {
         bytesRead = 0;
         if (qstrcmp(step.command, "new") == 0) {
             f.newSearch(step.text, 0);
-            if (f.st.SearchFound)
+            if (f.st.Search.SearchFound)
                 f.engine.ShowHit();
         } else if (qstrcmp(step.command, "next") == 0) {
             f.engine.FindNext();
         } else {
             f.engine.FindPrevious();
         }
-        QCOMPARE(f.st.SearchFound, step.hit >= 0);
+        QCOMPARE(f.st.Search.SearchFound, step.hit >= 0);
         if (step.hit >= 0)
             QCOMPARE(f.hitOffset0(), step.hit);
         // A few blocks at the data and the pages: never the holes' 1 GiB.
@@ -898,22 +898,22 @@ void TestSearchEngine::searchesNear2To63() {
     // Every checkpoint a second after the last: the progress is worked out at each.
     int64_t now = 0;
     f.engine.setClock([&] { return now += 1000; });
-    f.st.SearchText = text;
-    f.st.SearchCompareMode = 0;
+    f.st.Search.SearchText = text;
+    f.st.Search.SearchCompareMode = CompareMode::Exact;
     if (command == Command::New) {
         f.newSearch(text, 0);
     } else {
         // As if the previous hit had been at from - 1 (from for Find previous).
         const bool next = command == Command::Next;
-        f.st.SearchPos = (next ? from - 1 : from) + 1;
-        f.st.SearchIndex = 1;
+        f.st.Search.SearchPos = (next ? from - 1 : from) + 1;
+        f.st.Search.SearchIndex = 1;
         if (next)
             f.engine.FindNext();
         else
             f.engine.FindPrevious();
     }
     if (hit < 0) {
-        QVERIFY(!f.st.SearchFound);
+        QVERIFY(!f.st.Search.SearchFound);
         if (command == Command::Next)
             QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
                             QStringLiteral("Warning!"));
@@ -922,9 +922,9 @@ void TestSearchEngine::searchesNear2To63() {
         return;
     }
     QVERIFY(f.messages.boxes.empty());
-    QVERIFY(f.st.SearchFound);
+    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hit);
-    QCOMPARE(f.st.HitLineOffset, hit / 16 * 16 + 1);
+    QCOMPARE(f.st.Hit.HitLineOffset, hit / 16 * 16 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestSearchEngine)

@@ -53,16 +53,16 @@ void TestStartUp::optionsAndCommandLine() {
 
     QTemporaryDir dir;
     ViewState st;
-    st.IniFilePath = dir.filePath(QStringLiteral("nibbler.INI"));
+    st.Settings.IniFilePath = dir.filePath(QStringLiteral("nibbler.INI"));
     if (!ini.isEmpty())
         writeFile(dir, QStringLiteral("nibbler.INI"), ini);
     const StartUpOptions options = ReadStartUpOptions(st);
     QCOMPARE(options.fileOpen, fileOpenTicked);
     QCOMPARE(options.minimized, minimizedTicked);
-    QCOMPARE(st.StartMinimized, minimizedTicked);
-    QCOMPARE(st.IniKeyName, QStringLiteral("Minimized")); // read after "FileOpen"
+    QCOMPARE(st.StartUp.StartMinimized, minimizedTicked);
+    QCOMPARE(st.Settings.IniKeyName, QStringLiteral("Minimized")); // read after "FileOpen"
 
-    st.OpenFromCommand = commandLine;
+    st.StartUp.OpenFromCommand = commandLine;
     QCOMPARE(startUpEnd(st, options), end);
 }
 

@@ -1,4 +1,5 @@
 #include "app/message_service.h"
+#include "app/thousands.h"
 #include "app/view_state.h"
 #include "app/visible_text.h"
 #include "support/as_nobody.h"
@@ -158,20 +159,20 @@ QByteArray TestViewer::file(const QString &name, int64_t length) {
 }
 
 void TestViewer::openPath(const QByteArray &path) {
-    rig_->st.OpenFromCommand = true;
-    rig_->st.PendingOpenPath = path;
+    rig_->st.StartUp.OpenFromCommand = true;
+    rig_->st.StartUp.PendingOpenPath = path;
     rig_->viewer.OpenFileCommand();
 }
 
 void TestViewer::openShowsTheFirstPageAndTheLabels() {
     const QByteArray path = file(QStringLiteral("thousand.bin"), 1000);
     rig_->ui.findNextEnabled = true;
-    rig_->st.SearchPos = 77; // left by a search of another file
-    rig_->st.SearchFound = true;
+    rig_->st.Search.SearchPos = 77; // left by a search of another file
+    rig_->st.Search.SearchFound = true;
     openPath(path);
-    QCOMPARE(rig_->st.OpenFileName, path);
-    QCOMPARE(rig_->st.ReadOffset, 1);
-    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->st.View.OpenFileName, path);
+    QCOMPARE(rig_->st.View.ReadOffset, 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 1);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(path));
     QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
@@ -182,11 +183,11 @@ void TestViewer::openShowsTheFirstPageAndTheLabels() {
     QCOMPARE(rig_->ui.value, 0);
     QVERIFY(rig_->ui.viewControlsEnabled);
     QVERIFY(!rig_->ui.findNextEnabled);
-    QCOMPARE(rig_->st.SearchPos, 0);
-    QVERIFY(!rig_->st.SearchFound);
+    QCOMPARE(rig_->st.Search.SearchPos, 0);
+    QVERIFY(!rig_->st.Search.SearchFound);
     QVERIFY(!rig_->ui.searchLabelVisible);
-    QVERIFY(!rig_->st.OpenFromCommand);
-    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QVERIFY(!rig_->st.StartUp.OpenFromCommand);
+    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
     QCOMPARE(rig_->messages.beeps, 0);
 }
 
@@ -222,7 +223,7 @@ void TestViewer::groupThousands_data() {
 void TestViewer::groupThousands() {
     QFETCH(qint64, value);
     QFETCH(QString, text);
-    QCOMPARE(Viewer::groupThousands(value), text);
+    QCOMPARE(::groupThousands(value), text);
 }
 
 void TestViewer::tenGibibyteSparseFileOpensAtOnce() {
@@ -232,17 +233,17 @@ void TestViewer::tenGibibyteSparseFileOpensAtOnce() {
     openPath(path);
     QCOMPARE(rig_->ui.label5, QStringLiteral("10,737,418,240 bytes"));
     QCOMPARE(rig_->ui.maximum, 41943040);
-    QCOMPARE(rig_->st.PageBuffer.size(), 256);
+    QCOMPARE(rig_->st.View.PageBuffer.size(), 256);
 
     // The last page is reachable by offset: past 4 GiB nothing wraps.
-    rig_->st.ReadOffset = length - 255;
+    rig_->st.View.ReadOffset = length - 255;
     int count = 256;
     rig_->surface.ops.clear();
     rig_->renderer.ReadAndShow(count);
     QCOMPARE(count, 256);
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
-    QCOMPARE(rig_->st.PageTopOffset, length - 255);
+    QCOMPARE(rig_->st.View.PageTopOffset, length - 255);
     QCOMPARE(rows.back().text.left(13), QByteArray(" 27FFFFFF0   "));
 }
 
@@ -271,7 +272,7 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
 
     const QByteArray previous = file(QStringLiteral("previous.bin"), 4096);
     openPath(previous);
-    rig_->st.ReadOffset = 513;
+    rig_->st.View.ReadOffset = 513;
     int count = 256;
     rig_->renderer.ReadAndShow(count);
     rig_->ui.findNextEnabled = true;
@@ -303,15 +304,15 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
     } else {
         QVERIFY_ONE_BOX(rig_->messages, message, style, QStringLiteral("Error!"));
     }
-    QCOMPARE(rig_->st.OpenFileName, previous);
-    QVERIFY(rig_->st.FileNumber);
+    QCOMPARE(rig_->st.View.OpenFileName, previous);
+    QVERIFY(rig_->st.View.FileNumber);
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(previous));
     QCOMPARE(rig_->ui.label5, QStringLiteral("4,096 bytes"));
     QVERIFY(rig_->ui.findNextEnabled);
-    QVERIFY(!rig_->st.IgnoreScrollChange);
-    QCOMPARE(rig_->st.PageTopOffset, 513);
+    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
+    QCOMPARE(rig_->st.View.PageTopOffset, 513);
     // The previous file's page is still readable through its handle.
-    rig_->st.LastRenderOffset = -1;
+    rig_->st.Render.LastRenderOffset = -1;
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
     QCOMPARE(rig_->surface.textOps().front().text.left(7), QByteArray(" 000200"));
@@ -335,7 +336,7 @@ void TestViewer::blockDeviceOpensReadOnly() {
     if (!disk.attach(writeFile(dir_, QStringLiteral("disk.img"), diskBytes())))
         QSKIP(qPrintable(disk.skipReason()));
     openPath(disk.path());
-    QCOMPARE(rig_->st.OpenFileName, disk.path());
+    QCOMPARE(rig_->st.View.OpenFileName, disk.path());
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(disk.path()));
     QCOMPARE(rig_->ui.label5, QStringLiteral("1,049,088 bytes"));
@@ -350,7 +351,7 @@ void TestViewer::blockDeviceOpensReadOnly() {
 
     rig_->ui.setScrollValue(rig_->ui.maximum);
     QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("100100"));
-    QCOMPARE(rig_->st.PageTopOffset, 0x100100 + 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 0x100100 + 1);
 }
 
 /// Root reads every device, so the open is tried by a child process that has
@@ -376,7 +377,7 @@ void TestViewer::deviceTheUserMayNotReadIsTold() {
                               rig_->messages.boxes[0].text == expected &&
                               rig_->messages.boxes[0].style == 48 &&
                               rig_->messages.boxes[0].title == QStringLiteral("Error!") &&
-                              rig_->messages.beeps == 2 && rig_->st.OpenFileName == previous;
+                              rig_->messages.beeps == 2 && rig_->st.View.OpenFileName == previous;
             return told ? Told : NotTold;
         },
         NoUnprivilegedUser);
@@ -393,30 +394,30 @@ void TestViewer::openDialog() {
     rig_->ui.dialogTitle = QStringLiteral("first.bin");
     rig_->viewer.OpenFileCommand();
     QCOMPARE(rig_->ui.dialogShown, 1);
-    QCOMPARE(rig_->st.OpenFileName, first);
+    QCOMPARE(rig_->st.View.OpenFileName, first);
     QCOMPARE(rig_->messages.beeps, 0);
 
     rig_->ui.dialogCancelled = true;
     rig_->viewer.OpenFileCommand();
     QCOMPARE(rig_->messages.beeps, 1);
-    QCOMPARE(rig_->st.OpenFileName, first);
-    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QCOMPARE(rig_->st.View.OpenFileName, first);
+    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
 
     rig_->ui.dialogCancelled = false;
     rig_->ui.dialogTitle.clear();
     rig_->viewer.OpenFileCommand();
     QCOMPARE(rig_->messages.beeps, 1); // no file chosen: no beep
-    QVERIFY(!rig_->st.IgnoreScrollChange);
+    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
 }
 
 void TestViewer::commandLineKeepsCaseAndLeadingBlanks() {
     rig_->viewer.setCommandLine("  /Tmp/MixedCase.bin   ");
-    QVERIFY(rig_->st.OpenFromCommand);
-    QCOMPARE(rig_->st.PendingOpenPath, QByteArray("  /Tmp/MixedCase.bin"));
+    QVERIFY(rig_->st.StartUp.OpenFromCommand);
+    QCOMPARE(rig_->st.StartUp.PendingOpenPath, QByteArray("  /Tmp/MixedCase.bin"));
 
     init();
     rig_->viewer.setCommandLine("   ");
-    QVERIFY(!rig_->st.OpenFromCommand);
+    QVERIFY(!rig_->st.StartUp.OpenFromCommand);
 }
 
 void TestViewer::unusualFileNamesOpen_data() {
@@ -450,7 +451,7 @@ void TestViewer::unusualFileNamesOpen() {
     ::fputs("some bytes", f);
     ::fclose(f);
     openPath(path);
-    QCOMPARE(rig_->st.OpenFileName, path);
+    QCOMPARE(rig_->st.View.OpenFileName, path);
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + dir_.path() + QLatin1Char('/') + shown);
     QCOMPARE(rig_->messages.beeps, 0);
     rig_->viewer.windowMinimized();
@@ -473,7 +474,7 @@ void TestViewer::closeFile() {
     rig_->surface.ops.clear();
     rig_->viewer.CloseFileCommand();
     QVERIFY(!rig_->st.fileOpen());
-    QVERIFY(!rig_->st.FileNumber);
+    QVERIFY(!rig_->st.View.FileNumber);
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
     QCOMPARE(rig_->ui.label4, QString());
     QCOMPARE(rig_->ui.label5, QString());
@@ -498,21 +499,21 @@ void TestViewer::dropsWhileMinimized() {
     const QByteArray last = file(longName, 77);
     rig_->viewer.filesDropped(
         {file(QStringLiteral("one.bin"), 10), file(QStringLiteral("two.bin"), 20), last});
-    QCOMPARE(rig_->st.DroppedFileName, last);
+    QCOMPARE(rig_->st.StartUp.DroppedFileName, last);
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + longName);
-    QCOMPARE(rig_->st.OpenFileName, shown); // opened only on restore
+    QCOMPARE(rig_->st.View.OpenFileName, shown); // opened only on restore
 
     rig_->viewer.windowRestored();
     QVERIFY(!rig_->viewer.collectsDrops());
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
-    QCOMPARE(rig_->st.OpenFileName, last);
+    QCOMPARE(rig_->st.View.OpenFileName, last);
     QCOMPARE(rig_->ui.label5, QStringLiteral("77 bytes"));
-    QVERIFY(rig_->st.DroppedFileName.isEmpty());
+    QVERIFY(rig_->st.StartUp.DroppedFileName.isEmpty());
 
     // Restoring without a drop opens nothing.
     rig_->viewer.windowMinimized();
     rig_->viewer.windowRestored();
-    QCOMPARE(rig_->st.OpenFileName, last);
+    QCOMPARE(rig_->st.View.OpenFileName, last);
     QCOMPARE(rig_->messages.beeps, 0);
 }
 
@@ -558,9 +559,9 @@ void TestViewer::dropOnTheNormalWindow() {
     paths.push_back(lastPath);
 
     rig_->viewer.filesDropped(paths);
-    QCOMPARE(rig_->st.OpenFileName, opens ? lastPath : shown);
+    QCOMPARE(rig_->st.View.OpenFileName, opens ? lastPath : shown);
     QCOMPARE(rig_->ui.label5, opens ? QStringLiteral("77 bytes") : QStringLiteral("600 bytes"));
-    QCOMPARE(rig_->st.PageTopOffset, 1);
+    QCOMPARE(rig_->st.View.PageTopOffset, 1);
     QCOMPARE(rig_->messages.beeps, beeps);
     QCOMPARE(rig_->messages.boxes.size(), size_t(last == Kind::Empty ? 1 : 0));
     QCOMPARE(rig_->ui.caption, QString()); // the caption changes only while minimized
@@ -623,7 +624,7 @@ void TestViewer::commandLineTrailingBlanks() {
     writeFile(dir, existing, "x");
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     rig_->viewer.setCommandLine(folder + given.toUtf8());
-    QCOMPARE(rig_->st.PendingOpenPath, folder + opened.toUtf8());
+    QCOMPARE(rig_->st.StartUp.PendingOpenPath, folder + opened.toUtf8());
 }
 
 void TestViewer::commandLineFailureIsTold_data() {

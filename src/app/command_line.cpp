@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/goto_offset.h"
 #include "app/text_trim.h"
 #include "app/view_state.h"
-#include "view/goto_offset.h"
 
 namespace {
 

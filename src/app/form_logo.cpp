@@ -76,9 +76,9 @@ void paintNibblerLogo(QPainter &painter, const QRect &box) {
     painter.restore();
 }
 
-FormLogo::FormLogo(ViewState &state, QWidget *parent)
+FormLogo::FormLogo(StartUpState &startUp, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-    , st_(state) {
+    , startUp_(startUp) {
     setObjectName(QStringLiteral("FormLogo"));
     setWindowTitle(QStringLiteral("Nibbler"));
     resize(tw(7512), tw(5148));
@@ -128,7 +128,7 @@ QString FormLogo::currentYear() {
 }
 
 void FormLogo::start() {
-    st_.DeferMainInit = true;
+    startUp_.DeferMainInit = true;
     labVersion_->setText(QString::fromLatin1(ViewState::AppVersion));
     labYear_->setText(currentYear());
     LayoutSplash();

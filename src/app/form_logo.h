@@ -4,7 +4,7 @@
 
 #include <functional>
 
-struct ViewState;
+struct StartUpState;
 class QFrame;
 class QLabel;
 class QTimer;
@@ -13,7 +13,7 @@ class QTimer;
 class FormLogo final : public QWidget {
     Q_OBJECT
 public:
-    explicit FormLogo(ViewState &state, QWidget *parent = nullptr);
+    explicit FormLogo(StartUpState &startUp, QWidget *parent = nullptr);
 
     /// Lays the splash out, paints it and starts the 1500 ms timer.
     void start();
@@ -32,7 +32,7 @@ private:
     void LayoutSplash();
     void HandOverToMain();
 
-    ViewState &st_;
+    StartUpState &startUp_;
     QFrame *frame1_ = nullptr;
     QLabel *labVersion_ = nullptr;
     QLabel *labYear_ = nullptr;

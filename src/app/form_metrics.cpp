@@ -13,12 +13,12 @@
 
 #include <algorithm>
 
-namespace {
 double logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
+namespace {
 /// Makes a window whose frame is larger than area as large as area allows;
 /// a window of fixed size keeps a fixed size.
 void shrinkToArea(QWidget *window, const QRect &area) {

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+/// The primary screen's logical dots per inch; 96 when there is no screen.
+double logicalDpi();
 /// Twips to device-independent pixels through the screen's logical DPI.
 int tw(double twips);
 /// A designed rectangle (left, top, width, height in twips) in pixels.

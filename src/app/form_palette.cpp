@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-QColor rgb(uint32_t colour) {
-    return QColor::fromRgb(static_cast<QRgb>(colour));
+QColor toColour(uint32_t rgb) {
+    return QColor::fromRgb(static_cast<QRgb>(rgb));
 }
 
+namespace {
 QColor halfway(uint32_t from, uint32_t to) {
-    const QColor a = rgb(from), b = rgb(to);
+    const QColor a = toColour(from), b = toColour(to);
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
@@ -29,26 +29,26 @@ QPalette designedPalette(uint32_t background, uint32_t text) {
         QPalette::ColorRole role;
         QColor colour;
     } roles[] = {
-        {QPalette::Window, rgb(background)},
-        {QPalette::WindowText, rgb(text)},
-        {QPalette::Base, rgb(Colour::White)},
-        {QPalette::AlternateBase, rgb(Colour::LightGrey)},
-        {QPalette::Text, rgb(Colour::Black)},
-        {QPalette::PlaceholderText, rgb(Colour::Grey)},
-        {QPalette::Button, rgb(Colour::LightGrey)},
-        {QPalette::ButtonText, rgb(Colour::Black)},
-        {QPalette::BrightText, rgb(Colour::White)},
-        {QPalette::Light, rgb(Colour::White)},
-        {QPalette::Midlight, rgb(Midlight)},
-        {QPalette::Mid, rgb(Mid)},
-        {QPalette::Dark, rgb(Colour::Grey)},
-        {QPalette::Shadow, rgb(Colour::Black)},
-        {QPalette::Highlight, rgb(Colour::Navy)},
-        {QPalette::HighlightedText, rgb(Colour::White)},
-        {QPalette::Link, rgb(Blue)},
-        {QPalette::LinkVisited, rgb(Purple)},
-        {QPalette::ToolTipBase, rgb(PaleYellow)},
-        {QPalette::ToolTipText, rgb(Colour::Black)},
+        {QPalette::Window, toColour(background)},
+        {QPalette::WindowText, toColour(text)},
+        {QPalette::Base, toColour(Colour::White)},
+        {QPalette::AlternateBase, toColour(Colour::LightGrey)},
+        {QPalette::Text, toColour(Colour::Black)},
+        {QPalette::PlaceholderText, toColour(Colour::Grey)},
+        {QPalette::Button, toColour(Colour::LightGrey)},
+        {QPalette::ButtonText, toColour(Colour::Black)},
+        {QPalette::BrightText, toColour(Colour::White)},
+        {QPalette::Light, toColour(Colour::White)},
+        {QPalette::Midlight, toColour(Midlight)},
+        {QPalette::Mid, toColour(Mid)},
+        {QPalette::Dark, toColour(Colour::Grey)},
+        {QPalette::Shadow, toColour(Colour::Black)},
+        {QPalette::Highlight, toColour(Colour::Navy)},
+        {QPalette::HighlightedText, toColour(Colour::White)},
+        {QPalette::Link, toColour(Blue)},
+        {QPalette::LinkVisited, toColour(Purple)},
+        {QPalette::ToolTipBase, toColour(PaleYellow)},
+        {QPalette::ToolTipText, toColour(Colour::Black)},
     };
     QPalette palette;
     for (const QPalette::ColorGroup group :
@@ -58,7 +58,7 @@ QPalette designedPalette(uint32_t background, uint32_t text) {
     }
     palette.setColor(QPalette::Disabled, QPalette::WindowText, halfway(background, text));
     for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, rgb(Colour::Grey));
+        palette.setColor(QPalette::Disabled, role, toColour(Colour::Grey));
     return palette;
 }
 

@@ -30,10 +30,19 @@ void keepQtSettingsOffDisk() {
 
 } // namespace
 
+NibblerApp::BoxService NibblerApp::makeBoxService() {
+    auto owned = std::make_unique<MBox3DMessageService>();
+    MBox3DMessageService *service = owned.get();
+    return {std::move(owned), service};
+}
+
 NibblerApp::NibblerApp(const QByteArray &commandLine, const QString &iniPath)
-    : NibblerApp(std::make_unique<MBox3DMessageService>(), std::make_unique<PosixFileSystem>(),
-                 commandLine, iniPath) {
-    static_cast<MBox3DMessageService &>(*messages_).setParentWindow(main_.get());
+    : NibblerApp(makeBoxService(), commandLine, iniPath) {}
+
+NibblerApp::NibblerApp(BoxService boxes, const QByteArray &commandLine, const QString &iniPath)
+    : NibblerApp(std::move(boxes.owned), std::make_unique<PosixFileSystem>(), commandLine,
+                 iniPath) {
+    boxes.service->setParentWindow(main_.get());
 }
 
 NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr<FileSystem> files,
@@ -45,9 +54,11 @@ NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr
     , renderer_(std::make_unique<Renderer>(*state_, *surface_, *messages_))
     // The main window is created hidden; its initialisation waits for the hand-over.
     , main_(std::make_unique<FormMain>(*state_, *messages_, *surface_, *renderer_))
-    , viewer_(std::make_unique<Viewer>(*state_, *renderer_, *files_, *messages_, *main_))
+    , viewer_(std::make_unique<Viewer>(*state_, *renderer_, *files_, *messages_, *main_, *main_,
+                                       *main_, *main_))
     , scroller_(std::make_unique<Scroller>(*state_, *renderer_, *messages_, *main_))
-    , search_(std::make_unique<SearchEngine>(*state_, *renderer_, *messages_, *main_))
+    , search_(std::make_unique<SearchEngine>(*state_, *renderer_, *messages_, *main_, *main_,
+                                             *scroller_))
     , iniPath_(iniPath) {
     keepQtSettingsOffDisk();
     main_->attach(*viewer_, *scroller_, *search_);
@@ -63,10 +74,10 @@ FormLogo *NibblerApp::splash() const {
 }
 
 void NibblerApp::start() {
-    splash_ = new FormLogo(*state_);
-    state_->DeferMainInit = true;
+    splash_ = new FormLogo(state_->StartUp);
+    state_->StartUp.DeferMainInit = true;
     connect(main_.get(), &FormMain::exitRequested, this, [] { QCoreApplication::quit(); });
-    state_->IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
+    state_->Settings.IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
     splash_->setHandOver([this] { main_->startHandOver(); });
     splash_->start();
 }

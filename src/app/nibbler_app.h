@@ -11,6 +11,7 @@ class FileSystem;
 class FormLogo;
 class FormMain;
 class ImageSurface;
+class MBox3DMessageService;
 class MessageService;
 class Renderer;
 class Scroller;
@@ -42,6 +43,15 @@ public:
     SearchEngine &searchEngine() { return *search_; }
 
 private:
+    /// The program's box service, and the same as itself, to give it the
+    /// main window as parent once that exists.
+    struct BoxService {
+        std::unique_ptr<MBox3DMessageService> owned;
+        MBox3DMessageService *service;
+    };
+    static BoxService makeBoxService();
+    NibblerApp(BoxService boxes, const QByteArray &commandLine, const QString &iniPath);
+
     std::unique_ptr<ViewState> state_;
     std::unique_ptr<MessageService> messages_;
     std::unique_ptr<FileSystem> files_;

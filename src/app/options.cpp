@@ -30,29 +30,29 @@ QString canonicalOrClean(const QString &path) {
 
 } // namespace
 
-void ReadOption(ViewState &state) {
-    state.IniValue =
-        readProfileString(state.IniFilePath, appSection(), state.IniKeyName, IniValueChars);
-    state.IniValueFound = !state.IniValue.isEmpty();
+void ReadOption(SettingsAccess &settings) {
+    settings.IniValue =
+        readProfileString(settings.IniFilePath, appSection(), settings.IniKeyName, IniValueChars);
+    settings.IniValueFound = !settings.IniValue.isEmpty();
 }
 
 bool isYes(const QString &value) {
     return !value.isEmpty() && value.front().toUpper() == QLatin1Char('Y');
 }
 
-bool readYesOption(ViewState &state, const QString &key) {
-    state.IniKeyName = key;
-    ReadOption(state);
-    return state.IniValueFound && isYes(state.IniValue);
+bool readYesOption(SettingsAccess &settings, const QString &key) {
+    settings.IniKeyName = key;
+    ReadOption(settings);
+    return settings.IniValueFound && isYes(settings.IniValue);
 }
 
-bool WriteOption(const ViewState &state, const QString &key, bool yes) {
-    if (state.IniFilePath.isEmpty())
+bool WriteOption(const SettingsAccess &settings, const QString &key, bool yes) {
+    if (settings.IniFilePath.isEmpty())
         return false;
-    const QString folder = QFileInfo(state.IniFilePath).absolutePath();
+    const QString folder = QFileInfo(settings.IniFilePath).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    return writeProfileString(state.IniFilePath, appSection(), key,
+    return writeProfileString(settings.IniFilePath, appSection(), key,
                               yes ? QStringLiteral("YES") : QStringLiteral("NO"));
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-struct ViewState;
+struct SettingsAccess;
 
 /// The two start-up options kept in the settings file, section ViewState::AppName.
 inline constexpr const char *OptionFileOpen = "FileOpen";
@@ -16,18 +16,18 @@ inline constexpr int IniValueChars = 80;
 /// IniValue gets at most 80 characters of the value, IniValueFound tells
 /// whether a non-empty value was read. A missing or unreadable file, section or
 /// key reads as an empty value, not found.
-void ReadOption(ViewState &state);
+void ReadOption(SettingsAccess &settings);
 
 /// A settings value reads as yes when its first character is Y or y.
 bool isYes(const QString &value);
 
 /// ReadOption for key, then whether a value was found that reads as yes.
-[[nodiscard]] bool readYesOption(ViewState &state, const QString &key);
+[[nodiscard]] bool readYesOption(SettingsAccess &settings, const QString &key);
 
 /// Writes "YES" or "NO" for key in section AppName of the file IniFilePath,
 /// creating the file and its folder when they are missing. A failure is not
 /// reported to the user; the result tells whether the value was written.
-bool WriteOption(const ViewState &state, const QString &key, bool yes);
+bool WriteOption(const SettingsAccess &settings, const QString &key, bool yes);
 
 /// Where an executable stands, as far as its settings file is concerned.
 enum class ExecutablePlace {

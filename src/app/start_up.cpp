@@ -5,17 +5,17 @@
 
 StartUpOptions ReadStartUpOptions(ViewState &state) {
     StartUpOptions options;
-    options.fileOpen = readYesOption(state, QString::fromLatin1(OptionFileOpen));
-    options.minimized = readYesOption(state, QString::fromLatin1(OptionMinimized));
+    options.fileOpen = readYesOption(state.Settings, QString::fromLatin1(OptionFileOpen));
+    options.minimized = readYesOption(state.Settings, QString::fromLatin1(OptionMinimized));
     if (options.minimized)
-        state.StartMinimized = true;
+        state.StartUp.StartMinimized = true;
     return options;
 }
 
 StartUpEnd startUpEnd(const ViewState &state, const StartUpOptions &options) {
-    if (state.StartMinimized)
+    if (state.StartUp.StartMinimized)
         return StartUpEnd::ShowMinimized;
-    if (state.OpenFromCommand)
+    if (state.StartUp.OpenFromCommand)
         return StartUpEnd::ShowThenOpenPending;
     return options.fileOpen ? StartUpEnd::ShowThenOpenWithDialog : StartUpEnd::Show;
 }

@@ -2,9 +2,12 @@
 
 #include "app/viewed_file.h"
 
+FileView::FileView() = default;
+FileView::~FileView() = default;
+
 ViewState::ViewState() = default;
 ViewState::~ViewState() = default;
 
 int64_t ViewState::fileLength() const {
-    return FileNumber ? FileNumber->length() : 0;
+    return View.FileNumber ? View.FileNumber->length() : 0;
 }

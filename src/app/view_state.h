@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_identity.h"
+#include "app/search_state.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +11,88 @@
 
 class ViewedFile;
 
-/// The one record that describes the open file and the position of the display.
+/// The open file and the position of the display: changed by the viewer (which
+/// file is open), the scroller and the search (where the display stands) and
+/// the renderer (the page on view).
+struct FileView {
+    QByteArray OpenFileName; ///< empty when no file is open
+    std::unique_ptr<ViewedFile> FileNumber;
+    int64_t ReadOffset = 0;
+    int64_t PageTopOffset = 0;
+    int64_t PageBottomOffset = 0;
+    QByteArray PageBuffer;
+
+    FileView();
+    ~FileView();
+    FileView(const FileView &) = delete;
+    FileView &operator=(const FileView &) = delete;
+};
+
+/// The scroll and redraw flags: the scroller's, but for Redrawing, the
+/// renderer's, and IgnoreScrollChange, set only by IgnoreScrollChanges.
+struct ScrollFlags {
+    bool IgnoreScrollChange = false;
+    int LastScrollValue = 0;
+    int64_t ScrollLength = 0; ///< the file length the scroll bar's range was set up for
+    bool AutoScrollOn = false;
+    bool ArrowHeld = false;
+    bool ScrollForward = false;
+    bool Redrawing = false;
+};
+
+/// The display's metrics, measured by the renderer at start-up.
+struct DisplayMetrics {
+    int LineHeight = 0;
+    struct Rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    } ScrollRect;
+    uint32_t BackColour = 0xFFFFFF; ///< 0xRRGGBB
+    char PrintableLow = 32;
+    char PrintableHigh = 127;
+};
+
+/// The start-up: the command line, the options read and the files dropped
+/// meanwhile; the main window's hand-over and the viewer own it.
+struct StartUpState {
+    bool DeferMainInit = false;
+    bool StartMinimized = false;
+    QByteArray PendingOpenPath;
+    bool OpenFromCommand = false;
+    QByteArray DroppedFileName;
+    /// The go-to text of --offset, for the file of the command line; taken by
+    /// takePendingGoToOffset() once that file has opened.
+    QString PendingGoToOffset;
+};
+
+/// The settings file access (options.h).
+struct SettingsAccess {
+    QString IniFilePath;
+    QString IniKeyName;
+    QString IniValue;
+    bool IniValueFound = false;
+};
+
+/// The renderer's own: the offset drawn last and the line formatted last.
+struct RenderState {
+    int64_t LastRenderOffset = 0;
+    QByteArray LineText;
+    bool ShowSearchHit = false;
+};
+
+/// The search engine's hit line and the offset a search gives back.
+struct SearchHit {
+    QByteArray HitLineLabel;
+    int64_t HitLineOffset = 0; ///< 1-based offset of the hit line; the label alone is ambiguous
+    int64_t SavedOffset = 0;
+};
+
+/// The hex codec's results (HexTextToBytes, HexToLong, CheckOffsetDigits).
+struct HexResults {
+    bool HexValid = false;
+    int64_t HexValue = 0;
+};
+
+/// The state of the program, in sub-records that each have one owner.
 /// Offsets are 1-based (the first byte of the file is offset 1) and 64-bit.
 /// Paths are kept as the file system's own bytes, so that a name that is not
 /// valid UTF-8 still opens.
@@ -20,75 +102,23 @@ struct ViewState {
     static constexpr int PageBytes = 256;
     static constexpr int LineBytes = 16;
 
-    // The open file.
-    QByteArray OpenFileName; ///< empty when no file is open
-    std::unique_ptr<ViewedFile> FileNumber;
-
-    // Position of the display.
-    int64_t ReadOffset = 0;
-    int64_t PageTopOffset = 0;
-    int64_t PageBottomOffset = 0;
-    QByteArray PageBuffer;
-
-    // Scroll and redraw flags.
-    bool IgnoreScrollChange = false;
-    int LastScrollValue = 0;
-    int64_t ScrollLength = 0; ///< the file length the scroll bar's range was set up for
-    bool AutoScrollOn = false;
-    bool ArrowHeld = false;
-    bool ScrollForward = false;
-    bool Redrawing = false;
-
-    // Display metrics, measured at start-up.
-    int LineHeight = 0;
-    struct Rect {
-        int left = 0, top = 0, right = 0, bottom = 0;
-    } ScrollRect;
-    uint32_t BackColour = 0xFFFFFF; ///< 0xRRGGBB
-    char PrintableLow = 32;
-    char PrintableHigh = 127;
-
-    // Start-up.
-    bool DeferMainInit = false;
-    bool StartMinimized = false;
-    QByteArray PendingOpenPath;
-    bool OpenFromCommand = false;
-    QByteArray DroppedFileName;
-    /// The go-to text of --offset, for the file of the command line; taken by
-    /// takePendingGoToOffset() once that file has opened.
-    QString PendingGoToOffset;
-
-    // Settings file access.
-    QString IniFilePath;
-    QString IniKeyName;
-    QString IniValue;
-    bool IniValueFound = false;
-
-    // Renderer.
-    int64_t LastRenderOffset = 0;
-    QByteArray LineText;
-    bool ShowSearchHit = false;
-
-    // Search.
-    QByteArray SearchText;
-    int SearchCompareMode = 0; ///< 1 ignore case, 0 exact
-    int64_t SearchPos = 0;
-    int SearchIndex = 0;
-    bool SearchFound = false;
-    QByteArray HitLineLabel;
-    int64_t HitLineOffset = 0; ///< 1-based offset of the hit line; the label alone is ambiguous
-    int64_t SavedOffset = 0;
-
-    // Hex codec results.
-    bool HexValid = false;
-    int64_t HexValue = 0;
+    FileView View;
+    ScrollFlags Scroll;
+    DisplayMetrics Display;
+    StartUpState StartUp;
+    SettingsAccess Settings;
+    RenderState Render;
+    /// Owned by the search engine and the find dialog's request.
+    SearchState Search;
+    SearchHit Hit;
+    HexResults Hex;
 
     ViewState();
     ~ViewState();
     ViewState(const ViewState &) = delete;
     ViewState &operator=(const ViewState &) = delete;
 
-    bool fileOpen() const { return !OpenFileName.isEmpty(); }
+    bool fileOpen() const { return !View.OpenFileName.isEmpty(); }
     /// Current length of the open file, asked afresh. Throws std::system_error.
     int64_t fileLength() const;
 };
@@ -100,10 +130,10 @@ class IgnoreScrollChanges {
 public:
     explicit IgnoreScrollChanges(ViewState &state)
         : st_(state)
-        , before_(state.IgnoreScrollChange) {
-        st_.IgnoreScrollChange = true;
+        , before_(state.Scroll.IgnoreScrollChange) {
+        st_.Scroll.IgnoreScrollChange = true;
     }
-    ~IgnoreScrollChanges() { st_.IgnoreScrollChange = before_; }
+    ~IgnoreScrollChanges() { st_.Scroll.IgnoreScrollChange = before_; }
     IgnoreScrollChanges(const IgnoreScrollChanges &) = delete;
     IgnoreScrollChanges &operator=(const IgnoreScrollChanges &) = delete;
 

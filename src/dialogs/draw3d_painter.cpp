@@ -20,10 +20,6 @@ namespace {
 constexpr const char *AppliedProperty = "draw3dApplied";
 constexpr const char *EngravingStyleName = "draw3dEngravingStyle";
 
-QColor toColor(uint32_t rgb) {
-    return QColor::fromRgb(static_cast<QRgb>(rgb));
-}
-
 /// The application's style, except that disabled text is engraved: a copy in
 /// Bevel3D::Light one pixel down and to the right, then the text itself in
 /// the palette's disabled colour. (Not every style honours Qt's own hint for
@@ -45,7 +41,7 @@ public:
                       QPalette::ColorRole textRole) const override {
         if (!enabled && textRole != QPalette::NoRole) {
             QPalette light = palette;
-            light.setColor(textRole, toColor(Bevel3D::Light));
+            light.setColor(textRole, toColour(Bevel3D::Light));
             QProxyStyle::drawItemText(painter, rect.translated(1, 1), flags, light, enabled, text,
                                       textRole);
         }
@@ -67,7 +63,7 @@ void applyLook(QWidget *control) {
     else if (auto *combo = qobject_cast<QComboBox *>(control))
         combo->setFrame(false);
     QPalette palette = control->palette();
-    const QColor grey = toColor(Bevel3D::ControlBack);
+    const QColor grey = toColour(Bevel3D::ControlBack);
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         palette.setColor(role, grey);
     control->setPalette(palette);
@@ -116,8 +112,8 @@ void paintDraw3D(QWidget *window, QPainter &painter, Bevel bevel, int width) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
     for (const Draw3DLine &line : plan.lines) {
-        painter.setPen(
-            QPen(toColor(line.colour), line.penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setPen(QPen(toColour(line.colour), line.penWidth, Qt::SolidLine, Qt::SquareCap,
+                            Qt::MiterJoin));
         painter.drawLine(line.x1, line.y1, line.x2, line.y2);
     }
     painter.restore();
@@ -129,7 +125,7 @@ void engraveDisabledText(QWidget *control) {
     QPalette palette = control->palette();
     for (const QPalette::ColorRole role :
          {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        palette.setColor(QPalette::Disabled, role, toColor(Bevel3D::Dark));
+        palette.setColor(QPalette::Disabled, role, toColour(Bevel3D::Dark));
     control->setPalette(palette);
 
     // One style for all the engraved controls of a window, gone with it.

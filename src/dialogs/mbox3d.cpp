@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -73,22 +72,13 @@ QString iconName(MessageIcon icon) {
     return {};
 }
 
-QColor toColour(uint32_t rgb) {
-    return QColor::fromRgb(static_cast<QRgb>(rgb));
-}
-
-double screenDpi() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
-
 } // namespace
 
 MBox3D::MBox3D(const QString &text, int style, const QString &title, int previousResult,
                QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , metrics_(mbox3DFont())
-    , plan_(MBox3DLayout(text, style, title, metrics_, screenDpi()))
+    , plan_(MBox3DLayout(text, style, title, metrics_, logicalDpi()))
     , result_(previousResult) {
     setObjectName(QStringLiteral("MBox3D"));
     setWindowModality(Qt::ApplicationModal);

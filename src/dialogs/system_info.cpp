@@ -1,5 +1,7 @@
 #include "dialogs/system_info.h"
 
+#include "app/thousands.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -102,14 +104,8 @@ QString formatSystemMode(bool enhanced) {
 }
 
 QString formatFreeMemory(uint64_t bytes) {
-    const QString digits = bytes >= 1024 ? QString::number(bytes / 1024) : QString();
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += digits.at(i);
-    }
-    return grouped + QStringLiteral(" KB");
+    // Under 1 KB the number is empty.
+    return groupThousands(static_cast<int64_t>(bytes / 1024)) + QStringLiteral(" KB");
 }
 
 QString formatCoprocessor(bool present) {

@@ -1,5 +1,7 @@
 #include "print/file_facts.h"
 
+#include "app/thousands.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <system_error>
@@ -29,12 +31,7 @@ FileFacts readFileFacts(const QByteArray &path) {
 }
 
 QString formatFileLength(int64_t length, const QLocale &locale) {
-    QLocale grouped = locale;
-    grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
-    // The pattern has no digit that must show: zero gives nothing.
-    if (length == 0)
-        return {};
-    return grouped.toString(static_cast<qlonglong>(length));
+    return groupThousands(length, locale);
 }
 
 QString formatLongDate(const QDate &date, const QLocale &locale) {

@@ -75,7 +75,7 @@ PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &message
 
 QString PrintJob::progressText() const {
     const int64_t span = range_.EndPos - range_.StartPos + 1;
-    const int64_t done = std::clamp<int64_t>(st_.ReadOffset - range_.StartPos, 0, span);
+    const int64_t done = std::clamp<int64_t>(st_.View.ReadOffset - range_.StartPos, 0, span);
     // done * 100 would not fit a range past 2^56 bytes.
     const int64_t percent =
         span > 0
@@ -140,13 +140,13 @@ void PrintJob::openJobSink() {
 std::optional<QString> PrintJob::run(TakenView &view) {
     try {
         openJobSink();
-        view.offset = st_.ReadOffset;
+        view.offset = st_.View.ReadOffset;
         view.taken = true;
-        st_.ReadOffset = range_.StartPos;
+        st_.View.ReadOffset = range_.StartPos;
         view.moving.emplace(st_);
         panel_.startProgressTimer(ProgressIntervalMs);
-        if (st_.FileNumber)
-            file_ = std::make_unique<PacedLengthFile>(*st_.FileNumber);
+        if (st_.View.FileNumber)
+            file_ = std::make_unique<PacedLengthFile>(*st_.View.FileNumber);
         return endDocument(printLines());
     } catch (const PrintError &e) {
         // A cancel seen while the sink waited for its printer ends it too.
@@ -210,7 +210,7 @@ void PrintJob::giveViewBack(TakenView &view, bool failed) {
                                                       ? Renderer::QuietRepeats::Told::Later
                                                       : Renderer::QuietRepeats::Told::AsItHappened);
     if (view.taken) {
-        st_.ReadOffset = view.offset;
+        st_.View.ReadOffset = view.offset;
         int count = ViewState::PageBytes;
         renderer_.formatOnly(count);
     }
@@ -235,7 +235,7 @@ int64_t PrintJob::fileLength() const {
 }
 
 PrintJob::Step PrintJob::printNextLines() {
-    const int64_t pos = st_.ReadOffset - 1;
+    const int64_t pos = st_.View.ReadOffset - 1;
     if (pos >= askHolesAt_)
         lookForHole(pos);
     if (lastZero_ && zeroUntil_ - pos >= ViewState::LineBytes) {
@@ -266,9 +266,9 @@ PrintJob::Step PrintJob::printNextLines() {
         return Step::Unreadable;
     // The renderer has rendered the line at ReadOffset, or nothing is left
     // there (the file ends before it).
-    if (st_.LastRenderOffset == st_.ReadOffset) {
+    if (st_.Render.LastRenderOffset == st_.View.ReadOffset) {
         // The renderer's read decides: the file may have changed since.
-        const char *read = st_.PageBuffer.constData();
+        const char *read = st_.View.PageBuffer.constData();
         if (count == lastCount_ && sameBytes(read, lastBytes_, count))
             openRun(pos);
         else
@@ -281,12 +281,12 @@ PrintJob::Step PrintJob::printNextLines() {
 void PrintJob::advance(int64_t bytes) {
     // A range that ends within a line of 2^63 has no offset past it: the
     // offset stays, and pastRange_ alone says that the range is done.
-    if (bytes > range_.EndPos - st_.ReadOffset) {
+    if (bytes > range_.EndPos - st_.View.ReadOffset) {
         pastRange_ = true;
-        if (st_.ReadOffset > INT64_MAX - bytes)
+        if (st_.View.ReadOffset > INT64_MAX - bytes)
             return;
     }
-    st_.ReadOffset += bytes;
+    st_.View.ReadOffset += bytes;
 }
 
 void PrintJob::readAhead(int64_t pos) {
@@ -351,7 +351,7 @@ void PrintJob::closeRun(int64_t lastOffset) {
 
 void PrintJob::printLine(QByteArrayView line, const char *bytes, int count) {
     if (runStart_ >= 0)
-        closeRun(st_.ReadOffset - 2);
+        closeRun(st_.View.ReadOffset - 2);
     CountPrintLine();
     sink_->setCurrentX(indent_);
     sink_->printLatin1(line, LineEnd::Yes);
@@ -385,7 +385,7 @@ void PrintJob::printHeader() {
     // job costing little more than its lines.
     if (headerName_.isEmpty()) {
         headerName_ = QString::fromLatin1(ViewState::AppName) + QStringLiteral(": ");
-        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(st_.OpenFileName));
+        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(st_.View.OpenFileName));
     }
     sink_->setFontBold(true);
     sink_->print(headerName_, LineEnd::No);
@@ -409,7 +409,7 @@ void PrintJob::printHeader() {
 }
 
 void PrintJob::printInfoBlock() {
-    const FileFacts facts = readFileFacts(st_.OpenFileName);
+    const FileFacts facts = readFileFacts(st_.View.OpenFileName);
     const auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
     printAtColumn9(QStringLiteral("Print range......... ") + range_.StartHex +
                    QStringLiteral(" thru ") + range_.EndHex);

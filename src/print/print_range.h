@@ -1,7 +1,5 @@
 #pragma once
 
-#include "view/display_line.h"
-
 #include <QString>
 
 #include <cstdint>

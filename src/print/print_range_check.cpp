@@ -9,7 +9,7 @@
 #include <system_error>
 
 void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
-    state.HexValid = false;
+    state.Hex.HexValid = false;
     if (text.isEmpty())
         return;
     int counted = 0;
@@ -20,7 +20,7 @@ void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
         leading = false;
         ++counted;
     }
-    state.HexValid = counted <= maxDigits;
+    state.Hex.HexValid = counted <= maxDigits;
 }
 
 PrintRangeCheck::PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range)
@@ -37,7 +37,7 @@ void PrintRangeCheck::loadFileLength() {
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::currentPage() const {
-    const int64_t top = st_.PageTopOffset;
+    const int64_t top = st_.View.PageTopOffset;
     const int64_t len = range_.FileLen;
     // top + PageBytes would not fit the last page of a file of 2^63 - 1 bytes.
     const int64_t last =
@@ -50,20 +50,19 @@ PrintRangeCheck::Texts PrintRangeCheck::wholeFile() const {
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::rangeFill() const {
-    return {hexOffset(st_.PageTopOffset - 1, digits()), hexOffset(range_.FileLen - 1, digits())};
+    return {hexOffset(st_.View.PageTopOffset - 1, digits()),
+            hexOffset(range_.FileLen - 1, digits())};
 }
 
 bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
     CheckOffsetDigits(st_, text, digits());
-    if (st_.HexValid) {
-        // A copy: the conversion replaces its text by the bytes it spells.
-        QByteArray copy = text.toLatin1();
-        if (copy.size() != text.size() || copy.contains('?'))
-            st_.HexValid = false;
-        else
-            HexTextToBytes(st_, copy);
+    if (st_.Hex.HexValid) {
+        // Only whether the digits spell bytes counts; the bytes are not kept.
+        const QByteArray latin1 = text.toLatin1();
+        if (latin1.size() != text.size() || latin1.contains('?') || !parseHexBytes(latin1))
+            st_.Hex.HexValid = false;
     }
-    if (!st_.HexValid) {
+    if (!st_.Hex.HexValid) {
         if (box == OffsetBox::Start)
             reportStartingOffsetHexInvalid(messages_);
         else
@@ -102,10 +101,8 @@ PrintRangeCheck::Outcome PrintRangeCheck::prepare(PrintMode mode, const QString 
     const auto oneBased = [](int64_t offset0) {
         return offset0 >= 0 && offset0 < INT64_MAX ? offset0 + 1 : 0;
     };
-    HexToLong(st_, range_.StartHex.toLatin1());
-    range_.StartPos = oneBased(st_.HexValue);
-    HexToLong(st_, range_.EndHex.toLatin1());
-    range_.EndPos = oneBased(st_.HexValue);
+    range_.StartPos = oneBased(parseHexOffset(range_.StartHex.toLatin1()));
+    range_.EndPos = oneBased(parseHexOffset(range_.EndHex.toLatin1()));
 
     const int64_t len = range_.FileLen;
     if (range_.StartPos >= 1 && range_.StartPos <= len && range_.StartPos <= range_.EndPos &&

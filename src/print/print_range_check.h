@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/print_range.h"
+#include "view/display_line.h"
 
 #include <QString>
 
@@ -12,7 +13,7 @@ class MessageService;
 enum class PrintMode { Page, File, Range };
 enum class OffsetBox { Start, End };
 
-/// Sets state.HexValid: the text is invalid when it is empty or holds more
+/// Sets state.Hex.HexValid: the text is invalid when it is empty or holds more
 /// than maxDigits characters from its first character that is not "0" on
 /// (leading zeros do not count).
 void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits = 6);

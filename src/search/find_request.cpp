@@ -1,19 +1,19 @@
 #include "search/find_request.h"
 
 #include "app/error_reports.h"
+#include "app/menu_ui.h"
 #include "app/message_service.h"
+#include "app/search_state.h"
 #include "app/text_trim.h"
-#include "app/view_state.h"
 #include "search/hex_codec.h"
 #include "search/search_engine.h"
-#include "view/viewer_ui.h"
 
-FindRequest::FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages,
-                         ViewerUi &ui)
-    : st_(state)
+FindRequest::FindRequest(SearchState &search, SearchEngine &engine, MessageService &messages,
+                         MenuUi &menus)
+    : search_(search)
     , engine_(engine)
     , messages_(messages)
-    , ui_(ui) {}
+    , menus_(menus) {}
 
 bool FindRequest::searching() const {
     return engine_.searching();
@@ -28,16 +28,9 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
     if (engine_.searching())
         return Outcome::KeepOpen;
     // What a cancelled search gives back: the search before this one.
-    struct Previous {
-        int64_t pos;
-        int index;
-        QByteArray text;
-        int compareMode;
-        bool found;
-    } const previous{st_.SearchPos, st_.SearchIndex, st_.SearchText, st_.SearchCompareMode,
-                     st_.SearchFound};
-    st_.SearchPos = 0;
-    ui_.setFindNextEnabled(false);
+    const SearchState previous = search_;
+    search_.SearchPos = 0;
+    menus_.setFindNextEnabled(false);
 
     const QString text = withoutTrailingBlanks(typed);
     if (text.isEmpty()) {
@@ -45,28 +38,24 @@ FindRequest::Outcome FindRequest::begin(const QString &typed, Mode mode,
         return Outcome::KeepOpen;
     }
     // The search looks for the text's UTF-8 bytes, the encoding of text files here.
-    st_.SearchText = text.toUtf8();
+    search_.SearchText = text.toUtf8();
     engine_.setSearchCaption(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
 
     if (mode == Mode::Hex) {
-        HexTextToBytes(st_, st_.SearchText);
-        if (!st_.HexValid) {
+        std::optional<QByteArray> bytes = parseHexBytes(search_.SearchText);
+        if (!bytes) {
             reportHexValueInvalid(messages_);
             return Outcome::KeepOpen;
         }
+        search_.SearchText = std::move(*bytes);
     }
 
-    engine_.SearchFile();
+    engine_.SearchFile(SearchEngine::Direction::Forward, previous);
     if (engine_.searchCancelled()) {
-        st_.SearchPos = previous.pos;
-        st_.SearchIndex = previous.index;
-        st_.SearchText = previous.text;
-        st_.SearchCompareMode = previous.compareMode;
-        st_.SearchFound = previous.found;
-        ui_.setFindNextEnabled(previous.pos != 0);
+        menus_.setFindNextEnabled(previous.SearchPos != 0);
         return Outcome::Cancelled;
     }
-    if (!st_.SearchFound) {
+    if (!search_.SearchFound) {
         reportSearchUnsuccessful(messages_);
         return Outcome::NotFound;
     }

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-struct ViewState;
+struct SearchState;
 class MessageService;
 class SearchEngine;
-class ViewerUi;
+class MenuUi;
 
 /// The find dialog's Begin: a new search from the file's first byte for the
 /// typed text, with every message it gives. The dialog only reads its
@@ -22,7 +22,7 @@ public:
         Cancelled, ///< the search was stopped while it ran: the previous search goes on as before
     };
 
-    FindRequest(ViewState &state, SearchEngine &engine, MessageService &messages, ViewerUi &ui);
+    FindRequest(SearchState &search, SearchEngine &engine, MessageService &messages, MenuUi &menus);
 
     /// Trailing blanks of typed are ignored; SearchText becomes the UTF-8 bytes
     /// of the rest, or in hex mode the bytes its digits stand for. On a hit,
@@ -34,8 +34,8 @@ public:
     void cancelSearch();
 
 private:
-    ViewState &st_;
+    SearchState &search_;
     SearchEngine &engine_;
     MessageService &messages_;
-    ViewerUi &ui_;
+    MenuUi &menus_;
 };

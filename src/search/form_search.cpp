@@ -1,9 +1,9 @@
 #include "search/form_search.h"
 
-#include "app/view_state.h"
+#include "app/menu_ui.h"
+#include "app/search_state.h"
 #include "dialogs/dialog_controls.h"
 #include "dialogs/draw3d_painter.h"
-#include "view/viewer_ui.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -12,22 +12,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-FormSearch::FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages,
-                       ViewerUi &ui, QWidget *parent)
+FormSearch::FormSearch(SearchState &search, SearchEngine &engine, MessageService &messages,
+                       MenuUi &menus, QWidget *parent)
     : InsetDialog(QStringLiteral("FormSearch"), QStringLiteral("Nibbler Find"), 6072, 1656, parent)
-    , st_(state)
-    , ui_(ui)
-    , request_(state, engine, messages, ui) {
+    , search_(search)
+    , menus_(menus)
+    , request_(search, engine, messages, menus) {
     createControls();
 
     // The state of a fresh dialog: a new search from the file's first byte.
-    st_.SearchPos = 0;
-    st_.SearchFound = false;
+    search_.SearchPos = 0;
+    search_.SearchFound = false;
     Check_Case->setEnabled(true);
     Check_Case->setChecked(true);
-    st_.SearchCompareMode = 1;
+    search_.SearchCompareMode = CompareMode::IgnoreCase;
     Option_Char->setChecked(true);
-    ui_.setFindNextEnabled(false);
+    menus_.setFindNextEnabled(false);
 
     connect(Check_Case, &QCheckBox::toggled, this, &FormSearch::caseToggled);
     connect(Option_Char, &QRadioButton::toggled, this, &FormSearch::charSelected);
@@ -91,7 +91,7 @@ void FormSearch::focusTextIfEmpty() {
 
 void FormSearch::caseToggled(bool ticked) {
     focusTextIfEmpty();
-    st_.SearchCompareMode = ticked ? 1 : 0;
+    search_.SearchCompareMode = ticked ? CompareMode::IgnoreCase : CompareMode::Exact;
 }
 
 void FormSearch::charSelected(bool selected) {
@@ -136,7 +136,7 @@ void FormSearch::cancelClicked() {
         request_.cancelSearch();
         return;
     }
-    st_.SearchPos = 0;
-    st_.SearchFound = false;
+    search_.SearchPos = 0;
+    search_.SearchFound = false;
     reject();
 }

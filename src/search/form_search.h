@@ -3,10 +3,10 @@
 #include "dialogs/inset_dialog.h"
 #include "search/find_request.h"
 
-struct ViewState;
+struct SearchState;
 class MessageService;
 class SearchEngine;
-class ViewerUi;
+class MenuUi;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,7 +17,7 @@ class QRadioButton;
 /// text and starts a new search from the file's first byte. Shown modally and
 /// created afresh for every use:
 ///
-///     FormSearch dialog(state, engine, messages, ui, this);
+///     FormSearch dialog(state.Search, engine, messages, menus, this);
 ///     dialog.exec();
 ///
 /// Creating it resets the search (SearchPos 0, SearchFound cleared, Find next
@@ -27,7 +27,7 @@ class FormSearch : public InsetDialog {
     Q_OBJECT
 
 public:
-    FormSearch(ViewState &state, SearchEngine &engine, MessageService &messages, ViewerUi &ui,
+    FormSearch(SearchState &search, SearchEngine &engine, MessageService &messages, MenuUi &menus,
                QWidget *parent = nullptr);
 
 protected:
@@ -42,8 +42,8 @@ private:
     void hexSelected(bool selected);
     void focusTextIfEmpty();
 
-    ViewState &st_;
-    ViewerUi &ui_;
+    SearchState &search_;
+    MenuUi &menus_;
     FindRequest request_;
     // The controls, with their object names set to these member names.
     QLabel *Label_Enter_Search = nullptr;

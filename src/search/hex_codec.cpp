@@ -1,16 +1,7 @@
 #include "search/hex_codec.h"
 
+#include "app/hex_digit.h"
 #include "app/view_state.h"
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
     if (text.isEmpty())
@@ -34,7 +25,7 @@ std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
 
 void HexTextToBytes(ViewState &state, QByteArray &text) {
     std::optional<QByteArray> bytes = parseHexBytes(text);
-    state.HexValid = bytes.has_value();
+    state.Hex.HexValid = bytes.has_value();
     if (bytes)
         text = std::move(*bytes);
 }
@@ -49,5 +40,5 @@ int64_t parseHexOffset(const QByteArray &text) {
 }
 
 void HexToLong(ViewState &state, const QByteArray &text) {
-    state.HexValue = parseHexOffset(text);
+    state.Hex.HexValue = parseHexOffset(text);
 }

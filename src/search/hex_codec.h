@@ -9,11 +9,11 @@ struct ViewState;
 
 /// Checks that text holds hexadecimal digits only (either letter case; an odd
 /// count gets a leading "0") and, if so, replaces it by the bytes they spell.
-/// Sets state.HexValid. When the text is not valid it is left unchanged.
+/// Sets state.Hex.HexValid. When the text is not valid it is left unchanged.
 void HexTextToBytes(ViewState &state, QByteArray &text);
 
 /// Reads text as one hexadecimal number, most significant digit first, and
-/// puts it into state.HexValue. An empty text gives 0. Digits beyond the
+/// puts it into state.Hex.HexValue. An empty text gives 0. Digits beyond the
 /// sixteenth shift the older ones out (the value wraps modulo 2^64).
 void HexToLong(ViewState &state, const QByteArray &text);
 
@@ -23,6 +23,3 @@ void HexToLong(ViewState &state, const QByteArray &text);
 
 /// The value of a text of hexadecimal digits; a character that is no digit counts as 0.
 [[nodiscard]] int64_t parseHexOffset(const QByteArray &text);
-
-/// The value 0..15 of a hexadecimal digit of either case, or -1.
-int hexDigitValue(char c);

@@ -1,15 +1,16 @@
 #include "search/search_engine.h"
 
+#include "app/busy_ui.h"
 #include "app/coarse_clock.h"
 #include "app/error_reports.h"
+#include "app/menu_ui.h"
 #include "app/message_service.h"
+#include "app/thumb_placement.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "search/byte_matcher.h"
 #include "view/display_line.h"
 #include "view/renderer.h"
-#include "view/scroll_mapping.h"
-#include "view/viewer_ui.h"
 
 #include <algorithm>
 #include <system_error>
@@ -36,16 +37,16 @@ public:
         , startMs_(engine.nowMs_())
         , lastEventsMs_(startMs_) {
         e_.searching_ = true;
-        e_.ui_.setBusyCursor(true);
-        e_.ui_.setSearchLabelVisible(true);
+        e_.busy_.setBusyCursor(true);
+        e_.busy_.setSearchLabelVisible(true);
     }
     ~Run() {
         if (shownPercent_ >= 0 && !e_.caption_.isEmpty())
-            e_.ui_.setSearchLabelText(e_.caption_);
-        e_.ui_.setSearchLabelVisible(false);
-        e_.ui_.setBusyCursor(false);
+            e_.busy_.setSearchLabelText(e_.caption_);
+        e_.busy_.setSearchLabelVisible(false);
+        e_.busy_.setBusyCursor(false);
         // The next render draws whatever offset it gets.
-        e_.st_.LastRenderOffset = -1;
+        e_.st_.Render.LastRenderOffset = -1;
         e_.searching_ = false;
     }
     Run(const Run &) = delete;
@@ -66,11 +67,11 @@ public:
             const int percent =
                 total_ > 0 ? static_cast<int>(std::clamp<int64_t>(percentOf(done), 0, 100)) : 100;
             if (percent != shownPercent_) {
-                e_.ui_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
+                e_.busy_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
                 shownPercent_ = percent;
             }
         }
-        e_.ui_.processPendingEvents();
+        e_.busy_.processPendingEvents();
         return !e_.cancelRequested_;
     }
 
@@ -216,11 +217,13 @@ struct SearchEngine::Pass {
 };
 
 SearchEngine::SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages,
-                           ViewerUi &ui)
+                           BusyUi &busy, MenuUi &menus, ThumbPlacement &thumb)
     : st_(state)
     , renderer_(renderer)
     , messages_(messages)
-    , ui_(ui)
+    , busy_(busy)
+    , menus_(menus)
+    , thumb_(thumb)
     , nowMs_(coarseNowMs) {}
 
 void SearchEngine::setClock(std::function<int64_t()> nowMs) {
@@ -233,7 +236,7 @@ void SearchEngine::setBlockBytes(int bytes) {
 
 void SearchEngine::setSearchCaption(const QString &caption) {
     caption_ = caption;
-    ui_.setSearchLabelText(caption);
+    busy_.setSearchLabelText(caption);
 }
 
 void SearchEngine::cancelSearch() {
@@ -242,16 +245,18 @@ void SearchEngine::cancelSearch() {
 }
 
 void SearchEngine::SearchFile(Direction direction) {
+    const SearchState before = st_.Search;
+    SearchFile(direction, before);
+}
+
+void SearchEngine::SearchFile(Direction direction, const SearchState &beforeSearch) {
     if (searching_)
         return;
     cancelRequested_ = false;
     cancelled_ = false;
-    const int64_t searchPos = st_.SearchPos;
-    const int searchIndex = st_.SearchIndex;
-    const bool searchFound = st_.SearchFound;
     Run run(*this);
-    st_.SavedOffset = st_.ReadOffset;
-    st_.SearchFound = false;
+    st_.Hit.SavedOffset = st_.View.ReadOffset;
+    st_.Search.SearchFound = false;
     try {
         switch (searchBlocks(direction, run)) {
         case Outcome::Hit:
@@ -262,23 +267,21 @@ void SearchEngine::SearchFile(Direction direction) {
         case Outcome::Cancelled:
             // As before the search: the block it kept still serves if it holds
             // the previous hit.
-            st_.SearchPos = searchPos;
-            st_.SearchIndex = searchIndex;
-            st_.SearchFound = searchFound;
+            st_.Search = beforeSearch;
             cancelled_ = true;
             break;
         }
         restoreView();
     } catch (const std::system_error &e) {
         reportFileIoError(messages_, e.code().value());
-        st_.SearchPos = 0;
-        st_.SearchFound = false;
+        st_.Search.SearchPos = 0;
+        st_.Search.SearchFound = false;
         forgetBlock();
     }
 }
 
 SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) {
-    const int64_t n = st_.SearchText.size();
+    const int64_t n = st_.Search.SearchText.size();
     if (n == 0 || !st_.fileOpen())
         return Outcome::NoHit;
     const int64_t fileLength = st_.fileLength();
@@ -286,17 +289,19 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
     // 2n bytes always moves on.
     const int64_t blockBytes =
         std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
-    const ByteMatcher matcher(st_.SearchText, st_.SearchCompareMode == 1
-                                                  ? ByteMatcher::CaseMode::IgnoreCase
-                                                  : ByteMatcher::CaseMode::Exact);
-    const bool zeroText =
-        std::all_of(st_.SearchText.cbegin(), st_.SearchText.cend(), [](char c) { return c == 0; });
+    const ByteMatcher matcher(st_.Search.SearchText,
+                              st_.Search.SearchCompareMode == CompareMode::IgnoreCase
+                                  ? ByteMatcher::CaseMode::IgnoreCase
+                                  : ByteMatcher::CaseMode::Exact);
+    const bool zeroText = std::all_of(st_.Search.SearchText.cbegin(), st_.Search.SearchText.cend(),
+                                      [](char c) { return c == 0; });
     const Pass pass{matcher, n, fileLength, blockBytes, zeroText, currentIdentity()};
 
     // A continuation goes on from the previous hit (0-based).
     const std::optional<int64_t> hit =
-        st_.SearchPos != 0 ? std::optional<int64_t>(st_.SearchPos + st_.SearchIndex - 2)
-                           : std::nullopt;
+        st_.Search.SearchPos != 0
+            ? std::optional<int64_t>(st_.Search.SearchPos + st_.Search.SearchIndex - 2)
+            : std::nullopt;
     if (direction == Direction::Forward)
         return searchForward(pass, run, hit);
     return searchBackward(pass, run, hit);
@@ -319,7 +324,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     }
     const int64_t origin = from;
     run.setSpan(length - origin);
-    DataMap map(*st_.FileNumber, length);
+    DataMap map(*st_.View.FileNumber, length);
     bool lastBlock = false;
     for (;;) {
         if (!run.checkpoint(from - origin))
@@ -372,7 +377,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     }
     const int64_t origin = before;
     run.setSpan(origin);
-    DataMap map(*st_.FileNumber, length);
+    DataMap map(*st_.View.FileNumber, length);
     for (;;) {
         if (!run.checkpoint(origin - before))
             return Outcome::Cancelled;
@@ -409,27 +414,27 @@ int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
     keptIdentity_ = pass.identity;
     keptStart_ = start;
     SearchBlock.resize(end - start);
-    const int64_t got = st_.FileNumber->readAt(start, SearchBlock.data(), end - start);
+    const int64_t got = st_.View.FileNumber->readAt(start, SearchBlock.data(), end - start);
     SearchBlock.resize(got);
     return got;
 }
 
 void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {
     if (inBlock) {
-        st_.SearchPos = keptStart_ + 1;
-        st_.SearchIndex = static_cast<int>(hit - keptStart_ + 1);
+        st_.Search.SearchPos = keptStart_ + 1;
+        st_.Search.SearchIndex = static_cast<int>(hit - keptStart_ + 1);
     } else {
         // Found in a hole without reading: no block holds it.
         forgetBlock();
-        st_.SearchPos = hit + 1;
-        st_.SearchIndex = 1;
+        st_.Search.SearchPos = hit + 1;
+        st_.Search.SearchIndex = 1;
     }
     const int64_t hitOffset = hit + 1; // 1-based
-    st_.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
-    st_.HitLineLabel = offsetLabel(st_.ReadOffset - 1, offsetDigits(pass.length));
-    st_.HitLineOffset = st_.ReadOffset;
-    st_.SavedOffset = st_.ReadOffset;
-    st_.SearchFound = true;
+    st_.View.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
+    st_.Hit.HitLineLabel = offsetLabel(st_.View.ReadOffset - 1, offsetDigits(pass.length));
+    st_.Hit.HitLineOffset = st_.View.ReadOffset;
+    st_.Hit.SavedOffset = st_.View.ReadOffset;
+    st_.Search.SearchFound = true;
     int count = ViewState::PageBytes;
     renderer_.formatOnly(count);
 }
@@ -441,10 +446,10 @@ void SearchEngine::forgetBlock() {
 }
 
 std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
-    const std::optional<FileIdentity> open = st_.FileNumber->identity();
+    const std::optional<FileIdentity> open = st_.View.FileNumber->identity();
     if (!open)
         return std::nullopt;
-    return Identity{*open, pathIdentity(st_.OpenFileName)};
+    return Identity{*open, pathIdentity(st_.View.OpenFileName)};
 }
 
 bool SearchEngine::keptBlockHolds(const Pass &pass, int64_t at) const {
@@ -455,18 +460,20 @@ bool SearchEngine::keptBlockHolds(const Pass &pass, int64_t at) const {
 }
 
 void SearchEngine::restoreView() {
-    st_.ReadOffset = st_.SavedOffset;
+    st_.View.ReadOffset = st_.Hit.SavedOffset;
     if (!st_.fileOpen())
         return;
     const int64_t fileLength = st_.fileLength();
-    if (st_.ReadOffset < 1 || st_.ReadOffset > fileLength) {
-        st_.PageBuffer.clear();
+    if (st_.View.ReadOffset < 1 || st_.View.ReadOffset > fileLength) {
+        st_.View.PageBuffer.clear();
         return;
     }
-    const int64_t want = std::min<int64_t>(ViewState::PageBytes, fileLength - st_.ReadOffset + 1);
-    st_.PageBuffer.resize(want);
-    const int64_t got = st_.FileNumber->readAt(st_.ReadOffset - 1, st_.PageBuffer.data(), want);
-    st_.PageBuffer.resize(got);
+    const int64_t want =
+        std::min<int64_t>(ViewState::PageBytes, fileLength - st_.View.ReadOffset + 1);
+    st_.View.PageBuffer.resize(want);
+    const int64_t got =
+        st_.View.FileNumber->readAt(st_.View.ReadOffset - 1, st_.View.PageBuffer.data(), want);
+    st_.View.PageBuffer.resize(got);
 }
 
 void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
@@ -474,18 +481,14 @@ void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
         const IgnoreScrollChanges quiet(st_);
         if (closeCaller)
             closeCaller();
-        const int value = valueForOffset(st_.ReadOffset - 1, ui_.scrollMaximum(), st_.ScrollLength);
-        ui_.setScrollValue(value);
-        // Where a position spans more than a page, the next move starts from the hit.
-        if (!scrollPositionsArePages(st_.ScrollLength))
-            st_.LastScrollValue = value;
+        thumb_.placeThumbAt(st_.View.ReadOffset);
     }
 
-    st_.ShowSearchHit = true;
+    st_.Render.ShowSearchHit = true;
     int count = ViewState::PageBytes;
     renderer_.RenderLines(count);
-    st_.ShowSearchHit = false;
-    ui_.setFindNextEnabled(true);
+    st_.Render.ShowSearchHit = false;
+    menus_.setFindNextEnabled(true);
 }
 
 void SearchEngine::FindNext(const std::function<void()> &closeFindDialog) {
@@ -500,17 +503,17 @@ void SearchEngine::continueSearch(Direction direction,
                                   const std::function<void()> &closeFindDialog) {
     if (searching_)
         return;
-    if (st_.SearchPos == 0) {
+    if (st_.Search.SearchPos == 0) {
         messages_.beep();
         return;
     }
     SearchFile(direction);
     if (cancelled_)
         return;
-    if (!st_.SearchFound) {
+    if (!st_.Search.SearchFound) {
         // The report gives the one beep that precedes the box.
-        st_.SearchPos = 0;
-        ui_.setFindNextEnabled(false);
+        st_.Search.SearchPos = 0;
+        menus_.setFindNextEnabled(false);
         reportSearchUnsuccessful(messages_);
         if (closeFindDialog)
             closeFindDialog();

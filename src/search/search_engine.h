@@ -10,10 +10,13 @@
 #include <functional>
 #include <optional>
 
+struct SearchState;
 struct ViewState;
 class MessageService;
 class Renderer;
-class ViewerUi;
+class BusyUi;
+class MenuUi;
+class ThumbPlacement;
 
 /// The search of the open file for SearchText, block by block, and the
 /// commands built on it. All its state is in ViewState except the block of the
@@ -52,7 +55,8 @@ public:
 
     enum class Direction { Forward, Backward };
 
-    SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui);
+    SearchEngine(ViewState &state, Renderer &renderer, MessageService &messages, BusyUi &busy,
+                 MenuUi &menus, ThumbPlacement &thumb);
 
     /// The monotonic clock, in milliseconds, that paces event processing and
     /// the progress text; the system's coarse clock by default.
@@ -74,9 +78,12 @@ public:
     /// while it runs leaves everything as it was before it, but the view's
     /// page is read again and nothing is drawn (searchCancelled() tells).
     void SearchFile(Direction direction = Direction::Forward);
+    /// The same for a search state the caller has already changed: a cancel
+    /// gives the search state beforeSearch back, whole.
+    void SearchFile(Direction direction, const SearchState &beforeSearch);
 
-    /// Brings the hit of the last successful SearchFile onto the display: moves
-    /// the scroll bar's thumb without effect, redraws the page from the hit line
+    /// Brings the hit of the last successful SearchFile onto the display: has
+    /// the view place the scroll bar's thumb there, redraws the page from the hit line
     /// with the hit line in red and enables Find next. closeCaller, if given,
     /// runs while scroll changes and repaints are ignored (the find dialog
     /// closes itself there).
@@ -131,7 +138,9 @@ private:
     ViewState &st_;
     Renderer &renderer_;
     MessageService &messages_;
-    ViewerUi &ui_;
+    BusyUi &busy_;
+    MenuUi &menus_;
+    ThumbPlacement &thumb_;
     std::function<int64_t()> nowMs_;
     int64_t blockBytes_ = SearchBlockBytes;
     QString caption_;

@@ -3,6 +3,7 @@
 #include "app/error_reports.h"
 #include "app/form_metrics.h"
 #include "app/form_palette.h"
+#include "app/goto_offset.h"
 #include "app/message_service.h"
 #include "app/options.h"
 #include "app/start_up.h"
@@ -16,17 +17,16 @@
 #include "view/arrow_button.h"
 #include "view/display_line.h"
 #include "view/form_goto.h"
-#include "view/goto_offset.h"
 #include "view/image_surface.h"
-#include "view/page_text.h"
+#include "view/page_copy.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
+#include "view/search_input_gate.h"
 #include "view/tbox.h"
 #include "view/viewer.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -72,8 +72,10 @@ constexpr BackgroundLine BackgroundLines[] = {
     {8760, 4080, 8760, 4470, 2, false}, // Line6
 };
 
+} // namespace
+
 /// The dark grey window background with its designed lines.
-class Background final : public QWidget {
+class FormMain::Background final : public QWidget {
 public:
     using QWidget::QWidget;
     bool autoShown = false;
@@ -96,6 +98,8 @@ protected:
         QWidget::mousePressEvent(event);
     }
 };
+
+namespace {
 
 /// A designed place: left, top, width and height in twips.
 struct Place {
@@ -188,10 +192,17 @@ void FormMain::attach(Viewer &viewer, Scroller &scroller, SearchEngine &search) 
 }
 
 void FormMain::createControls() {
-    auto *background = new Background(this);
-    background->setObjectName(QStringLiteral("Background"));
-    background->clicked = [this] { scroller_->StopAutoScrollIfActive(); };
-    background_ = background;
+    createBackground();
+    placeControls();
+    styleLabels();
+    connectDisplay();
+    connectScrollControls();
+}
+
+void FormMain::createBackground() {
+    background_ = new Background(this);
+    background_->setObjectName(QStringLiteral("Background"));
+    background_->clicked = [this] { scroller_->StopAutoScrollIfActive(); };
     background_->setFixedSize(tw(9000), tw(4680));
     // Every control on it takes the designed colours; the menus keep the desktop's.
     useDesignedPalette(background_, Colour::Grey, Colour::White);
@@ -199,7 +210,9 @@ void FormMain::createControls() {
     // A fixed border: the window never changes its size but by minimizing (and
     // once, to fit a screen smaller than it).
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void FormMain::placeControls() {
     // Created in this order, which is also the order in which they overlap.
     Label4 = new QLabel(background_);
     Label5 = new QLabel(background_);
@@ -244,7 +257,9 @@ void FormMain::createControls() {
         p.widget->setObjectName(QString::fromLatin1(p.name));
         p.widget->setGeometry(p.place.rect());
     }
+}
 
+void FormMain::styleLabels() {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment centre = Qt::AlignHCenter;
     styleLabel(Label4, {}, LabelEdge::Box, left);
@@ -262,7 +277,9 @@ void FormMain::createControls() {
     // A click on any label stops automatic scrolling.
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, SpeedLabel})
         label->installEventFilter(this);
+}
 
+void FormMain::connectDisplay() {
     tbox_->setAccessibleName(QStringLiteral("Hex display"));
     assert(tbox_->size() == QSize(surface_.width(), surface_.height()) &&
            "the picture has the display's size");
@@ -270,7 +287,7 @@ void FormMain::createControls() {
     placeSeparator(SmallFileLabelDigits);
     renderer_.setLabelDigitsHandler([this](int digits) { labelDigitsChanged(digits); });
     tbox_->setRepaintHandler([this] {
-        if (!st_.Redrawing)
+        if (!st_.Scroll.Redrawing)
             renderer_.repaintPage();
     });
     tbox_->setClickHandler([this] { displayClicked(); });
@@ -287,7 +304,9 @@ void FormMain::createControls() {
         scroller_->viewKey(*key);
         return true;
     });
+}
 
+void FormMain::connectScrollControls() {
     ArrowUp->setAccessibleName(QStringLiteral("Scroll up line by line"));
     ArrowDn->setAccessibleName(QStringLiteral("Scroll down line by line"));
     ArrowUp->setPressHandler(
@@ -403,7 +422,7 @@ void FormMain::createActions() {
     });
     // Ctrl+C copies the page on view, as text.
     auto *copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
-    connect(copy, &QShortcut::activated, this, &FormMain::copyPage);
+    connect(copy, &QShortcut::activated, this, [this] { copyPageToClipboard(st_, messages_); });
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -413,7 +432,7 @@ void FormMain::createActions() {
     const auto option = [this](QAction *toggle, const char *name) {
         toggle->setCheckable(true);
         connect(toggle, &QAction::triggered, this, [this, name](bool checked) {
-            WriteOption(st_, QString::fromLatin1(name), checked);
+            WriteOption(st_.Settings, QString::fromLatin1(name), checked);
         });
     };
     option(Menu_Minimized, OptionMinimized);
@@ -475,7 +494,7 @@ void FormMain::startHandOver() {
 
 void FormMain::handOverTick() {
     Timer2->stop();
-    st_.DeferMainInit = false;
+    st_.StartUp.DeferMainInit = false;
     initialise();
 }
 
@@ -490,15 +509,15 @@ void FormMain::initialise() {
 
     renderer_.clearDisplay();
     setFileLabels({}, {});
-    st_.DroppedFileName.clear();
-    st_.OpenFileName.clear();
-    st_.OpenFromCommand = false;
+    st_.StartUp.DroppedFileName.clear();
+    st_.View.OpenFileName.clear();
+    st_.StartUp.OpenFromCommand = false;
     viewer_->setCommandLine(commandLine_);
 
     renderer_.measureDisplay();
-    st_.BackColour = Colour::White;
-    st_.PrintableLow = 32;
-    st_.PrintableHigh = 127;
+    st_.Display.BackColour = Colour::White;
+    st_.Display.PrintableLow = 32;
+    st_.Display.PrintableHigh = 127;
 
     SpeedBar->blockSignals(true);
     SpeedBar->setRange(10, 2000);
@@ -558,7 +577,7 @@ void FormMain::closeEvent(QCloseEvent *event) {
 
 void FormMain::changeEvent(QEvent *event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || st_.DeferMainInit)
+    if (event->type() != QEvent::WindowStateChange || st_.StartUp.DeferMainInit)
         return;
     if (isMinimized()) {
         wasMinimized_ = true;
@@ -567,8 +586,8 @@ void FormMain::changeEvent(QEvent *event) {
         wasMinimized_ = false;
         // A file dropped on the minimized window opens instead of the command
         // line's: the command line's offset is not for it.
-        if (!st_.DroppedFileName.isEmpty())
-            st_.PendingGoToOffset.clear();
+        if (!st_.StartUp.DroppedFileName.isEmpty())
+            st_.StartUp.PendingGoToOffset.clear();
         viewer_->windowRestored();
     }
 }
@@ -612,7 +631,7 @@ void FormMain::openDrop(const QList<QByteArray> &paths) {
     // As File > Open would: opening the File menu stops automatic scrolling.
     scroller_->StopAutoScrollIfActive();
     // The command line's offset is not for a dropped file.
-    st_.PendingGoToOffset.clear();
+    st_.StartUp.PendingGoToOffset.clear();
     viewer_->filesDropped(paths);
 }
 
@@ -629,7 +648,7 @@ void FormMain::fileMenuOpening() {
 }
 
 void FormMain::displayClicked() {
-    if (!st_.AutoScrollOn)
+    if (!st_.Scroll.AutoScrollOn)
         return;
     Timer1->stop();
     scroller_->StopAutoScroll();
@@ -651,17 +670,12 @@ void FormMain::menuGoTo() {
     dialog.exec();
 }
 
-void FormMain::copyPage() {
-    if (const std::optional<QByteArray> text = pageText(st_, messages_))
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
-}
-
 void FormMain::findFirst() {
-    FormSearch dialog(st_, *search_, messages_, *this, this);
+    FormSearch dialog(st_.Search, *search_, messages_, *this, this);
     dialog.exec();
 }
 
-// ViewerUi
+// ViewerUi, MenuUi, ScrollUi and BusyUi
 
 void FormMain::EnableViewControls() {
     // As the File menu sets them when it opens, for their keys.
@@ -763,59 +777,14 @@ bool FormMain::chooseOpenFile(QByteArray &path, QString &title) {
     return true;
 }
 
-namespace {
-/// Sends the main window's input to its handler while a search processes events.
-class SearchInputGate final : public QObject {
-public:
-    explicit SearchInputGate(std::function<bool(QObject *, QEvent *)> handler)
-        : handler_(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override { return handler_(watched, event); }
-
-private:
-    std::function<bool(QObject *, QEvent *)> handler_;
-};
-} // namespace
-
 void FormMain::processPendingEvents() {
     if (!search_ || !search_->searching()) {
         QCoreApplication::processEvents();
         return;
     }
-    SearchInputGate gate(
-        [this](QObject *watched, QEvent *event) { return searchInput(watched, event); });
-    qApp->installEventFilter(&gate);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&gate);
-}
-
-bool FormMain::searchInput(QObject *watched, QEvent *event) {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    // Other windows (the find dialog, a box) see their own input.
-    if (!widget || widget->window() != this)
-        return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            search_->cancelSearch();
-        return true;
-    case QEvent::MouseButtonPress:
-        if (widget == tbox_ || widget == Label6)
-            search_->cancelSearch();
-        return true;
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
+    // A press on the display or on the busy label cancels the search, as Escape does.
+    SearchInputGate gate(*this, [this] { search_->cancelSearch(); }, {tbox_, Label6});
+    gate.processEvents();
 }
 
 void FormMain::startLineTimer(int intervalMs) {
@@ -841,7 +810,7 @@ void FormMain::setAutoScrollShown(bool on) {
     for (QWidget *widget :
          std::initializer_list<QWidget *>{Label7, ScrollOptUP, ScrollOptDown, SpeedBar, SpeedLabel})
         widget->setVisible(on);
-    static_cast<Background *>(background_)->autoShown = on;
+    background_->autoShown = on;
     background_->update();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/busy_ui.h"
+#include "app/menu_ui.h"
+#include "view/scroll_ui.h"
 #include "view/view_input.h"
 #include "view/viewer_ui.h"
 
@@ -30,9 +33,13 @@ class Viewer;
 /// window's initialisation:
 ///
 ///     FormMain window(state, messages, surface, renderer);
-///     Viewer viewer(state, renderer, files, messages, window);  // and the others
+///     Viewer viewer(state, renderer, files, messages, window, window, window, window);
 ///     window.attach(viewer, scroller, search);
-class FormMain final : public QMainWindow, public ViewerUi {
+class FormMain final : public QMainWindow,
+                       public ViewerUi,
+                       public MenuUi,
+                       public ScrollUi,
+                       public BusyUi {
     Q_OBJECT
 public:
     /// The picture the display shows: the display's designed size, drawn in
@@ -44,7 +51,8 @@ public:
              QWidget *parent = nullptr);
     ~FormMain() override;
 
-    /// The logic the window's commands drive; it talks back through ViewerUi.
+    /// The logic the window's commands drive; it talks back through the
+    /// window's roles (ViewerUi, MenuUi, ScrollUi, BusyUi).
     void attach(Viewer &viewer, Scroller &scroller, SearchEngine &search);
 
     /// The command line: opened at start unless the window starts minimized.
@@ -57,7 +65,7 @@ public:
     /// File > Exit and the end of every way of closing the window.
     void ExitProgram();
 
-    // ViewerUi
+    // ViewerUi, MenuUi, ScrollUi and BusyUi
     void EnableViewControls() override;
     void DisableViewControls() override;
     void setFindNextEnabled(bool enabled) override;
@@ -95,7 +103,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class Background;
+
+    /// The controls, in the steps below.
     void createControls();
+    /// The dark grey background the controls stand on, as the central widget.
+    void createBackground();
+    /// Creates the controls and puts each at its designed place, by the table.
+    void placeControls();
+    void styleLabels();
+    /// The display's picture, its separator and its handlers.
+    void connectDisplay();
+    /// The arrow buttons, the scroll bar, the direction buttons, the speed bar and Timer1.
+    void connectScrollControls();
     void createActions();
     void createMenus();
     void initialise();
@@ -116,14 +136,9 @@ private:
     void displayClicked();
     void menuFindNext();
     void menuFindPrevious();
-    /// While a search processes events: Escape, or a click on the display or
-    /// on the busy label, stops it; every other input to this window is refused.
-    bool searchInput(QObject *watched, QEvent *event);
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
-    /// Ctrl+C: the page on view to the clipboard.
-    void copyPage();
 
     ViewState &st_;
     MessageService &messages_;
@@ -140,7 +155,7 @@ private:
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.
-    QWidget *background_ = nullptr;
+    Background *background_ = nullptr;
     Tbox *tbox_ = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -14,19 +14,19 @@ std::optional<QByteArray> pageText(ViewState &state, MessageService &messages) {
         return std::nullopt;
     try {
         const int64_t length = state.fileLength();
-        const int64_t top0 = std::max<int64_t>(state.PageTopOffset - 1, 0);
+        const int64_t top0 = std::max<int64_t>(state.View.PageTopOffset - 1, 0);
         if (top0 >= length)
             return std::nullopt;
         QByteArray bytes(
             static_cast<qsizetype>(std::min<int64_t>(ViewState::PageBytes, length - top0)), '\0');
         const int got =
-            static_cast<int>(state.FileNumber->readAt(top0, bytes.data(), bytes.size()));
+            static_cast<int>(state.View.FileNumber->readAt(top0, bytes.data(), bytes.size()));
         const int digits = offsetDigits(length);
         QByteArray text;
         for (int i = 0; i < got; i += ViewState::LineBytes) {
-            text += formatDisplayLine(top0 + i, bytes.constData() + i,
-                                      std::min(ViewState::LineBytes, got - i), state.PrintableLow,
-                                      state.PrintableHigh, digits);
+            text += formatDisplayLine(
+                top0 + i, bytes.constData() + i, std::min(ViewState::LineBytes, got - i),
+                state.Display.PrintableLow, state.Display.PrintableHigh, digits);
             text += '\n';
         }
         return text;

@@ -33,21 +33,21 @@ Renderer::Renderer(ViewState &state, DisplaySurface &surface, MessageService &me
     , messages_(messages) {}
 
 void Renderer::measureDisplay() {
-    st_.LineHeight = surface_.textHeight();
+    st_.Display.LineHeight = surface_.textHeight();
     // A page lays its rows out from the top, one line height apart; the
     // display is a few pixels taller than its rows. The pixel scroll moves
     // the rows alone and a line step draws in the page's own rows, so that
     // any number of line steps leaves the picture a fresh page would show,
     // and the strip below the last row stays blank.
     const int pageRows = ViewState::PageBytes / ViewState::LineBytes;
-    st_.ScrollRect = {0, 0, surface_.width(),
-                      std::min(surface_.height(), pageRows * st_.LineHeight)};
+    st_.Display.ScrollRect = {0, 0, surface_.width(),
+                              std::min(surface_.height(), pageRows * st_.Display.LineHeight)};
 }
 
 void Renderer::ReadAndShow(int &count) {
     if (!st_.fileOpen())
         return;
-    readAndShow(count, st_.FileNumber.get());
+    readAndShow(count, st_.View.FileNumber.get());
 }
 
 void Renderer::readAndShow(int &count, ViewedFile *file) {
@@ -57,25 +57,26 @@ void Renderer::readAndShow(int &count, ViewedFile *file) {
     readFailed_ = false;
     try {
         const int64_t length = file ? file->length() : 0;
-        if (length == 0 && asked != ViewState::LineBytes && !st_.IgnoreScrollChange) {
+        if (length == 0 && asked != ViewState::LineBytes && !st_.Scroll.IgnoreScrollChange) {
             // The file was emptied while shown: its page is an empty display.
             clearDisplay();
             if (lengthHandler_)
                 lengthHandler_(0);
             return;
         }
-        if (st_.ReadOffset > length)
+        if (st_.View.ReadOffset > length)
             return;
-        if (st_.ReadOffset < 1)
-            st_.ReadOffset = 1;
-        if (length - st_.ReadOffset + 1 < count)
-            count = static_cast<int>(length - st_.ReadOffset + 1);
-        st_.PageBuffer.resize(count);
-        const int64_t got = file->readAt(st_.ReadOffset - 1, st_.PageBuffer.data(), count);
+        if (st_.View.ReadOffset < 1)
+            st_.View.ReadOffset = 1;
+        if (length - st_.View.ReadOffset + 1 < count)
+            count = static_cast<int>(length - st_.View.ReadOffset + 1);
+        st_.View.PageBuffer.resize(count);
+        const int64_t got =
+            file->readAt(st_.View.ReadOffset - 1, st_.View.PageBuffer.data(), count);
         // The file may have shrunk since its length was asked: show what is left.
         if (got < count) {
             count = static_cast<int>(got);
-            st_.PageBuffer.resize(count);
+            st_.View.PageBuffer.resize(count);
         }
         failureShown_ = false;
         if (count <= 0)
@@ -87,16 +88,16 @@ void Renderer::readAndShow(int &count, ViewedFile *file) {
 }
 
 const QByteArray &Renderer::formatOnly(int &count) {
-    return formatOnly(count, st_.FileNumber.get());
+    return formatOnly(count, st_.View.FileNumber.get());
 }
 
 const QByteArray &Renderer::formatOnly(int &count, ViewedFile *file) {
     const IgnoreScrollChanges formatOnly(st_);
     // The render of the offset shown last would be skipped as done.
-    st_.LastRenderOffset = 0;
+    st_.Render.LastRenderOffset = 0;
     if (st_.fileOpen())
         readAndShow(count, file);
-    return st_.LineText;
+    return st_.Render.LineText;
 }
 
 void Renderer::RenderLines(int &count) {
@@ -126,42 +127,42 @@ void Renderer::readFailed(int code) {
 void Renderer::renderBuffer(int &count, int64_t length, int asked) {
     if (RenderBusy)
         return;
-    if (st_.ReadOffset == st_.LastRenderOffset && !st_.Redrawing)
+    if (st_.View.ReadOffset == st_.Render.LastRenderOffset && !st_.Scroll.Redrawing)
         return;
     FlagGuard busy(RenderBusy);
-    st_.LastRenderOffset = st_.ReadOffset;
+    st_.Render.LastRenderOffset = st_.View.ReadOffset;
 
-    if (count > length - st_.ReadOffset + 1)
-        count = static_cast<int>(std::max<int64_t>(0, length - st_.ReadOffset + 1));
-    count = std::min(count, static_cast<int>(st_.PageBuffer.size()));
+    if (count > length - st_.View.ReadOffset + 1)
+        count = static_cast<int>(std::max<int64_t>(0, length - st_.View.ReadOffset + 1));
+    count = std::min(count, static_cast<int>(st_.View.PageBuffer.size()));
     if (count <= 0)
         return;
 
     const bool fullRedraw =
-        length <= ViewState::PageBytes || asked != ViewState::LineBytes || st_.ShowSearchHit;
+        length <= ViewState::PageBytes || asked != ViewState::LineBytes || st_.Render.ShowSearchHit;
     if (fullRedraw)
         clearDisplay();
-    if (fullRedraw && !st_.IgnoreScrollChange && lengthHandler_)
+    if (fullRedraw && !st_.Scroll.IgnoreScrollChange && lengthHandler_)
         lengthHandler_(length);
 
     // Every offset of the file is named by as many digits as its last one needs.
     const int digits = offsetDigits(length);
-    if (fullRedraw && !st_.IgnoreScrollChange && digits != labelDigitsTold_ &&
+    if (fullRedraw && !st_.Scroll.IgnoreScrollChange && digits != labelDigitsTold_ &&
         labelDigitsHandler_) {
         labelDigitsTold_ = digits;
         labelDigitsHandler_(digits);
     }
     int i = 0; // 0-based index of the next byte to format
-    int64_t lineOffset = st_.ReadOffset - 1;
+    int64_t lineOffset = st_.View.ReadOffset - 1;
     for (;;) {
         const int last = std::min(i + ViewState::LineBytes, count);
         // Formatted in place: a line step or a printed line costs no allocation.
-        st_.LineText.resize(MaxDisplayLineChars);
-        st_.LineText.resize(formatDisplayLineInto(st_.LineText.data(), lineOffset,
-                                                  st_.PageBuffer.constData() + i, last - i,
-                                                  st_.PrintableLow, st_.PrintableHigh, digits));
+        st_.Render.LineText.resize(MaxDisplayLineChars);
+        st_.Render.LineText.resize(formatDisplayLineInto(
+            st_.Render.LineText.data(), lineOffset, st_.View.PageBuffer.constData() + i, last - i,
+            st_.Display.PrintableLow, st_.Display.PrintableHigh, digits));
         i = last;
-        if (st_.IgnoreScrollChange)
+        if (st_.Scroll.IgnoreScrollChange)
             break;
         drawOneLine(!fullRedraw, lineOffset);
         if (i >= count)
@@ -171,45 +172,47 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
 }
 
 void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
-    const int rowsBottom = st_.ScrollRect.bottom;
+    const int rowsBottom = st_.Display.ScrollRect.bottom;
     if (lineStep) {
-        if (st_.ScrollForward) {
+        if (st_.Scroll.ScrollForward) {
             ScrollImageUp();
-            y_ = rowsBottom - st_.LineHeight;
+            y_ = rowsBottom - st_.Display.LineHeight;
         } else {
             y_ = 0;
             ScrollImageDown();
         }
     }
-    const bool hitLine = st_.SearchFound && lineOffset + 1 == st_.HitLineOffset;
+    const bool hitLine = st_.Search.SearchFound && lineOffset + 1 == st_.Hit.HitLineOffset;
     const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
 
     if (y_ == 0) {
-        st_.PageTopOffset = lineOffset + 1;
+        st_.View.PageTopOffset = lineOffset + 1;
         // A page drawn from a line near 2^63 (a hit on the last line) has its
         // bottom line past the end, where any offset past it does as well.
         constexpr int64_t toBottom = ViewState::PageBytes - ViewState::LineBytes;
-        st_.PageBottomOffset =
-            st_.PageTopOffset > INT64_MAX - toBottom ? INT64_MAX : st_.PageTopOffset + toBottom;
-    } else if (y_ >= rowsBottom - st_.LineHeight) {
-        st_.PageBottomOffset = lineOffset + 1;
-        st_.PageTopOffset = st_.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;
+        st_.View.PageBottomOffset = st_.View.PageTopOffset > INT64_MAX - toBottom
+                                        ? INT64_MAX
+                                        : st_.View.PageTopOffset + toBottom;
+    } else if (y_ >= rowsBottom - st_.Display.LineHeight) {
+        st_.View.PageBottomOffset = lineOffset + 1;
+        st_.View.PageTopOffset =
+            st_.View.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;
     }
 
     // The separator is the display's, drawn over the picture at every
     // paint: the pixel scroll never cuts it.
-    surface_.drawText(0, y_, QByteArray(" ") + st_.LineText, colour);
-    y_ += st_.LineHeight;
+    surface_.drawText(0, y_, QByteArray(" ") + st_.Render.LineText, colour);
+    y_ += st_.Display.LineHeight;
 }
 
 void Renderer::RedrawPage() {
-    if (!st_.fileOpen() || st_.IgnoreScrollChange)
+    if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange)
         return;
-    st_.Redrawing = true;
-    st_.ReadOffset = st_.PageTopOffset;
+    st_.Scroll.Redrawing = true;
+    st_.View.ReadOffset = st_.View.PageTopOffset;
     int count = ViewState::PageBytes;
     ReadAndShow(count);
-    st_.Redrawing = false;
+    st_.Scroll.Redrawing = false;
 }
 
 void Renderer::repaintPage() {
@@ -217,22 +220,23 @@ void Renderer::repaintPage() {
     // A repaint draws the page on view and leaves the position as it found
     // it: line movement goes on from the line it added last, and a move of
     // the scroll bar from there.
-    const int64_t readOffset = st_.ReadOffset;
-    const int64_t lastRenderOffset = st_.LastRenderOffset;
+    const int64_t readOffset = st_.View.ReadOffset;
+    const int64_t lastRenderOffset = st_.Render.LastRenderOffset;
     RedrawPage();
-    st_.ReadOffset = readOffset;
-    st_.LastRenderOffset = lastRenderOffset;
+    st_.View.ReadOffset = readOffset;
+    st_.Render.LastRenderOffset = lastRenderOffset;
 }
 
 void Renderer::ScrollImageUp() {
-    surface_.scrollPixels(-st_.LineHeight, st_.ScrollRect.bottom);
-    surface_.fillRect(0, st_.ScrollRect.bottom - st_.LineHeight, st_.ScrollRect.right,
-                      st_.LineHeight, st_.BackColour);
+    surface_.scrollPixels(-st_.Display.LineHeight, st_.Display.ScrollRect.bottom);
+    surface_.fillRect(0, st_.Display.ScrollRect.bottom - st_.Display.LineHeight,
+                      st_.Display.ScrollRect.right, st_.Display.LineHeight, st_.Display.BackColour);
 }
 
 void Renderer::ScrollImageDown() {
-    surface_.scrollPixels(st_.LineHeight, st_.ScrollRect.bottom);
-    surface_.fillRect(0, 0, st_.ScrollRect.right, st_.LineHeight, st_.BackColour);
+    surface_.scrollPixels(st_.Display.LineHeight, st_.Display.ScrollRect.bottom);
+    surface_.fillRect(0, 0, st_.Display.ScrollRect.right, st_.Display.LineHeight,
+                      st_.Display.BackColour);
 }
 
 void Renderer::clearDisplay() {

@@ -1,9 +1,9 @@
 #include "view/scroller.h"
 
 #include "app/error_reports.h"
+#include "app/goto_offset.h"
 #include "app/message_service.h"
 #include "app/view_state.h"
-#include "view/goto_offset.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
 
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <system_error>
 
-Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui)
+Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ScrollUi &ui)
     : st_(state)
     , renderer_(renderer)
     , messages_(messages)
@@ -47,7 +47,7 @@ void Scroller::stopLineMovement() {
 }
 
 void Scroller::scrollBarChanged(int value) {
-    if (!st_.fileOpen() || st_.IgnoreScrollChange)
+    if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange)
         return;
     const std::optional<int64_t> known = fileLength();
     if (!known)
@@ -56,64 +56,65 @@ void Scroller::scrollBarChanged(int value) {
     // A move relative to the page on view cannot start from bytes the file
     // no longer holds; the ends and a jump go where they are asked.
     const bool relative = value != ui_.scrollMinimum() && value != ui_.scrollMaximum() &&
-                          std::llabs(static_cast<int64_t>(value) - st_.LastScrollValue) <= 4;
+                          std::llabs(static_cast<int64_t>(value) - st_.Scroll.LastScrollValue) <= 4;
     if ((relative || length == 0) && showShrunkFile(length))
         return;
     // The page asked for may be the one on view, which the file no longer
     // holds as it was drawn.
     if (shrankBelowView(length))
-        st_.LastRenderOffset = 0;
+        st_.Render.LastRenderOffset = 0;
     if (value == ui_.scrollMinimum()) {
-        st_.ReadOffset = 1;
-        st_.LastScrollValue = 0;
+        st_.View.ReadOffset = 1;
+        st_.Scroll.LastScrollValue = 0;
     } else if (value == ui_.scrollMaximum()) {
         // At or past the end: the last page below. (length + 1 would not fit
         // a file of 2^63 - 1 bytes.)
-        st_.ReadOffset = length;
+        st_.View.ReadOffset = length;
     } else {
-        const int64_t d = static_cast<int64_t>(value) - st_.LastScrollValue;
-        st_.LastScrollValue = value;
+        const int64_t d = static_cast<int64_t>(value) - st_.Scroll.LastScrollValue;
+        st_.Scroll.LastScrollValue = value;
         // One step or four steps move relative to the line shown last; a drag
         // of the thumb or a longer jump positions absolutely.
         if (std::llabs(d) <= 4)
-            st_.ReadOffset = movedByPages(st_.ReadOffset, d, length);
+            st_.View.ReadOffset = movedByPages(st_.View.ReadOffset, d, length);
         else
-            st_.ReadOffset = pageOffsetForValue(value, ui_.scrollMaximum(), st_.ScrollLength) + 1;
+            st_.View.ReadOffset =
+                pageOffsetForValue(value, ui_.scrollMaximum(), st_.Scroll.ScrollLength) + 1;
     }
-    if (st_.ReadOffset >= length) {
-        st_.ReadOffset = lastPageTop(length) + 1;
-        st_.LastScrollValue = ui_.scrollMaximum();
+    if (st_.View.ReadOffset >= length) {
+        st_.View.ReadOffset = lastPageTop(length) + 1;
+        st_.Scroll.LastScrollValue = ui_.scrollMaximum();
     }
-    if (st_.ReadOffset < 1)
-        st_.ReadOffset = 1;
+    if (st_.View.ReadOffset < 1)
+        st_.View.ReadOffset = 1;
     // A position of a long file's scroll bar spans more than a page, so a
     // move by pages need not reach the next position: the thumb follows the view.
-    if (!scrollPositionsArePages(st_.ScrollLength))
-        thumbToView(st_.ReadOffset - 1);
+    if (!scrollPositionsArePages(st_.Scroll.ScrollLength))
+        thumbToView(st_.View.ReadOffset - 1);
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
 }
 
-void Scroller::arrowPressed(ViewerUi::Arrow arrow, bool leftButton) {
+void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
     StopAutoScrollIfActive();
     if (!leftButton)
         return;
     ui_.setArrowPressed(arrow, true);
-    st_.ArrowHeld = true;
-    if (arrow == ViewerUi::Arrow::Down) {
-        st_.ReadOffset = st_.PageBottomOffset;
-        st_.ScrollForward = true;
+    st_.Scroll.ArrowHeld = true;
+    if (arrow == ScrollUi::Arrow::Down) {
+        st_.View.ReadOffset = st_.View.PageBottomOffset;
+        st_.Scroll.ScrollForward = true;
     } else {
-        st_.ReadOffset = st_.PageTopOffset;
-        st_.ScrollForward = false;
+        st_.View.ReadOffset = st_.View.PageTopOffset;
+        st_.Scroll.ScrollForward = false;
     }
     RepeatCount = 0;
     ui_.startLineTimer(ArrowIntervalMs);
 }
 
-void Scroller::arrowReleased(ViewerUi::Arrow arrow) {
+void Scroller::arrowReleased(ScrollUi::Arrow arrow) {
     ui_.setArrowPressed(arrow, false);
-    st_.ArrowHeld = false;
+    st_.Scroll.ArrowHeld = false;
     ui_.stopLineTimer();
 }
 
@@ -136,30 +137,30 @@ bool Scroller::lineStep() {
     const int64_t length = *known;
     if (showShrunkFile(length))
         return true;
-    if (st_.ReadOffset >= length) {
-        st_.ReadOffset = length - 15;
+    if (st_.View.ReadOffset >= length) {
+        st_.View.ReadOffset = length - 15;
         moveThumbTo(ui_.scrollMaximum());
-        st_.LastScrollValue = ui_.scrollMaximum();
+        st_.Scroll.LastScrollValue = ui_.scrollMaximum();
         StopAutoScrollIfActive();
         return true;
     }
-    if (st_.ReadOffset < 16) {
-        st_.ReadOffset = 1;
+    if (st_.View.ReadOffset < 16) {
+        st_.View.ReadOffset = 1;
         moveThumbTo(ui_.scrollMinimum());
-        st_.LastScrollValue = 0;
+        st_.Scroll.LastScrollValue = 0;
         StopAutoScrollIfActive();
         return true;
     }
-    if (st_.ScrollForward && st_.ReadOffset > length - ViewState::LineBytes) {
+    if (st_.Scroll.ScrollForward && st_.View.ReadOffset > length - ViewState::LineBytes) {
         // The next line lies past the end: nothing is drawn on this tick, and
         // the next takes the end's step. Its offset does not fit a file that
         // ends within a line of 2^63; any offset past the end does as well.
-        const bool fits = st_.ReadOffset <= INT64_MAX - ViewState::LineBytes;
-        st_.ReadOffset = fits ? st_.ReadOffset + ViewState::LineBytes : INT64_MAX;
+        const bool fits = st_.View.ReadOffset <= INT64_MAX - ViewState::LineBytes;
+        st_.View.ReadOffset = fits ? st_.View.ReadOffset + ViewState::LineBytes : INT64_MAX;
         AdvanceThumb();
         return true;
     }
-    st_.ReadOffset += st_.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
+    st_.View.ReadOffset += st_.Scroll.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
     int count = ViewState::LineBytes;
     renderer_.ReadAndShow(count);
     if (renderer_.readFailed()) {
@@ -171,9 +172,9 @@ bool Scroller::lineStep() {
 }
 
 bool Scroller::shrankBelowView(int64_t length) const {
-    const int64_t top0 = std::max<int64_t>(st_.PageTopOffset - 1, 0);
+    const int64_t top0 = std::max<int64_t>(st_.View.PageTopOffset - 1, 0);
     const int64_t shownEnd =
-        top0 + std::clamp<int64_t>(st_.ScrollLength - top0, 0, ViewState::PageBytes);
+        top0 + std::clamp<int64_t>(st_.Scroll.ScrollLength - top0, 0, ViewState::PageBytes);
     return length < shownEnd;
 }
 
@@ -183,13 +184,13 @@ bool Scroller::showShrunkFile(int64_t length) {
     if (length == 0) {
         // Nothing left to show or to scroll: the renderer clears the display.
         stopLineMovement();
-        st_.PageTopOffset = 1;
-        st_.PageBottomOffset = 1 + ViewState::PageBytes - ViewState::LineBytes;
+        st_.View.PageTopOffset = 1;
+        st_.View.PageBottomOffset = 1 + ViewState::PageBytes - ViewState::LineBytes;
     }
     // The new last page, as the scroll bar's end shows it; its full redraw
     // gives the length label and the scroll bar's range the new length.
-    st_.ReadOffset = lastPageTop(length) + 1;
-    st_.LastRenderOffset = 0;
+    st_.View.ReadOffset = lastPageTop(length) + 1;
+    st_.Render.LastRenderOffset = 0;
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
     if (renderer_.readFailed()) {
@@ -197,17 +198,26 @@ bool Scroller::showShrunkFile(int64_t length) {
         return true;
     }
     moveThumbTo(ui_.scrollMaximum());
-    st_.LastScrollValue = ui_.scrollMaximum();
+    st_.Scroll.LastScrollValue = ui_.scrollMaximum();
     // Held arrows and automatic scrolling go on from this page.
-    st_.ReadOffset = st_.ScrollForward ? st_.PageBottomOffset : st_.PageTopOffset;
+    st_.View.ReadOffset =
+        st_.Scroll.ScrollForward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
     return true;
 }
 
 void Scroller::thumbToView(int64_t offset) {
-    const int value = valueForOffset(offset, ui_.scrollMaximum(), st_.ScrollLength);
+    const int value = valueForOffset(offset, ui_.scrollMaximum(), st_.Scroll.ScrollLength);
     if (value != ui_.scrollValue())
         moveThumbTo(value);
-    st_.LastScrollValue = value;
+    st_.Scroll.LastScrollValue = value;
+}
+
+void Scroller::placeThumbAt(int64_t readOffset) {
+    const IgnoreScrollChanges quiet(st_);
+    const int value = valueForOffset(readOffset - 1, ui_.scrollMaximum(), st_.Scroll.ScrollLength);
+    ui_.setScrollValue(value);
+    if (!scrollPositionsArePages(st_.Scroll.ScrollLength))
+        st_.Scroll.LastScrollValue = value;
 }
 
 void Scroller::AdvanceThumb() {
@@ -215,24 +225,24 @@ void Scroller::AdvanceThumb() {
     const bool pageScrolled = RepeatCount >= 16;
     if (pageScrolled)
         RepeatCount = 0;
-    if (!scrollPositionsArePages(st_.ScrollLength)) {
-        thumbToView(st_.PageTopOffset - 1);
+    if (!scrollPositionsArePages(st_.Scroll.ScrollLength)) {
+        thumbToView(st_.View.PageTopOffset - 1);
         return;
     }
     if (!pageScrolled)
         return;
     const int value = ui_.scrollValue();
-    if (st_.ScrollForward && value < ui_.scrollMaximum())
+    if (st_.Scroll.ScrollForward && value < ui_.scrollMaximum())
         moveThumbTo(value + 1);
-    else if (!st_.ScrollForward && value > ui_.scrollMinimum())
+    else if (!st_.Scroll.ScrollForward && value > ui_.scrollMinimum())
         moveThumbTo(value - 1);
 }
 
 void Scroller::startAutoScroll() {
-    st_.AutoScrollOn = true;
+    st_.Scroll.AutoScrollOn = true;
     ui_.setAutoScrollShown(true);
     if (ui_.directionUpSelected()) {
-        if (st_.PageTopOffset <= 16) {
+        if (st_.View.PageTopOffset <= 16) {
             ui_.selectDirection(false);
             scrollDownClicked();
         } else {
@@ -245,7 +255,7 @@ void Scroller::startAutoScroll() {
         StopAutoScroll();
         return;
     }
-    if (st_.PageBottomOffset > *length - 16) {
+    if (st_.View.PageBottomOffset > *length - 16) {
         ui_.selectDirection(true);
         scrollUpClicked();
     } else {
@@ -262,17 +272,17 @@ void Scroller::scrollUpClicked() {
 }
 
 void Scroller::startAutoLines(LineDirection direction) {
-    if (!st_.AutoScrollOn)
+    if (!st_.Scroll.AutoScrollOn)
         return;
     const bool forward = direction == LineDirection::TowardEnd;
-    st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
-    st_.ScrollForward = forward;
+    st_.View.ReadOffset = forward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
+    st_.Scroll.ScrollForward = forward;
     RepeatCount = 0;
     ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
 }
 
 void Scroller::speedChanged() {
-    if (!st_.AutoScrollOn)
+    if (!st_.Scroll.AutoScrollOn)
         return;
     if (ui_.speedMaximum() - ui_.speedValue() <= 0) {
         // The interval never reaches 0 ms; setting the value raises the change again.
@@ -283,12 +293,12 @@ void Scroller::speedChanged() {
 
 void Scroller::StopAutoScroll() {
     ui_.stopLineTimer();
-    st_.AutoScrollOn = false;
+    st_.Scroll.AutoScrollOn = false;
     ui_.setAutoScrollShown(false);
 }
 
 void Scroller::StopAutoScrollIfActive() {
-    if (st_.AutoScrollOn)
+    if (st_.Scroll.AutoScrollOn)
         StopAutoScroll();
 }
 
@@ -342,8 +352,8 @@ void Scroller::scrollToEnd(int value) {
 
 bool Scroller::keyLineStep(LineDirection direction) {
     const bool forward = direction == LineDirection::TowardEnd;
-    st_.ReadOffset = forward ? st_.PageBottomOffset : st_.PageTopOffset;
-    st_.ScrollForward = forward;
+    st_.View.ReadOffset = forward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
+    st_.Scroll.ScrollForward = forward;
     return lineStep();
 }
 
@@ -370,9 +380,9 @@ void Scroller::goToOffset(int64_t offset0) {
     const int64_t top0 =
         std::min(offset0 / ViewState::LineBytes * ViewState::LineBytes, lastPageTop(*known));
     thumbToView(top0);
-    st_.ReadOffset = top0 + 1;
+    st_.View.ReadOffset = top0 + 1;
     // The line may be the one a line step drew last, at the bottom.
-    st_.LastRenderOffset = 0;
+    st_.Render.LastRenderOffset = 0;
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
 }
@@ -383,7 +393,7 @@ Scroller::GoToOutcome Scroller::goToText(const QString &text) {
     const std::optional<int64_t> length = fileLength();
     if (!length)
         return GoToOutcome::Failed;
-    const int64_t pageTop0 = st_.PageTopOffset > 0 ? st_.PageTopOffset - 1 : 0;
+    const int64_t pageTop0 = st_.View.PageTopOffset > 0 ? st_.View.PageTopOffset - 1 : 0;
     const std::optional<int64_t> offset = parseGoToOffset(text, *length, pageTop0);
     if (!offset) {
         reportInvalidOffset(messages_);

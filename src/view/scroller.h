@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/thumb_placement.h"
+#include "view/scroll_ui.h"
 #include "view/view_input.h"
-#include "view/viewer_ui.h"
 
 #include <QString>
 
@@ -14,17 +15,17 @@ class Renderer;
 
 /// Moves the view through the open file: the scroll bar by pages, the arrow
 /// buttons line by line while held, and automatic scrolling on a timer.
-class Scroller {
+class Scroller final : public ThumbPlacement {
 public:
     static constexpr int ArrowIntervalMs = 50;
 
-    Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ViewerUi &ui);
+    Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ScrollUi &ui);
 
     /// Change handler of the scroll bar VScroll2.
     void scrollBarChanged(int value);
 
-    void arrowPressed(ViewerUi::Arrow arrow, bool leftButton);
-    void arrowReleased(ViewerUi::Arrow arrow);
+    void arrowPressed(ScrollUi::Arrow arrow, bool leftButton);
+    void arrowReleased(ScrollUi::Arrow arrow);
     /// A tick of Timer1. False when the file's length or the line could not
     /// be read (told to the user, and line movement stopped).
     bool lineStep();
@@ -39,6 +40,11 @@ public:
     /// Scroll > Manual.
     void StopAutoScroll();
     void StopAutoScrollIfActive();
+
+    /// The thumb's part of showing a search hit: the thumb to the page from
+    /// readOffset without a change event; where a position spans more than a
+    /// page, the next move starts from there.
+    void placeThumbAt(int64_t readOffset) override;
 
     int repeatCount() const { return RepeatCount; }
 
@@ -100,6 +106,6 @@ private:
     ViewState &st_;
     Renderer &renderer_;
     MessageService &messages_;
-    ViewerUi &ui_;
+    ScrollUi &ui_;
     int RepeatCount = 0;
 };

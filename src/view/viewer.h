@@ -4,11 +4,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 struct ViewState;
 class FileSystem;
 class MessageService;
 class Renderer;
+class ViewedFile;
+class BusyUi;
+class MenuUi;
+class ScrollUi;
 class ViewerUi;
 
 /// Opening and closing the viewed file, and files dropped on the window.
@@ -16,7 +22,7 @@ class ViewerUi;
 class Viewer {
 public:
     Viewer(ViewState &state, Renderer &renderer, FileSystem &files, MessageService &messages,
-           ViewerUi &ui);
+           ViewerUi &ui, MenuUi &menus, ScrollUi &scroll, BusyUi &busy);
 
     /// File > Open, the start-up open and the open of a drop. With
     /// OpenFromCommand set it opens PendingOpenPath without the dialog.
@@ -46,10 +52,20 @@ public:
     /// The path as labels, captions and messages show it: on one line, its
     /// control characters visible.
     static QString displayPath(const QByteArray &path);
-    /// Digits grouped in thousands with ","; zero gives an empty text.
-    static QString groupThousands(int64_t value);
 
 private:
+    /// A file opened and its length, asked at the open.
+    struct OpenedFile {
+        std::unique_ptr<ViewedFile> file;
+        int64_t length = 0;
+    };
+    /// OpenFileCommand's steps. The dialog unless OpenFromCommand, then the
+    /// check of PendingOpenPath: false when nothing is to open (as told).
+    bool pathChosen(bool fromCommandLine);
+    /// Opens PendingOpenPath; nothing when that fails or the file is empty (as told).
+    std::optional<OpenedFile> openPendingPath(bool fromCommandLine);
+    /// The opened file becomes the viewed file, shown from its first byte.
+    void showOpenedFile(OpenedFile opened);
     void openFailed();
     /// Opens path without the dialog; whether or not it opens, the next
     /// File > Open shows the dialog again.
@@ -67,6 +83,9 @@ private:
     FileSystem &files_;
     MessageService &messages_;
     ViewerUi &ui_;
+    MenuUi &menus_;
+    ScrollUi &scroll_;
+    BusyUi &busy_;
     bool minimized_ = false;
     /// The command line's path until an open from the command line got past
     /// the check of the path; empty when there is none.

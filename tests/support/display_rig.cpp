@@ -1,7 +1,7 @@
 #include "support/display_rig.h"
 
 void DisplayRig::openViewedFile(const QByteArray &path) {
-    st.OpenFileName = path;
-    st.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.ReadOffset = 1;
+    st.View.OpenFileName = path;
+    st.View.FileNumber = PosixFileSystem().openReadOnly(path);
+    st.View.ReadOffset = 1;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/busy_ui.h"
+#include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/viewed_file.h"
 #include "view/display_surface.h"
+#include "view/scroll_ui.h"
 #include "view/viewer_ui.h"
 
 #include <QByteArray>
@@ -89,8 +92,8 @@ private:
     int beepsSinceBox_ = 0;
 };
 
-/// The main window's side of the viewer, as plain values.
-class FakeViewerUi final : public ViewerUi {
+/// The main window's side of the viewer, every role it plays, as plain values.
+class FakeViewerUi final : public ViewerUi, public MenuUi, public ScrollUi, public BusyUi {
 public:
     void EnableViewControls() override {
         viewControlsEnabled = true;

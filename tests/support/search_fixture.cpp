@@ -40,10 +40,10 @@ QByteArray SearchFixture::nextPath(const QByteArray &bytes) {
 }
 
 void SearchFixture::install(std::unique_ptr<ViewedFile> file, int64_t length) {
-    st.FileNumber = std::move(file);
-    st.ReadOffset = 1;
-    st.SearchFound = false;
-    st.LastRenderOffset = 0;
+    st.View.FileNumber = std::move(file);
+    st.View.ReadOffset = 1;
+    st.Search.SearchFound = false;
+    st.Render.LastRenderOffset = 0;
     int count = ViewState::PageBytes;
     renderer.ReadAndShow(count);
     const int pages = static_cast<int>(length / ViewState::PageBytes);
@@ -52,28 +52,28 @@ void SearchFixture::install(std::unique_ptr<ViewedFile> file, int64_t length) {
 }
 
 void SearchFixture::open(const QByteArray &bytes) {
-    st.OpenFileName = nextPath(bytes);
-    install(PosixFileSystem().openReadOnly(st.OpenFileName), bytes.size());
+    st.View.OpenFileName = nextPath(bytes);
+    install(PosixFileSystem().openReadOnly(st.View.OpenFileName), bytes.size());
 }
 
 FailingFile *SearchFixture::openFailing(const QByteArray &bytes) {
-    st.OpenFileName = nextPath(bytes);
-    auto file = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(st.OpenFileName));
+    st.View.OpenFileName = nextPath(bytes);
+    auto file = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(st.View.OpenFileName));
     FailingFile *raw = file.get();
     install(std::move(file), bytes.size());
     return raw;
 }
 
 ProbeFile *SearchFixture::openProbe(const QByteArray &bytes) {
-    st.OpenFileName = nextPath(bytes);
-    auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(st.OpenFileName));
+    st.View.OpenFileName = nextPath(bytes);
+    auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(st.View.OpenFileName));
     ProbeFile *raw = file.get();
     install(std::move(file), bytes.size());
     return raw;
 }
 
 ProbeFile *SearchFixture::openProbePath(const QByteArray &path) {
-    st.OpenFileName = path;
+    st.View.OpenFileName = path;
     auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(path));
     ProbeFile *raw = file.get();
     const int64_t length = raw->length();
@@ -82,20 +82,20 @@ ProbeFile *SearchFixture::openProbePath(const QByteArray &path) {
 }
 
 void SearchFixture::newSearch(const QByteArray &text, int compareMode) {
-    st.SearchPos = 0;
-    st.SearchText = text;
-    st.SearchCompareMode = compareMode;
+    st.Search.SearchPos = 0;
+    st.Search.SearchText = text;
+    st.Search.SearchCompareMode = compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
     engine.SearchFile();
 }
 
 int64_t SearchFixture::hitOffset0() const {
-    return st.SearchPos + st.SearchIndex - 2;
+    return st.Search.SearchPos + st.Search.SearchIndex - 2;
 }
 
 std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareMode) {
     std::vector<int64_t> hits;
     newSearch(text, compareMode);
-    if (!st.SearchFound)
+    if (!st.Search.SearchFound)
         return hits;
     engine.ShowHit();
     const size_t boxes = messages.boxes.size();
@@ -111,12 +111,12 @@ std::vector<int64_t> SearchFixture::hitsBackFrom(int64_t last, const QByteArray 
                                                  int compareMode) {
     std::vector<int64_t> hits;
     newSearch(text, compareMode);
-    if (!st.SearchFound)
+    if (!st.Search.SearchFound)
         return hits;
     // On to the hit at last as Find next goes, without drawing each hit.
-    while (st.SearchFound && hitOffset0() < last)
+    while (st.Search.SearchFound && hitOffset0() < last)
         engine.SearchFile();
-    if (!st.SearchFound || hitOffset0() != last)
+    if (!st.Search.SearchFound || hitOffset0() != last)
         return hits;
     engine.ShowHit();
     const size_t boxes = messages.boxes.size();

@@ -3,6 +3,7 @@
 #include "search/search_engine.h"
 #include "support/display_rig.h"
 #include "support/reference_search.h"
+#include "view/scroller.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -43,7 +44,8 @@ private:
 };
 
 /// The search engine on a real renderer, with recorders for the display, the
-/// messages and the main window, and a temporary folder for the viewed files.
+/// messages and the main window, the scroller that places the thumb for a hit, and a temporary
+/// folder for the viewed files.
 struct SearchFixture : DisplayRig {
     SearchFixture();
 
@@ -73,7 +75,9 @@ struct SearchFixture : DisplayRig {
 
     QTemporaryDir dir;
     FakeViewerUi ui;
-    SearchEngine engine{st, renderer, messages, ui};
+    /// Places the thumb for a hit, as in the program.
+    Scroller scroller{st, renderer, messages, ui};
+    SearchEngine engine{st, renderer, messages, ui, ui, scroller};
     /// The block the engine's tests count reads in (the program reads more at a time).
     static constexpr int TestBlockBytes = 32768;
 

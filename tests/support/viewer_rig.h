@@ -20,6 +20,6 @@ struct ViewerRig : DisplayRig {
 
     FaultyFileSystem files;
     FakeViewerUi ui;
-    Viewer viewer{st, renderer, files, messages, ui};
+    Viewer viewer{st, renderer, files, messages, ui, ui, ui, ui};
     Scroller scroller{st, renderer, messages, ui};
 };

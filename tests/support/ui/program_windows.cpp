@@ -22,7 +22,7 @@ ProgramWindows::~ProgramWindows() = default;
 QWidget *ProgramWindows::make(ProgramWindow which) {
     switch (which) {
     case ProgramWindow::Find:
-        owned = std::make_unique<FormSearch>(rig.st, engine, rig.messages, rig.ui);
+        owned = std::make_unique<FormSearch>(rig.st.Search, engine, rig.messages, rig.ui);
         break;
     case ProgramWindow::GoTo:
         owned = std::make_unique<FormGoTo>(rig.scroller);
@@ -43,7 +43,7 @@ QWidget *ProgramWindows::make(ProgramWindow which) {
         owned = std::make_unique<FormAbout>(SystemFacts{6, 1, true, true, 123456789});
         break;
     case ProgramWindow::Splash:
-        owned = std::make_unique<FormLogo>(rig.st);
+        owned = std::make_unique<FormLogo>(rig.st.StartUp);
         break;
     case ProgramWindow::Main:
         app = std::make_unique<NibblerApp>(std::make_unique<RecordingMessages>(),

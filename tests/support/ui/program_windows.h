@@ -29,7 +29,7 @@ struct ProgramWindows {
 
     QTemporaryDir dir;
     ViewerRig rig;
-    SearchEngine engine{rig.st, rig.renderer, rig.messages, rig.ui};
+    SearchEngine engine{rig.st, rig.renderer, rig.messages, rig.ui, rig.ui, rig.scroller};
     std::unique_ptr<NibblerApp> app;
     std::unique_ptr<QWidget> owned;
 };

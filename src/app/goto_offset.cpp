@@ -1,5 +1,6 @@
-#include "view/goto_offset.h"
+#include "app/goto_offset.h"
 
+#include "app/hex_digit.h"
 #include "app/view_state.h"
 
 #include <limits>
@@ -10,14 +11,7 @@ namespace {
 constexpr int64_t MaxValue = std::numeric_limits<int64_t>::max();
 
 int digitValue(QChar c, int base) {
-    const char16_t u = c.unicode();
-    int v = -1;
-    if (u >= u'0' && u <= u'9')
-        v = u - u'0';
-    else if (u >= u'a' && u <= u'f')
-        v = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F')
-        v = u - u'A' + 10;
+    const int v = hexDigitValue(c.unicode());
     return v < base ? v : -1;
 }
 
@@ -121,8 +115,8 @@ std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
 }
 
 PendingGoTo takePendingGoToOffset(ViewState &state) {
-    const QString text = state.PendingGoToOffset;
-    state.PendingGoToOffset.clear();
+    const QString text = state.StartUp.PendingGoToOffset;
+    state.StartUp.PendingGoToOffset.clear();
     if (text.isEmpty() || !state.fileOpen())
         return {};
     int64_t length = 0;
@@ -132,6 +126,6 @@ PendingGoTo takePendingGoToOffset(ViewState &state) {
         return {true, std::nullopt};
     }
     // Before the first page is drawn the page top is still 0: the file's start.
-    const int64_t pageTop0 = state.PageTopOffset > 0 ? state.PageTopOffset - 1 : 0;
+    const int64_t pageTop0 = state.View.PageTopOffset > 0 ? state.View.PageTopOffset - 1 : 0;
     return {true, parseGoToOffset(text, length, pageTop0)};
 }

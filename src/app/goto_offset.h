@@ -38,7 +38,7 @@ struct GoToTarget {
 
 /// The offset asked for with --offset on the command line, once the file named
 /// there has opened (or failed to). Call it once after that first open: it
-/// clears state.PendingGoToOffset, so that no later open goes there too.
+/// clears state.StartUp.PendingGoToOffset, so that no later open goes there too.
 struct PendingGoTo {
     bool pending = false;          ///< an offset was asked for and a file is open
     std::optional<int64_t> offset; ///< 0-based; nothing when invalid for this file
