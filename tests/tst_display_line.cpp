@@ -66,11 +66,12 @@ void TestDisplayLine::format() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, line);
     const int digits = offsetDigits(fileLength);
-    const QByteArray formatted =
-        formatDisplayLine(offset, bytes.constData(), bytes.size(), 32, 127, digits);
+    const QByteArray formatted = formatDisplayLine(offset, bytes.constData(),
+                                                   static_cast<int>(bytes.size()), 32, 127, digits);
     QCOMPARE(formatted, line);
     char buf[MaxDisplayLineChars];
-    QCOMPARE(formatDisplayLineInto(buf, offset, bytes.constData(), bytes.size(), 32, 127, digits),
+    QCOMPARE(formatDisplayLineInto(buf, offset, bytes.constData(), static_cast<int>(bytes.size()),
+                                   32, 127, digits),
              line.size());
     QCOMPARE(offsetLabel(offset, digits), line.left(line.indexOf(' ')));
 }

@@ -30,7 +30,8 @@ public:
     int lineCount(const QString &text, int width) const override {
         int lines = 0;
         for (const QString &line : text.split(QLatin1Char('\n')))
-            lines += std::max(1, static_cast<int>(std::ceil(line.size() * 7.0 / width)));
+            lines += std::max(
+                1, static_cast<int>(std::ceil(static_cast<double>(line.size()) * 7.0 / width)));
         return lines;
     }
     int letterHeight() const override { return 16; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <time.h>
+#include <ctime>
 
 /// The monotonic clock at the kernel's tick (a few milliseconds), which costs
 /// no system call: what paces event processing in the long jobs.

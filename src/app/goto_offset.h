@@ -27,14 +27,14 @@ struct GoToTarget {
 /// Digits and letters are ASCII and of either case. Decimal digits with a
 /// trailing d read as decimal: the hex value 1D is written 0x1D. A value that
 /// does not fit in 63 bits is invalid. Nothing: the text is not of this form.
-std::optional<GoToTarget> parseGoToTarget(const QString &text);
+[[nodiscard]] std::optional<GoToTarget> parseGoToTarget(const QString &text);
 
 /// The 0-based offset a go-to text names in a file of fileLength bytes whose
 /// page on view starts at the 0-based offset pageTopOffset0, or nothing when
 /// the text is not valid or the offset lies outside the file (below 0, or at or
 /// past fileLength). A share of the file is rounded down; 100% is the last byte.
-std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
-                                       int64_t pageTopOffset0);
+[[nodiscard]] std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
+                                                     int64_t pageTopOffset0);
 
 /// The offset asked for with --offset on the command line, once the file named
 /// there has opened (or failed to). Call it once after that first open: it

@@ -30,11 +30,12 @@
 /// our own) are removed by the next write.
 
 /// How much of a settings file is read: far more than the program ever writes.
-inline constexpr qsizetype IniReadLimit = 64 * 1024;
+inline constexpr qsizetype IniReadLimit = qsizetype{64} * 1024;
 
 /// The value of key in the first section named section of text, without the
 /// blanks around it; std::nullopt when the section or the key is missing.
-std::optional<QString> iniLookup(QByteArrayView text, QStringView section, QStringView key);
+[[nodiscard]] std::optional<QString> iniLookup(QByteArrayView text, QStringView section,
+                                               QStringView key);
 
 /// text with key set to value in section: an existing key line of the first
 /// matching section is replaced, a missing key is added at the end of that
@@ -46,7 +47,7 @@ QByteArray iniWithValue(QByteArrayView text, QStringView section, QStringView ke
 /// The first IniReadLimit bytes of the regular file at path; std::nullopt when
 /// it is missing, not a regular file or cannot be read. tooLarge, when given,
 /// tells whether the file holds more than was read.
-std::optional<QByteArray> readIniFile(const QString &path, bool *tooLarge = nullptr);
+[[nodiscard]] std::optional<QByteArray> readIniFile(const QString &path, bool *tooLarge = nullptr);
 
 /// The value of key in section of the file at path, cut to maxChars characters;
 /// empty when the file, the section or the key is missing or the file cannot be read.

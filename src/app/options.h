@@ -22,7 +22,7 @@ void ReadOption(SettingsAccess &settings);
 bool isYes(const QString &value);
 
 /// ReadOption for key, then whether a value was found that reads as yes.
-bool readYesOption(SettingsAccess &settings, const QString &key);
+[[nodiscard]] bool readYesOption(SettingsAccess &settings, const QString &key);
 
 /// Writes "YES" or "NO" for key in section AppName of the file IniFilePath,
 /// creating the file and its folder when they are missing. A failure is not

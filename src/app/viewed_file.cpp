@@ -84,7 +84,7 @@ std::optional<int64_t> PosixFile::nextHoleAt(int64_t pos) {
     return seekHoles(pos, SEEK_HOLE);
 }
 
-std::optional<int64_t> PosixFile::seekHoles(int64_t pos, int whence) {
+std::optional<int64_t> PosixFile::seekHoles(int64_t pos, int whence) const {
     const off_t at = ::lseek(fd_, pos, whence);
     if (at >= 0)
         return at;
@@ -131,7 +131,7 @@ void PosixFile::refillWindow(int64_t pos) {
     windowLen_ = got;
 }
 
-int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) {
+int64_t PosixFile::preadFully(int64_t pos, char *buf, int64_t n) const {
     // No byte lies at 2^63 - 1 or past it, and a read that would reach past
     // it fails (EINVAL): the window near the end of a file of 2^63 - 1 bytes.
     n = std::min(n, INT64_MAX - pos);

@@ -22,7 +22,7 @@ struct FileIdentity {
 
 /// The identity of what path names now, after following links; none when
 /// it names nothing.
-std::optional<FileIdentity> pathIdentity(const QByteArray &path);
+[[nodiscard]] std::optional<FileIdentity> pathIdentity(const QByteArray &path);
 
 /// The viewed file: opened read-only, its length asked afresh, read at an offset.
 /// Failures throw std::system_error carrying the system's error code.
@@ -33,7 +33,7 @@ public:
     virtual int64_t length() = 0;
     /// Reads up to n bytes at the 0-based position pos; returns the bytes read,
     /// fewer than n at the end of the file (or when it shrank meanwhile).
-    virtual int64_t readAt(int64_t pos, char *buf, int64_t n) = 0;
+    [[nodiscard]] virtual int64_t readAt(int64_t pos, char *buf, int64_t n) = 0;
     /// The open file's identity now; none where it cannot be told. Throws
     /// std::system_error.
     virtual std::optional<FileIdentity> identity() { return std::nullopt; }
@@ -94,7 +94,7 @@ public:
 /// another: a device has none, so that the search reads its blocks again.
 class PosixFile final : public ViewedFile {
 public:
-    static constexpr int64_t WindowBytes = 64 * 1024;
+    static constexpr int64_t WindowBytes = int64_t{64} * 1024;
     /// Reads of this size or more bypass the window.
     static constexpr int64_t DirectReadBytes = 4096;
 
@@ -104,7 +104,7 @@ public:
     PosixFile &operator=(const PosixFile &) = delete;
 
     int64_t length() override;
-    int64_t readAt(int64_t pos, char *buf, int64_t n) override;
+    [[nodiscard]] int64_t readAt(int64_t pos, char *buf, int64_t n) override;
     std::optional<FileIdentity> identity() override;
     std::optional<int64_t> nextDataAt(int64_t pos) override;
     std::optional<int64_t> nextHoleAt(int64_t pos) override;
@@ -114,8 +114,8 @@ private:
         int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
         bool operator==(const Stamp &) const = default;
     };
-    int64_t preadFully(int64_t pos, char *buf, int64_t n);
-    std::optional<int64_t> seekHoles(int64_t pos, int whence);
+    int64_t preadFully(int64_t pos, char *buf, int64_t n) const;
+    std::optional<int64_t> seekHoles(int64_t pos, int whence) const;
     void refillWindow(int64_t pos);
 
     int fd_;

@@ -83,7 +83,7 @@ SystemFacts currentSystemFacts() {
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     bool known = false;
     if (meminfo.open(QIODevice::ReadOnly))
-        known = parseMemAvailable(meminfo.read(16 * 1024), facts.freeBytes);
+        known = parseMemAvailable(meminfo.read(qint64{16} * 1024), facts.freeBytes);
     if (!known) {
         struct sysinfo info {};
         if (::sysinfo(&info) == 0)

@@ -26,7 +26,7 @@ bool parseKernelRelease(const QString &release, int &major, int &minorHundredths
 
 /// The free memory in the /proc/meminfo text given, in bytes; false when it has
 /// no MemAvailable line.
-bool parseMemAvailable(const QByteArray &meminfo, uint64_t &bytes);
+[[nodiscard]] bool parseMemAvailable(const QByteArray &meminfo, uint64_t &bytes);
 
 /// major × 100 + minor, divided by 100, formatted as "##.00": (3, 10) gives 3.10,
 /// (0, 50) gives .50.

@@ -102,8 +102,8 @@ void PdfWriter::setFontSize(double points) {
 }
 
 PdfWriter::Output::Output()
-    : data_(std::make_unique<char[]>(OutBytes + 64 * 1024))
-    , capacity_(OutBytes + 64 * 1024) {}
+    : data_(std::make_unique<char[]>(OutBytes + size_t{64} * 1024))
+    , capacity_(OutBytes + size_t{64} * 1024) {}
 
 void PdfWriter::Output::grow(size_t n) {
     const size_t capacity = std::max(capacity_ * 2, used_ + n);
@@ -245,7 +245,7 @@ void PdfWriter::closeShow(Show show, int64_t cells) {
     out_.put(show == Show::NextLine ? ")'\n" : ")Tj\n");
     positioned_ = true;
     shownLine_ = line_;
-    x_ += static_cast<int64_t>(static_cast<double>(cells) * cellTwips_ + 0.5);
+    x_ += static_cast<int64_t>(std::llround(static_cast<double>(cells) * cellTwips_));
     shownX_ = x_;
 }
 
@@ -321,7 +321,7 @@ void PdfWriter::putLatin1(QByteArrayView text) {
 }
 
 int PdfWriter::textWidth(const QString &text) const {
-    return static_cast<int>(static_cast<double>(characterCount(text)) * cellTwips_ + 0.5);
+    return static_cast<int>(std::lround(static_cast<double>(characterCount(text)) * cellTwips_));
 }
 
 int PdfWriter::printableWidth() const {
@@ -361,7 +361,7 @@ void PdfWriter::finish() {
             at[digit] = static_cast<char>('0' + offset % 10);
             offset /= 10;
         }
-        std::memcpy(at + 10, " 00000 n \n", 10);
+        std::copy_n(" 00000 n \n", 10, at + 10);
         out_.wrote(at + 20);
         if (out_.full())
             drain();

@@ -40,10 +40,10 @@ public:
 
     /// Waits at most for timeout until the queue has taken all but
     /// BacklogBytes, or has failed; tells whether it has.
-    bool waitBelowBacklog(std::chrono::milliseconds timeout);
+    [[nodiscard]] bool waitBelowBacklog(std::chrono::milliseconds timeout);
     /// Waits at most for timeout until the thread has done everything it was
     /// asked (finished, cancelled or failed); tells whether it has.
-    bool waitDone(std::chrono::milliseconds timeout);
+    [[nodiscard]] bool waitDone(std::chrono::milliseconds timeout);
     /// Why the queue failed; empty while it has not.
     QString failure() const;
 

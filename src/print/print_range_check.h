@@ -40,7 +40,7 @@ public:
 
     /// Checks a typed offset; valid: StartHex / EndHex = the text upper-cased
     /// without trailing blanks; invalid: the box's message, the value kept.
-    bool checkOffsetText(OffsetBox box, const QString &text);
+    [[nodiscard]] bool checkOffsetText(OffsetBox box, const QString &text);
 
     /// OK: in range mode both texts are checked first; then the texts are
     /// brought to the dialog's digits, converted and the range tested.

@@ -10,4 +10,5 @@ void PrintSink::printLatin1(QByteArrayView text, LineEnd end) {
     print(QString::fromLatin1(text), end);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): an override keeps the hook
 void PrintSink::setWaitHook(PrintWaitHook) {}

@@ -91,6 +91,8 @@ void PrinterSink::setFontBold(bool bold) {
     writer_.setFontBold(bold);
 }
 
+// Writes the document: the sink changes, though none of its members does.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void PrinterSink::writeToFile(std::string_view bytes) {
     const char *data = bytes.data();
     size_t n = bytes.size();

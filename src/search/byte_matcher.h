@@ -40,11 +40,11 @@ public:
     /// The 0-based index of the first occurrence that starts at from or later
     /// and lies wholly inside haystack[0, length), or -1. The work is at most
     /// linear in length - from.
-    int64_t find(const char *haystack, int64_t length, int64_t from) const;
+    [[nodiscard]] int64_t find(const char *haystack, int64_t length, int64_t from) const;
     /// The 0-based index of the last occurrence that starts before before and
     /// lies wholly inside haystack[0, length), or -1. The work is at most
     /// linear in before + needleSize().
-    int64_t findLast(const char *haystack, int64_t length, int64_t before) const;
+    [[nodiscard]] int64_t findLast(const char *haystack, int64_t length, int64_t before) const;
 
     int64_t needleSize() const { return needle_.size(); }
 

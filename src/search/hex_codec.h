@@ -19,7 +19,7 @@ void HexToLong(ViewState &state, const QByteArray &text);
 
 /// The bytes spelled by a text of hexadecimal digits, or nothing when the text
 /// is empty or holds any other character.
-std::optional<QByteArray> parseHexBytes(const QByteArray &text);
+[[nodiscard]] std::optional<QByteArray> parseHexBytes(const QByteArray &text);
 
 /// The value of a text of hexadecimal digits; a character that is no digit counts as 0.
-int64_t parseHexOffset(const QByteArray &text);
+[[nodiscard]] int64_t parseHexOffset(const QByteArray &text);

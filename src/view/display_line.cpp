@@ -143,10 +143,10 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
     char *text = out + chars;
     if (WordLines && count == 16) {
         // A full line, eight bytes at a time in a 64-bit word.
-        for (int half = 0; half < 2; ++half) {
+        for (ptrdiff_t half = 0; half < 2; ++half) {
             uint64_t word;
             std::memcpy(&word, bytes + 8 * half, 8);
-            for (int group = 0; group < 2; ++group) {
+            for (ptrdiff_t group = 0; group < 2; ++group) {
                 const uint64_t digits = hexDigitsOf(static_cast<uint32_t>(word >> (32 * group)));
                 std::memcpy(hex + HexColumn[8 * half + 4 * group], &digits, 8);
             }

@@ -34,8 +34,8 @@ QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char
                              char high = 127, int labelDigits = 6);
 
 /// Writes the line into out (at least MaxDisplayLineChars bytes) and returns its length.
-int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int count, char low = 32,
-                          char high = 127, int labelDigits = 6);
+[[nodiscard]] int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int count,
+                                        char low = 32, char high = 127, int labelDigits = 6);
 
 /// The label of a 0-based offset: labelDigits upper-case hex digits (6 to 16),
 /// the low ones where the offset has more.

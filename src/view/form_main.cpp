@@ -429,10 +429,10 @@ void FormMain::createActions() {
     connect(Menu_Scroll_Auto, &QAction::triggered, this, [this] { scroller_->startAutoScroll(); });
     // The start-up options: the check mark flips, the file follows at once, and
     // the running program is otherwise unchanged.
-    const auto option = [this](QAction *toggle, const char *key) {
+    const auto option = [this](QAction *toggle, const char *name) {
         toggle->setCheckable(true);
-        connect(toggle, &QAction::triggered, this, [this, key](bool checked) {
-            WriteOption(st_.Settings, QString::fromLatin1(key), checked);
+        connect(toggle, &QAction::triggered, this, [this, name](bool checked) {
+            WriteOption(st_.Settings, QString::fromLatin1(name), checked);
         });
     };
     option(Menu_Minimized, OptionMinimized);

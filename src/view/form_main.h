@@ -84,7 +84,7 @@ public:
     void startLineTimer(int intervalMs) override;
     void stopLineTimer() override;
     void setLineTimerInterval(int intervalMs) override;
-    void setArrowPressed(Arrow arrow, bool pressed) override;
+    void setArrowPressed(Arrow which, bool pressed) override;
     void setAutoScrollShown(bool on) override;
     bool directionUpSelected() const override;
     void selectDirection(bool up) override;

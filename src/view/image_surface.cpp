@@ -86,7 +86,7 @@ const QRgb *ImageSurface::glyph(unsigned char ch, uint32_t colour) {
         QPainter painter(&cell);
         painter.setFont(font_);
         painter.setPen(QColor::fromRgb(colour));
-        painter.drawText(0, ascent_, QString(QChar(ch)));
+        painter.drawText(0, ascent_, QString(QChar(char16_t{ch})));
         painter.end();
         pixels.resize(static_cast<size_t>(advance_) * textHeight_);
         for (int row = 0; row < textHeight_; ++row)

@@ -14,4 +14,4 @@ class MessageService;
 /// the one-blank margin the display draws them with), each ended by a line
 /// feed. Nothing when no file is open or the page lies past the end; a read
 /// failure is reported as "File I/O Error" and gives nothing.
-std::optional<QByteArray> pageText(ViewState &state, MessageService &messages);
+[[nodiscard]] std::optional<QByteArray> pageText(ViewState &state, MessageService &messages);

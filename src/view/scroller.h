@@ -69,7 +69,7 @@ public:
         Failed,  ///< no file, or its length could not be asked (that was told)
     };
     /// Go to offset with a typed text (parseGoToOffset, relative to the page on view).
-    GoToOutcome goToText(const QString &text);
+    [[nodiscard]] GoToOutcome goToText(const QString &text);
 
 private:
     /// The open file's length, asked afresh; a failure is reported and gives none.

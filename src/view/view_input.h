@@ -16,7 +16,7 @@ enum class ViewKey {
 
 /// The display's keys, from the keypad too; a key with other modifiers, or
 /// any other key, is none of them.
-std::optional<ViewKey> viewKeyFor(int key, Qt::KeyboardModifiers modifiers);
+[[nodiscard]] std::optional<ViewKey> viewKeyFor(int key, Qt::KeyboardModifiers modifiers);
 
 /// Turns the mouse wheel's angle into line steps: three per notch (120, that
 /// is 15 degrees), one per 40 of a high-resolution wheel. What is left over

@@ -74,7 +74,7 @@ QString Viewer::displayPath(const QByteArray &path) {
 }
 
 QString Viewer::fileTitle(const QByteArray &path) {
-    const int slash = path.lastIndexOf('/');
+    const qsizetype slash = path.lastIndexOf('/');
     return displayPath(slash < 0 ? path : path.mid(slash + 1));
 }
 

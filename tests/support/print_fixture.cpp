@@ -170,13 +170,13 @@ bool stampPrintFixture(const QByteArray &path) {
 QList<QStringList> expectedFixturePages(const QByteArray &path, int headerColumns) {
     QStringList page1{header(path, headerColumns, 1),
                       QString(),
-                      "        Print range......... 000000 thru 00080F",
-                      "        File length......... 2,064 bytes",
-                      "        Modification date... Tuesday, March 5, 2024",
-                      "        Modification time... 2:07 PM",
-                      "        Read only........... No",
-                      "        Hidden.............. No",
-                      "        System.............. No",
+                      QStringLiteral("        Print range......... 000000 thru 00080F"),
+                      QStringLiteral("        File length......... 2,064 bytes"),
+                      QStringLiteral("        Modification date... Tuesday, March 5, 2024"),
+                      QStringLiteral("        Modification time... 2:07 PM"),
+                      QStringLiteral("        Read only........... No"),
+                      QStringLiteral("        Hidden.............. No"),
+                      QStringLiteral("        System.............. No"),
                       QString(),
                       QString()};
     page1.removeLast(); // one blank line before the body
