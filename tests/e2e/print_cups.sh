@@ -21,6 +21,10 @@ set -uo pipefail
 
 BUILD_DIR=${1:?usage: print_cups.sh BUILD_DIR}
 BUILD_DIR=$(cd -- "$BUILD_DIR" && pwd -P)
+HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
+# For e2e_poll: the print needs no X server of its own.
+# shellcheck source=lib/x11_session.bash
+source "$HERE/lib/x11_session.bash"
 TST="$BUILD_DIR/tests/tst_print_cups"
 QUEUE=NibblerPDF
 PPD_FILE=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
@@ -97,15 +101,6 @@ run_step() { # STEP: one step of the QtTest program against the queue
         NIBBLER_PRINT_CUPS_PID="$CUPSD_PID" QT_QPA_PLATFORM=offscreen "$TST" "$1" || fail "step $1"
 }
 
-wait_for() { # SECONDS COMMAND...: until the command succeeds
-    local limit=$1
-    shift
-    for ((i = 0; i < limit * 10; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 scheduler_running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 queue_empty() { [[ -z "$(lpstat -o 2>/dev/null)" ]]; }
 
@@ -114,7 +109,7 @@ grep -qi '^FileDevice[[:space:]]\+Yes' "$FILES_CONF" 2>/dev/null ||
 
 cupsd -f &
 CUPSD_PID=$!
-wait_for 30 scheduler_running || fail "cupsd did not start"
+e2e_poll 30 0.1 scheduler_running || fail "cupsd did not start"
 echo "cupsd $CUPSD_PID is running"
 
 # No printer at all: the job reports it and prints nothing.
@@ -126,8 +121,8 @@ lpadmin -p "$QUEUE" -v "file://$OUT" -E -m "$PPD_MODEL" || fail "lpadmin"
 lpoptions -d "$QUEUE" >/dev/null || fail "lpoptions -d"
 
 run_step print
-wait_for 120 queue_empty || fail "the queue did not empty: $(lpstat -o)"
-wait_for 30 test -s "$OUT" || fail "no PDF from the queue"
+e2e_poll 120 0.1 queue_empty || fail "the queue did not empty: $(lpstat -o)"
+e2e_poll 30 0.1 test -s "$OUT" || fail "no PDF from the queue"
 cp "$OUT" "$BUILD_DIR/e2e-print_cups.pdf" # kept for a look after a failure
 run_step check
 echo "the printed PDF holds the expected pages"
@@ -145,8 +140,8 @@ queue_empty || fail "a cancelled job reached the queue: $(lpstat -o)"
 # events through, and the document arrives whole.
 rm -f "$OUT"
 run_step slowScheduler
-wait_for 120 queue_empty || fail "the queue did not empty: $(lpstat -o)"
-wait_for 30 test -s "$OUT" || fail "no PDF from the queue after a slow answer"
+e2e_poll 120 0.1 queue_empty || fail "the queue did not empty: $(lpstat -o)"
+e2e_poll 30 0.1 test -s "$OUT" || fail "no PDF from the queue after a slow answer"
 run_step check
 echo "a slow scheduler delayed the job and the PDF holds the expected pages"
 
