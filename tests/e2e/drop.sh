@@ -33,8 +33,6 @@ SHOT="$E2E_ART/drop-screen.png"
 PICTURE="$E2E_ART/drop-display.png"
 REF="$E2E_ART/drop-reference.png"
 rm -f -- "$SHOT" "$PICTURE" "$REF"
-# The display (Tbox) is designed 8175 x 3645 twips: 545 x 243 px at 96 dpi.
-DISPLAY_W=545 DISPLAY_H=243
 
 # The fixtures: the file to drop (every byte value, 64 KiB and a bit), eight
 # other files, a directory, a FIFO and an empty file.

@@ -41,11 +41,10 @@ T_WINDOW=20
 T_PAINT=15
 T_QUIET=2 # how long a box that must not come shows no sign of itself
 
-MAIN_MIN_W=590 MAIN_MAX_W=640 MAIN_MIN_H=320 MAIN_MAX_H=400
-# The display (Tbox, 8175 x 3645 twips at 90, 420) and the scroll bar
-# (VScroll2, 315 x 3645 twips at 8610, 420) in the window below the menu bar,
-# at 96 dpi (15 twips a pixel). The display's 16 text rows share its height.
-DISPLAY_W=545 DISPLAY_H=243 ROWS=16
+# The scroll bar (VScroll2, 315 x 3645 twips at 8610, 420) beside the display
+# (Tbox at 90, 420) below the menu bar, at 96 dpi (15 twips a pixel). The
+# display's 16 text rows share its height.
+ROWS=16
 LOWER_ARROW_X=$(((8610 + 315 / 2) / 15 - 90 / 15)) # from the display's left edge
 LOWER_ARROW_Y=$((DISPLAY_H - 6))                   # from its top edge
 

@@ -35,11 +35,6 @@ T_START=30 # the splash shows for 1.5 s before the main window
 T_WINDOW=20
 T_PAINT=15
 
-MAIN_MIN_W=590 MAIN_MAX_W=640 MAIN_MIN_H=320 MAIN_MAX_H=400
-# The display (Tbox, 8175 x 3645 twips) at 96 dpi, and one of its 16 text rows.
-DISPLAY_W=545 DISPLAY_H=243
-LINE_H=15
-
 # 64 KiB of every byte value in turn: every line differs from its neighbours.
 FIXTURE="$E2E_TMP/lines.bin"
 e2e_every_byte 65536 >"$FIXTURE"

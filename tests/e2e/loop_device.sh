@@ -60,7 +60,6 @@ e2e_window_geometry "$WID"
 WINSHOT="$E2E_ART/loop_device.png"
 SHOT="$E2E_ART/loop_device-screen.png"
 T_WINDOW=10 # seconds a menu or the end of the program may take
-DISPLAY_W=545 DISPLAY_H=243
 
 # check_window: one screenshot; the display holds 16 text rows in its offset
 # column and no "Error!" box is up. Sets WHY on failure.

@@ -58,8 +58,6 @@ SHOT="$E2E_ART/main_window-screen.png"
 T_WINDOW=10 # seconds a menu or the end of the program may take
 rm -f -- "$SHOT" "$WINSHOT"
 
-# The display (Tbox) is designed 8175 x 3645 twips: 545 x 243 px at 96 dpi.
-DISPLAY_W=545 DISPLAY_H=243
 
 # dark_profile IMAGE GEOMETRY rows|cols: one line per pixel row (or column) of
 # the crop, "1" where it holds a dark (text) pixel, else "0".

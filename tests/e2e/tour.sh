@@ -55,11 +55,6 @@ T_START=30 # the splash shows for 1.5 s before the main window
 T_WINDOW=20
 T_PAINT=15
 
-# The main window's client area (menu bar included) at 96 dpi, and its
-# display (Tbox, 8175 x 3645 twips) inside it.
-MAIN_MIN_W=590 MAIN_MAX_W=640 MAIN_MIN_H=320 MAIN_MAX_H=400
-DISPLAY_W=545 DISPLAY_H=243
-LINE_H=15 # one of the display's 16 text rows: 243 / 16 px
 
 # --- The fixture -------------------------------------------------------------
 # 64 KiB of every byte value in turn (no "nibbler" in any case), with the

@@ -4,9 +4,16 @@
 # They use the script's globals: SHOT (the file of the last whole-screen
 # picture), T_WINDOW (seconds a window or menu may take to come or go), for
 # exit_by_menu WID (the main window), and for the display's helpers WORK (a
-# folder for pictures), T_PAINT (seconds a picture may take to settle) and
-# DISPLAY_W DISPLAY_H (the display's designed size in pixels). All their
-# polls run through e2e_poll.
+# folder for pictures) and T_PAINT (seconds a picture may take to settle).
+# All their polls run through e2e_poll.
+
+# The main window's client area (menu bar included) at the 96 dpi of the
+# scripts' X server, its display (Tbox, 8175 x 3645 twips, 15 twips a pixel)
+# and one of the display's 16 text rows: 243 / 16 px.
+MAIN_MIN_W=590 MAIN_MAX_W=640 MAIN_MIN_H=320 MAIN_MAX_H=400
+DISPLAY_W=545 DISPLAY_H=243
+LINE_H=15
+export MAIN_MIN_W MAIN_MAX_W MAIN_MIN_H MAIN_MAX_H DISPLAY_W DISPLAY_H LINE_H
 
 # screen: a fresh screenshot of the whole screen into $SHOT.
 screen() { e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"; }
