@@ -32,7 +32,7 @@ refused() {
     local path=$1 reason=$2 line told
     e2e_start_nibbler "$path"
     # shellcheck disable=SC2034 # the main window, for exit_by_menu
-    WID=$(e2e_wait_window '^Nibbler$' "$T_START" 590 640 320 400) || exit 1
+    WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
     line="nibbler: cannot open '$path': $reason"
     e2e_poll "$T_WINDOW" 0.2 grep -qxF -- "$line" "$E2E_NIBBLER_LOG" ||
         e2e_fail "standard error does not say: $line"

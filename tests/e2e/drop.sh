@@ -49,7 +49,7 @@ mkfifo "$E2E_TMP/fifo"
 
 e2e_start_xvfb 1280x1024
 e2e_start_nibbler "$DROPPED"
-WID=$(e2e_wait_window '^Nibbler$' 30 590 640 320 400) || exit 1
+WID=$(e2e_wait_window '^Nibbler$' 30 "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 e2e_window_geometry "$WID"
 # The middle of the display, where the drops land.
 TARGET_X=$((WIN_X + 300)) TARGET_Y=$((WIN_Y + 150))

@@ -40,12 +40,6 @@ FIXTURE="$E2E_TMP/lines.bin"
 e2e_every_byte 65536 >"$FIXTURE"
 e2e_fixture_size "$FIXTURE" 65536
 
-# display_shot OUT.png: a fresh picture of the display alone.
-display_shot() {
-    screen
-    crop "$DISPLAY_BOX" "$1"
-}
-
 # display_still OUT.png [DIFFERENT_FROM.png]: display_settled, or the test fails.
 display_still() {
     display_settled "$@" || e2e_fail "the display did not hold still (and change) within ${T_PAINT} s"

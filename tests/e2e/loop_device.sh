@@ -54,7 +54,7 @@ e2e_log "loop device $LOOP over $IMAGE"
 
 e2e_start_xvfb 1280x1024
 e2e_start_nibbler "$LOOP"
-WID=$(e2e_wait_window '^Nibbler$' 30 590 640 320 400) || exit 1
+WID=$(e2e_wait_window '^Nibbler$' 30 "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 e2e_window_geometry "$WID"
 
 WINSHOT="$E2E_ART/loop_device.png"

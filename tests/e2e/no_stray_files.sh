@@ -40,7 +40,7 @@ chmod 555 "$E2E_TMP/bin"
 e2e_start_xvfb 1280x1024
 e2e_start_wm
 e2e_start_nibbler
-WID=$(e2e_wait_window '^Nibbler$' "$T_START" 590 640 320 400) || exit 1
+WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 
 # File > Open..., then Escape.
 focus "$WID"

@@ -185,16 +185,6 @@ check_file_menu() {
     wait_gone "$menu" "the File menu after Escape"
 }
 
-# display_shot OUT.png: a fresh picture of the display alone, where the main
-# window is now (the window manager may move it once it knows its frame).
-display_shot() {
-    screen
-    if [[ -n "${BOX_IN_X:-}" ]] && e2e_window_place "$WID"; then
-        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + BOX_IN_X))+$((WIN_Y + BOX_IN_Y))"
-    fi
-    crop "$DISPLAY_BOX" "$1"
-}
-
 # top_row_red IMAGE / other_rows_red IMAGE: red pixels in the display's top
 # text row, and in all rows below it.
 top_row_red() { convert "$1" -crop "${DISPLAY_W}x${LINE_H}+0+0" +repage miff:- | count_where - "$RED"; }
@@ -501,8 +491,6 @@ exit_by_menu
 e2e_start_nibbler "$BIG_NAME"
 WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
 wait_painted "$WID" "$WORK/big-start.png"
-e2e_window_place "$WID" || e2e_fail "the main window has gone"
-DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + BOX_IN_X))+$((WIN_Y + BOX_IN_Y))"
 find_by_dialog "$BIG_TEXT"
 wait_red_top "$WORK/big-hit1.png" "Find in the 6 GiB file"
 e2e_log "Find in the 6 GiB file: hit line in red at the top"

@@ -136,13 +136,25 @@ display_settled() {
     e2e_poll "$T_PAINT" 0.2 display_alike "$@"
 }
 
+# display_shot OUT.png: a fresh picture of the display alone. Once the script
+# has set BOX_IN_X BOX_IN_Y (the display's place inside the main window WID),
+# the picture is taken where the window is now: the window manager may move
+# it once it knows its frame.
+display_shot() {
+    screen
+    # shellcheck disable=SC2153 # BOX_IN_X and BOX_IN_Y are the script's, set together
+    if [[ -n "${BOX_IN_X:-}" ]] && e2e_window_place "$WID"; then
+        DISPLAY_BOX="${DISPLAY_W}x${DISPLAY_H}+$((WIN_X + BOX_IN_X))+$((WIN_Y + BOX_IN_Y))"
+    fi
+    crop "$DISPLAY_BOX" "$1"
+}
+
 # display_alike OUT.png [DIFFERENT_FROM.png]: one picture of the display for
 # display_settled; true when it is like the one before (kept in
 # settle-prev.png).
 display_alike() {
     local prev="$WORK/settle-prev.png"
-    screen
-    crop "$DISPLAY_BOX" "$1"
+    display_shot "$1"
     if [[ -f "$prev" ]] && same "$1" "$prev" && { [[ -z "${2:-}" ]] || ! same "$1" "$2"; }; then
         return 0
     fi
