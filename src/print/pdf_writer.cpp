@@ -256,10 +256,14 @@ void PdfWriter::lineEnd(LineEnd end) {
     }
 }
 
-void PdfWriter::print(const QString &text, LineEnd end) {
+void PdfWriter::startText() {
     begin();
     if ((line_ + 1) * pitch_ > printableHeight_ + 0.5)
         newPage();
+}
+
+void PdfWriter::print(const QString &text, LineEnd end) {
+    startText();
     if (!text.isEmpty()) {
         const Show show = moveTo();
         int64_t cells = 0;
@@ -276,9 +280,7 @@ void PdfWriter::print(const QString &text, LineEnd end) {
 }
 
 void PdfWriter::printLatin1(QByteArrayView text, LineEnd end) {
-    begin();
-    if ((line_ + 1) * pitch_ > printableHeight_ + 0.5)
-        newPage();
+    startText();
     if (!text.isEmpty()) {
         const Show show = moveTo();
         putLatin1(text);

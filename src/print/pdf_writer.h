@@ -62,10 +62,12 @@ public:
 private:
     void startPage();
     void finishPage();
+    /// Before a text: the document begun, and a new page where the page is full.
+    void startText();
     /// How a text reaches its place: on from where the last one ended, at the
     /// start of the line after the last one's, or placed where it goes.
     enum class Show { OnFromLast, NextLine, Placed };
-    /// Opens a string where the next text goes, on a new page where the page is full.
+    /// Opens a string where the next text goes.
     Show moveTo();
     void closeShow(Show show, int64_t cells);
     /// Appends Latin-1 text to the open string.

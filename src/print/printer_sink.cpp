@@ -110,6 +110,7 @@ void PrinterSink::writeToFile(std::string_view bytes) {
 }
 
 void PrinterSink::begin() {
+    settle();
     if (begun_)
         return;
     if (aborted_ || ended_)
@@ -128,13 +129,11 @@ void PrinterSink::begin() {
 }
 
 void PrinterSink::print(const QString &text, LineEnd end) {
-    settle();
     begin();
     writer_.print(text, end);
 }
 
 void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
-    settle();
     begin();
     writer_.printLatin1(text, end);
 }
@@ -153,7 +152,6 @@ int PrinterSink::printableWidth() {
 }
 
 void PrinterSink::newPage() {
-    settle();
     begin();
     writer_.newPage();
 }

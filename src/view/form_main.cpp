@@ -4,7 +4,6 @@
 #include "app/form_metrics.h"
 #include "app/form_palette.h"
 #include "app/goto_offset.h"
-#include "app/message_service.h"
 #include "app/options.h"
 #include "app/start_up.h"
 #include "app/view_state.h"

@@ -1,7 +1,6 @@
 #include "view/page_text.h"
 
 #include "app/error_reports.h"
-#include "app/message_service.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "view/display_line.h"

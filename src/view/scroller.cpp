@@ -2,7 +2,6 @@
 
 #include "app/error_reports.h"
 #include "app/goto_offset.h"
-#include "app/message_service.h"
 #include "app/view_state.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
@@ -213,9 +212,8 @@ void Scroller::thumbToView(int64_t offset) {
 }
 
 void Scroller::placeThumbAt(int64_t readOffset) {
-    const IgnoreScrollChanges quiet(st_);
     const int value = valueForOffset(readOffset - 1, ui_.scrollMaximum(), st_.Scroll.ScrollLength);
-    ui_.setScrollValue(value);
+    moveThumbTo(value);
     if (!scrollPositionsArePages(st_.Scroll.ScrollLength))
         st_.Scroll.LastScrollValue = value;
 }

@@ -231,8 +231,7 @@ void Viewer::filesDropped(const QList<QByteArray> &paths) {
         openDropped(paths.back());
         return;
     }
-    for (const QByteArray &path : paths)
-        st_.StartUp.DroppedFileName = path;
+    st_.StartUp.DroppedFileName = paths.back();
     if (!st_.StartUp.DroppedFileName.isEmpty() && st_.StartUp.DroppedFileName != lastShownDrop_) {
         ui_.setCaption(QStringLiteral("Nibbler - ") + fileTitle(st_.StartUp.DroppedFileName));
         lastShownDrop_ = st_.StartUp.DroppedFileName;
