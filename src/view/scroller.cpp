@@ -212,8 +212,9 @@ void Scroller::thumbToView(int64_t offset) {
 }
 
 void Scroller::placeThumbAt(int64_t readOffset) {
+    const IgnoreScrollChanges quiet(st_);
     const int value = valueForOffset(readOffset - 1, ui_.scrollMaximum(), st_.Scroll.ScrollLength);
-    moveThumbTo(value);
+    ui_.setScrollValue(value);
     if (!scrollPositionsArePages(st_.Scroll.ScrollLength))
         st_.Scroll.LastScrollValue = value;
 }
