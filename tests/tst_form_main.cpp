@@ -372,6 +372,7 @@ void TestFormMain::menusWithoutAFile() {
     QVERIFY(!control<QAction>("Menu_Close")->isEnabled());
     QVERIFY(!control<QAction>("Menu_Print")->isEnabled());
     QVERIFY(control<QAction>("Menu_Open")->isEnabled());
+    QVERIFY(!control<QMenu>("Menu_Edit")->menuAction()->isEnabled());
     QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QVERIFY(!control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
@@ -386,6 +387,7 @@ void TestFormMain::menusWithAFile() {
     QMetaObject::invokeMethod(control<QMenu>("Menu_File"), "aboutToShow");
     QVERIFY(control<QAction>("Menu_Close")->isEnabled());
     QVERIFY(control<QAction>("Menu_Print")->isEnabled());
+    QVERIFY(control<QMenu>("Menu_Edit")->menuAction()->isEnabled());
     QVERIFY(control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QVERIFY(control<QMenu>("Menu_Scroll")->menuAction()->isEnabled());
     QVERIFY(!control<QAction>("Menu_Find_Next")->isEnabled());
@@ -560,6 +562,7 @@ void TestFormMain::menusStopAutomaticScrolling_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<bool>("stops");
     QTest::newRow("File") << "Menu_File" << true;
+    QTest::newRow("Edit") << "Menu_Edit" << true;
     QTest::newRow("Search") << "Menu_Find" << true;
     QTest::newRow("Scroll") << "Menu_Scroll" << true;
     QTest::newRow("Help") << "Menu_Help" << true;

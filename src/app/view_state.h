@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_identity.h"
+#include "app/cursor_state.h"
 #include "app/search_state.h"
 
 #include <QByteArray>
@@ -112,6 +113,8 @@ struct ViewState {
     SearchState Search;
     SearchHit Hit;
     HexResults Hex;
+    /// Owned by the display's cursor and selection.
+    CursorState Cursor;
 
     ViewState();
     ~ViewState();

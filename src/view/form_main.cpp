@@ -370,6 +370,7 @@ void FormMain::createActions() {
     Menu_Close = make("Menu_Close", QStringLiteral("&Close"));
     Menu_Print = make("Menu_Print", QStringLiteral("&Print..."));
     Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
+    Menu_Copy = make("Menu_Copy", QStringLiteral("&Copy"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
     Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
@@ -393,6 +394,7 @@ void FormMain::createActions() {
     key(Menu_Close, QKeySequence(Qt::CTRL | Qt::Key_W));
     key(Menu_Print, QKeySequence(Qt::CTRL | Qt::Key_P));
     key(Menu_Exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    key(Menu_Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
     key(Menu_Find_First, QKeySequence(Qt::CTRL | Qt::Key_F));
     key(Menu_Nibbler, QKeySequence(Qt::Key_F1));
 
@@ -419,9 +421,8 @@ void FormMain::createActions() {
         if (Menu_Find_Next->isEnabled())
             menuFindNext();
     });
-    // Ctrl+C copies the page on view, as text.
-    auto *copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
-    connect(copy, &QShortcut::activated, this, [this] { copyPageToClipboard(st_, messages_); });
+    // Copy: the page on view, as text.
+    connect(Menu_Copy, &QAction::triggered, this, [this] { copyPageToClipboard(st_, messages_); });
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -456,6 +457,9 @@ void FormMain::createMenus() {
     Menu_File->addAction(Menu_Exit);
     connect(Menu_File, &QMenu::aboutToShow, this, &FormMain::fileMenuOpening);
 
+    Menu_Edit = makeMenu("Menu_Edit", QStringLiteral("&Edit"));
+    Menu_Edit->addAction(Menu_Copy);
+
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
     Menu_Find->addAction(Menu_Find_Next);
@@ -475,7 +479,7 @@ void FormMain::createMenus() {
     Menu_Help->addAction(Menu_Nibbler);
     Menu_Help->addAction(Menu_About);
 
-    for (QMenu *menu : {Menu_Find, Menu_Scroll, Menu_Help})
+    for (QMenu *menu : {Menu_Edit, Menu_Find, Menu_Scroll, Menu_Help})
         connect(menu, &QMenu::aboutToShow, this, [this] { scroller_->StopAutoScrollIfActive(); });
 }
 
@@ -680,6 +684,8 @@ void FormMain::EnableViewControls() {
     // As the File menu sets them when it opens, for their keys.
     Menu_Close->setEnabled(true);
     Menu_Print->setEnabled(true);
+    Menu_Edit->menuAction()->setEnabled(true);
+    Menu_Copy->setEnabled(true);
     ArrowUp->setEnabled(true);
     ArrowDn->setEnabled(true);
     Menu_Find->menuAction()->setEnabled(true);
@@ -693,6 +699,8 @@ void FormMain::EnableViewControls() {
 void FormMain::DisableViewControls() {
     Menu_Close->setEnabled(false);
     Menu_Print->setEnabled(false);
+    Menu_Edit->menuAction()->setEnabled(false);
+    Menu_Copy->setEnabled(false);
     ArrowUp->setEnabled(false);
     ArrowDn->setEnabled(false);
     Menu_Find->menuAction()->setEnabled(false);

@@ -179,6 +179,8 @@ private:
     QAction *Menu_Close = nullptr;
     QAction *Menu_Print = nullptr;
     QAction *Menu_Exit = nullptr;
+    QMenu *Menu_Edit = nullptr;
+    QAction *Menu_Copy = nullptr;
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
