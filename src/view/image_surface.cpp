@@ -78,8 +78,13 @@ void ImageSurface::fillRect(int x, int y, int w, int h, uint32_t colour) {
     changed();
 }
 
-const QRgb *ImageSurface::glyph(unsigned char ch, uint32_t colour, uint32_t background) {
-    std::vector<QRgb> &pixels = glyphs_[uint64_t{background} << 32 | colour][ch];
+ImageSurface::GlyphCells &ImageSurface::glyphCells(uint32_t colour, uint32_t background) {
+    return glyphs_[uint64_t{background} << 32 | colour];
+}
+
+const QRgb *ImageSurface::glyph(GlyphCells &cells, unsigned char ch, uint32_t colour,
+                                uint32_t background) {
+    std::vector<QRgb> &pixels = cells[ch];
     if (pixels.empty()) {
         QImage cell(advance_, textHeight_, QImage::Format_RGB32);
         cell.fill(QColor::fromRgb(background));
@@ -110,6 +115,7 @@ void ImageSurface::drawCells(int x, int y, QByteArrayView text, uint32_t colour,
     const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     auto *bits = reinterpret_cast<QRgb *>(image_.bits());
     const int imageWidth = image_.width();
+    GlyphCells &cells = glyphCells(colour, background);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int left = x + static_cast<int>(i) * advance_;
         if (left >= imageWidth)
@@ -118,7 +124,7 @@ void ImageSurface::drawCells(int x, int y, QByteArrayView text, uint32_t colour,
         const int to = std::min(left + advance_, imageWidth);
         if (from >= to)
             continue;
-        const QRgb *cell = glyph(static_cast<unsigned char>(text[i]), colour, background);
+        const QRgb *cell = glyph(cells, static_cast<unsigned char>(text[i]), colour, background);
         const size_t bytes = sizeof(QRgb) * static_cast<size_t>(to - from);
         for (int row = top; row < bottom; ++row)
             std::memcpy(bits + row * stride + from,

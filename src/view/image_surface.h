@@ -40,7 +40,10 @@ public:
 private:
     void measure();
     void changed();
-    const QRgb *glyph(unsigned char ch, uint32_t colour, uint32_t background);
+    using GlyphCells = std::array<std::vector<QRgb>, 256>;
+    /// The cells of one colour on one background, each drawn when first asked.
+    GlyphCells &glyphCells(uint32_t colour, uint32_t background);
+    const QRgb *glyph(GlyphCells &cells, unsigned char ch, uint32_t colour, uint32_t background);
     /// drawText on a background, without telling the change.
     void drawCells(int x, int y, QByteArrayView text, uint32_t colour, uint32_t background);
     /// The cursor's frame around the cells of mark, over their background alone.
@@ -54,6 +57,6 @@ private:
     /// Each character of the fixed-pitch font drawn once per colour and
     /// background (the key: background << 32 | colour), so that a row is drawn
     /// by copying cells instead of shaping text.
-    std::map<uint64_t, std::array<std::vector<QRgb>, 256>> glyphs_;
+    std::map<uint64_t, GlyphCells> glyphs_;
     std::function<void()> changed_;
 };
