@@ -238,20 +238,25 @@ void TestImageSurface::cursorAndSelectionCells_data() {
     QTest::addColumn<bool>("hitOnSecondLine");
     QTest::addColumn<Bytes>("selected");         // the bytes drawn white on navy
     QTest::addColumn<QList<QPoint>>("navyGaps"); // (row, gap) blanks between groups in navy
+    QTest::addColumn<int>("wider");              // label digits beyond six: the file made longer
+    const QList<QPoint> noGaps;
     // A 40-byte file: lines of 16, 16 and 8 bytes, every character inked.
-    QTest::newRow("first byte") << qint64(0) << qint64(-1) << qint64(-1) << false << Bytes{}
-                                << QList<QPoint>{};
+    QTest::newRow("first byte") << qint64(0) << qint64(-1) << qint64(-1) << false << Bytes()
+                                << noGaps << 0;
     QTest::newRow("last byte of a short file")
-        << qint64(39) << qint64(-1) << qint64(-1) << false << Bytes{} << QList<QPoint>{};
-    QTest::newRow("selection across a group gap") << qint64(5) << qint64(2) << qint64(5) << false
-                                                  << Bytes{2, 3, 4, 5} << QList<QPoint>{{0, 0}};
+        << qint64(39) << qint64(-1) << qint64(-1) << false << Bytes() << noGaps << 0;
+    QTest::newRow("selection across a group gap")
+        << qint64(5) << qint64(2) << qint64(5) << false << Bytes{2, 3, 4, 5}
+        << QList<QPoint>{{0, 0}} << 0;
     QTest::newRow("a whole group leaves the gaps beside it white")
-        << qint64(8) << qint64(4) << qint64(7) << false << Bytes{4, 5, 6, 7} << QList<QPoint>{};
+        << qint64(8) << qint64(4) << qint64(7) << false << Bytes{4, 5, 6, 7} << noGaps << 0;
     QTest::newRow("selection spanning rows, the cursor on it")
-        << qint64(14) << qint64(14) << qint64(17) << false << Bytes{14, 15, 16, 17}
-        << QList<QPoint>{};
-    QTest::newRow("on the hit line")
-        << qint64(22) << qint64(19) << qint64(20) << true << Bytes{19, 20} << QList<QPoint>{{1, 0}};
+        << qint64(14) << qint64(14) << qint64(17) << false << Bytes{14, 15, 16, 17} << noGaps << 0;
+    QTest::newRow("on the hit line") << qint64(22) << qint64(19) << qint64(20) << true
+                                     << Bytes{19, 20} << QList<QPoint>{{1, 0}} << 0;
+    // 256 MiB and a byte: labels of eight digits, every column two further on.
+    QTest::newRow("eight-digit labels") << qint64(5) << qint64(2) << qint64(5) << false
+                                        << Bytes{2, 3, 4, 5} << QList<QPoint>{{0, 0}} << 2;
 }
 
 /// The cursor's byte is framed in both columns by black pixels that replace
@@ -265,9 +270,12 @@ void TestImageSurface::cursorAndSelectionCells() {
     QFETCH(bool, hitOnSecondLine);
     QFETCH(Bytes, selected);
     QFETCH(QList<QPoint>, navyGaps);
+    QFETCH(int, wider);
     QTemporaryDir dir;
     const QByteArray path =
         writeFile(dir, QStringLiteral("marks.bin"), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn");
+    if (wider > 0)
+        QVERIFY(::truncate(path.constData(), 0x10000001) == 0);
     PictureRig rig(path);
     rig.st.Search.SearchFound = hitOnSecondLine;
     rig.st.Hit.HitLineOffset = 17;
@@ -282,7 +290,7 @@ void TestImageSurface::cursorAndSelectionCells() {
     const int advance = QFontMetrics(rig.surface.font()).horizontalAdvance(QLatin1Char('0'));
     const int height = rig.surface.textHeight();
     const auto cellAt = [&](int row, int column, int columns) {
-        return QRect(column * advance, row * height, columns * advance, height);
+        return QRect((column + wider) * advance, row * height, columns * advance, height);
     };
     const QRgb ink = hitOnSecondLine ? 0xFFFF0000 : BlackPixel;
     for (int b = 0; b < 40; ++b) {
@@ -300,7 +308,7 @@ void TestImageSurface::cursorAndSelectionCells() {
     }
     for (int row = 0; row < 3; ++row)
         for (int gap = 0; gap < 3; ++gap) {
-            if (row == 2 && gap > 0)
+            if (row == 2 && gap > 0 && wider == 0)
                 break; // the short line's hex field ends in its first group
             const QRgb background = navyGaps.contains(QPoint(row, gap)) ? NavyPixel : WhitePixel;
             QVERIFY(
