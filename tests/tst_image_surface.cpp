@@ -168,14 +168,18 @@ void TestImageSurface::lineStepsLeaveWhatAFreshPageShows_data() {
 
 /// However many line steps moved the page on view, its picture is the one a
 /// fresh draw of that page gives, pixel for pixel: the rows stand where a
-/// page puts them and nothing of a line pushed out stays behind.
+/// page puts them, a row a step brings in shows the cursor and the selection,
+/// and nothing of a line pushed out stays behind.
 void TestImageSurface::lineStepsLeaveWhatAFreshPageShows() {
     QFETCH(int, down);
     QFETCH(int, up);
     QFETCH(qint64, pageTop);
     QTemporaryDir dir;
     const QByteArray path = writeFile(dir, QStringLiteral("lines.bin"), countingBytes(64 * 1024));
+    // A selection and the cursor on rows the steps bring in, in both directions.
+    const CursorState marks{0x1138, ByteRange{0xF05, 0x1103}};
     PictureRig stepped(path);
+    stepped.st.Cursor = marks;
     stepped.showPage(0x1000 + 1);
     for (int i = 0; i < down; ++i)
         stepped.lineStep(true);
@@ -185,6 +189,7 @@ void TestImageSurface::lineStepsLeaveWhatAFreshPageShows() {
     QVERIFY(stepped.messages.boxes.empty());
 
     PictureRig fresh(path);
+    fresh.st.Cursor = marks;
     fresh.showPage(pageTop);
     QCOMPARE(stepped.surface.image(), fresh.surface.image());
 }
