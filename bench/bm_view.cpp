@@ -1,6 +1,8 @@
 // The display's hot paths: one line step (read 16 bytes, scroll the picture
-// one row, draw one row) and a whole-page redraw, deep in a 10 GiB file; and
-// the memory used while paging through all of it.
+// one row, draw one row), a move of the cursor (draw again the rows it
+// touches) and a whole-page redraw, deep in a 10 GiB file; and the memory
+// used while paging through all of it. A cursor move is not slower than a
+// line step.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -55,6 +57,50 @@ static void BM_LineStep(benchmark::State &bench) {
     bench.SetBytesProcessed(bench.iterations() * 16);
 }
 BENCHMARK(BM_LineStep);
+
+/// The page deep in the file, drawn once, with the cursor on its first byte.
+static int64_t showCursorPage(Display &d) {
+    const int64_t top0 = TenGiB / 2;
+    d.state.Cursor = {top0, std::nullopt};
+    d.state.View.ReadOffset = top0 + 1;
+    int count = ViewState::PageBytes;
+    d.renderer.ReadAndShow(count);
+    return top0;
+}
+
+// The cursor one byte to the right, across the whole page and back to its
+// start: one row drawn again, two where it crosses to the next line.
+static void BM_CursorRight(benchmark::State &bench) {
+    Display d;
+    const int64_t top0 = showCursorPage(d);
+    for (auto _ : bench) {
+        const CursorState before = d.state.Cursor;
+        d.state.Cursor.CursorOffset =
+            top0 + (before.CursorOffset - top0 + 1) % ViewState::PageBytes;
+        d.renderer.showCursorChange(before);
+        benchmark::DoNotOptimize(d.surface.image().constBits());
+    }
+}
+BENCHMARK(BM_CursorRight);
+
+// Shift+End and back on a row in the middle of the page: the row's bytes
+// become selected and then not, the cursor moving between its ends.
+static void BM_CursorSelectsARow(benchmark::State &bench) {
+    Display d;
+    const int64_t row0 = showCursorPage(d) + 7 * ViewState::LineBytes;
+    d.state.Cursor = {row0, std::nullopt};
+    for (auto _ : bench) {
+        const CursorState before = d.state.Cursor;
+        if (before.Selection)
+            d.state.Cursor = {row0, std::nullopt};
+        else
+            d.state.Cursor = {row0 + ViewState::LineBytes - 1,
+                              ByteRange{row0, row0 + ViewState::LineBytes - 1}};
+        d.renderer.showCursorChange(before);
+        benchmark::DoNotOptimize(d.surface.image().constBits());
+    }
+}
+BENCHMARK(BM_CursorSelectsARow);
 
 static void BM_PageRedraw(benchmark::State &bench) {
     Display d;

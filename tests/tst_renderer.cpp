@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using Op = RecordingSurface::Op;
@@ -38,6 +39,8 @@ private slots:
     void emptiedFileShowsAnEmptyPage();
     void redrawPageRestoresTheTopLine();
     void labelDigitsAreToldBeforeAPageNeedsOthers();
+    void cursorChangeRedrawsTheRowsItTouches_data();
+    void cursorChangeRedrawsTheRowsItTouches();
 
 private:
     void open(const QByteArray &bytes);
@@ -468,6 +471,99 @@ void TestRenderer::labelDigitsAreToldBeforeAPageNeedsOthers() {
     rig_->renderer.RedrawPage();
     QCOMPARE(told, QList<int>({6, 7}));
     QCOMPARE(rowsDrawnWhenTold, 0);
+}
+
+using Rows = QList<int>;
+using Selection = std::optional<ByteRange>;
+
+void TestRenderer::cursorChangeRedrawsTheRowsItTouches_data() {
+    QTest::addColumn<int>("steps"); // line steps toward the end after the first page
+    QTest::addColumn<bool>("formatOnly");
+    QTest::addColumn<qint64>("cursorBefore");
+    QTest::addColumn<Selection>("selectionBefore");
+    QTest::addColumn<qint64>("cursorAfter");
+    QTest::addColumn<Selection>("selectionAfter");
+    QTest::addColumn<Rows>("drawnAt"); // the y of every row drawn again
+    const Selection none;
+    // A 4096-byte file, its first page on view: rows 15 pixels apart.
+    QTest::newRow("one byte right")
+        << 0 << false << qint64(5) << none << qint64(6) << none << Rows{0};
+    QTest::newRow("right over a line's end")
+        << 0 << false << qint64(15) << none << qint64(16) << none << Rows{0, 15};
+    QTest::newRow("down a line") << 0 << false << qint64(20) << none << qint64(36) << none
+                                 << Rows{15, 30};
+    QTest::newRow("selection grows by a byte") << 0 << false << qint64(5) << Selection({3, 5})
+                                               << qint64(6) << Selection({3, 6}) << Rows{0};
+    QTest::newRow("selection grows into the next row")
+        << 0 << false << qint64(5) << Selection({3, 5}) << qint64(21) << Selection({3, 21})
+        << Rows{0, 15};
+    QTest::newRow("a long selection grows by a byte: its last row alone")
+        << 0 << false << qint64(40) << Selection({3, 40}) << qint64(41) << Selection({3, 41})
+        << Rows{30};
+    QTest::newRow("a long selection loses its first byte: its first row alone")
+        << 0 << false << qint64(3) << Selection({3, 40}) << qint64(4) << Selection({4, 40})
+        << Rows{0};
+    QTest::newRow("selection cleared")
+        << 0 << false << qint64(40) << Selection({3, 40}) << qint64(41) << none << Rows{0, 15, 30};
+    QTest::newRow("selection moved apart") << 0 << false << qint64(0) << Selection({0, 1})
+                                           << qint64(0) << Selection({100, 101}) << Rows{0, 90};
+    QTest::newRow("whole file selected")
+        << 0 << false << qint64(0) << none << qint64(0) << Selection({0, 4095})
+        << Rows{0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180, 195, 210, 225};
+    QTest::newRow("nothing changed")
+        << 0 << false << qint64(7) << Selection({3, 7}) << qint64(7) << Selection({3, 7}) << Rows{};
+    QTest::newRow("off the page") << 0 << false << qint64(300) << none << qint64(301) << none
+                                  << Rows{};
+    QTest::newRow("cursor leaves the page")
+        << 0 << false << qint64(250) << none << qint64(266) << none << Rows{225};
+    QTest::newRow("after a line step the byte's row has moved")
+        << 1 << false << qint64(16) << none << qint64(17) << none << Rows{0};
+    QTest::newRow("a row pushed out by a line step is not drawn")
+        << 1 << false << qint64(5) << none << qint64(6) << none << Rows{};
+    QTest::newRow("format-only mode draws nothing")
+        << 0 << true << qint64(5) << none << qint64(6) << none << Rows{};
+}
+
+/// A change of the cursor or the selection draws again the rows on the
+/// picture whose bytes it touches, once each, in their places, and reads
+/// nothing; rows off the picture are left alone.
+void TestRenderer::cursorChangeRedrawsTheRowsItTouches() {
+    QFETCH(int, steps);
+    QFETCH(bool, formatOnly);
+    QFETCH(qint64, cursorBefore);
+    QFETCH(Selection, selectionBefore);
+    QFETCH(qint64, cursorAfter);
+    QFETCH(Selection, selectionAfter);
+    QFETCH(Rows, drawnAt);
+    open(countingBytes(4096));
+    rig_->st.Cursor = {cursorBefore, selectionBefore};
+    render(256);
+    rig_->st.Scroll.ArrowHeld = true;
+    rig_->st.Scroll.ScrollForward = true;
+    for (int i = 0; i < steps; ++i) {
+        rig_->st.View.ReadOffset = rig_->st.View.PageBottomOffset + 16;
+        render(16);
+    }
+    rig_->st.Scroll.ArrowHeld = false;
+    const QList<QByteArray> picture = rig_->surface.picture();
+    QVERIFY(::truncate(path_.constData(), 0) == 0);
+
+    rig_->surface.ops.clear();
+    rig_->st.Cursor = {cursorAfter, selectionAfter};
+    {
+        std::optional<IgnoreScrollChanges> ignore;
+        if (formatOnly)
+            ignore.emplace(rig_->st);
+        rig_->renderer.showCursorChange({cursorBefore, selectionBefore});
+    }
+    Rows drawn;
+    for (const Op &op : rig_->surface.ops) {
+        QCOMPARE(op.kind, Op::Text);
+        drawn.push_back(op.y);
+    }
+    QCOMPARE(drawn, drawnAt);
+    QCOMPARE(rig_->surface.picture(), picture);
+    QVERIFY(rig_->messages.boxes.empty());
 }
 
 QTEST_APPLESS_MAIN(TestRenderer)

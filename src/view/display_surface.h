@@ -5,6 +5,23 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <span>
+
+/// A stretch of a text row's character cells drawn marked, in columns of the
+/// text (0-based, from its first character).
+struct TextMark {
+    enum Kind : uint8_t {
+        /// White glyphs on navy, background and all.
+        Selected,
+        /// A black frame, one pixel wide, on the outermost pixels of the
+        /// cells, drawn only where the glyphs leave their cells' background:
+        /// it never covers ink.
+        Cursor,
+    };
+    Kind kind;
+    int column;
+    int columns;
+};
 
 /// What the renderer draws on: the display's picture, in pixels, origin top left.
 class DisplaySurface {
@@ -23,4 +40,12 @@ public:
     virtual void fillRect(int x, int y, int w, int h, uint32_t colour) = 0;
     /// Draws text with its top at y.
     virtual void drawText(int x, int y, QByteArrayView text, uint32_t colour) = 0;
+    /// drawText, then the marks in their order, each over what is drawn
+    /// before it. A surface without cells (one that only records text) draws
+    /// the text alone.
+    virtual void drawMarkedText(int x, int y, QByteArrayView text, uint32_t colour,
+                                std::span<const TextMark> marks) {
+        (void)marks;
+        drawText(x, y, text, colour);
+    }
 };

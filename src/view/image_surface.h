@@ -22,6 +22,8 @@ public:
     void scrollPixels(int dy, int areaHeight) override;
     void fillRect(int x, int y, int w, int h, uint32_t colour) override;
     void drawText(int x, int y, QByteArrayView text, uint32_t colour) override;
+    void drawMarkedText(int x, int y, QByteArrayView text, uint32_t colour,
+                        std::span<const TextMark> marks) override;
 
     const QImage &image() const { return image_; }
     const QFont &font() const { return font_; }
@@ -38,15 +40,23 @@ public:
 private:
     void measure();
     void changed();
-    const QRgb *glyph(unsigned char ch, uint32_t colour);
+    using GlyphCells = std::array<std::vector<QRgb>, 256>;
+    /// The cells of one colour on one background, each drawn when first asked.
+    GlyphCells &glyphCells(uint32_t colour, uint32_t background);
+    const QRgb *glyph(GlyphCells &cells, unsigned char ch, uint32_t colour, uint32_t background);
+    /// drawText on a background, without telling the change.
+    void drawCells(int x, int y, QByteArrayView text, uint32_t colour, uint32_t background);
+    /// The cursor's frame around the cells of mark, over their background alone.
+    void frameCells(int x, int y, const TextMark &mark, std::span<const TextMark> marks);
 
     QImage image_;
     QFont font_;
     int textHeight_ = 0;
     int ascent_ = 0;
     int advance_ = 0;
-    /// Each character of the fixed-pitch font drawn once per colour on white,
-    /// so that a row is drawn by copying cells instead of shaping text.
-    std::map<uint32_t, std::array<std::vector<QRgb>, 256>> glyphs_;
+    /// Each character of the fixed-pitch font drawn once per colour and
+    /// background (the key: background << 32 | colour), so that a row is drawn
+    /// by copying cells instead of shaping text.
+    std::map<uint64_t, GlyphCells> glyphs_;
     std::function<void()> changed_;
 };

@@ -1,5 +1,6 @@
 #include "view/renderer.h"
 
+#include "app/cursor_state.h"
 #include "app/error_reports.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
@@ -154,6 +155,7 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
     int i = 0; // 0-based index of the next byte to format
     int64_t lineOffset = st_.View.ReadOffset - 1;
     for (;;) {
+        const int first = i;
         const int last = std::min(i + ViewState::LineBytes, count);
         // Formatted in place: a line step or a printed line costs no allocation.
         st_.Render.LineText.resize(MaxDisplayLineChars);
@@ -163,14 +165,16 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
         i = last;
         if (st_.Scroll.IgnoreScrollChange)
             break;
-        drawOneLine(!fullRedraw, lineOffset);
+        drawOneLine(!fullRedraw, lineOffset, st_.View.PageBuffer.constData() + first, last - first,
+                    digits);
         if (i >= count)
             break;
         lineOffset += ViewState::LineBytes;
     }
 }
 
-void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
+void Renderer::drawOneLine(bool lineStep, int64_t lineOffset, const char *bytes, int count,
+                           int digits) {
     const int rowsBottom = st_.Display.ScrollRect.bottom;
     if (lineStep) {
         if (st_.Scroll.ScrollForward) {
@@ -181,8 +185,6 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
             ScrollImageDown();
         }
     }
-    const bool hitLine = st_.Search.SearchFound && lineOffset + 1 == st_.Hit.HitLineOffset;
-    const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
 
     if (y_ == 0) {
         st_.View.PageTopOffset = lineOffset + 1;
@@ -198,10 +200,139 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset) {
             st_.View.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;
     }
 
+    // The row is recorded in the place of any it covers.
+    ShownRow *slot = nullptr;
+    for (ShownRow &row : shownRows_) {
+        if (row.used && row.y > y_ - st_.Display.LineHeight && row.y < y_ + st_.Display.LineHeight)
+            row.used = false;
+        if (!row.used && !slot)
+            slot = &row;
+    }
+    if (slot) {
+        slot->used = true;
+        slot->y = y_;
+        slot->count = std::clamp(count, 0, ViewState::LineBytes);
+        slot->digits = digits;
+        slot->offset0 = lineOffset;
+        std::copy_n(bytes, slot->count, slot->bytes.begin());
+    }
+
+    drawRow(y_, lineOffset, st_.Render.LineText, count, digits);
+    y_ += st_.Display.LineHeight;
+}
+
+namespace {
+/// The column of byte i's first hex digit in a line with labels of digits.
+constexpr int hexDigitColumn(int digits, int i) {
+    return digits + 3 + 2 * i + i / 4;
+}
+} // namespace
+
+int Renderer::rowMarks(int64_t lineOffset, int count, int digits,
+                       std::span<TextMark, 4> marks) const {
+    // Columns of the drawn row: one blank before the line.
+    const int hex = 1;
+    const int chars = 1 + charsColumn(digits);
+    const int64_t lineLast = lineOffset + count - 1;
+    int n = 0;
+    const std::optional<ByteRange> &selection = st_.Cursor.Selection;
+    if (selection && selection->first <= lineLast && selection->last >= lineOffset) {
+        const int a = static_cast<int>(std::max(selection->first, lineOffset) - lineOffset);
+        const int b = static_cast<int>(std::min(selection->last, lineLast) - lineOffset);
+        // Digits and the blanks between them: a band from the first selected
+        // pair to the last one.
+        const int from = hex + hexDigitColumn(digits, a);
+        marks[n++] = {TextMark::Selected, from, hex + hexDigitColumn(digits, b) + 2 - from};
+        marks[n++] = {TextMark::Selected, chars + a, b - a + 1};
+    }
+    const int64_t cursor = st_.Cursor.CursorOffset;
+    if (cursor >= lineOffset && cursor <= lineLast) {
+        const int i = static_cast<int>(cursor - lineOffset);
+        marks[n++] = {TextMark::Cursor, hex + hexDigitColumn(digits, i), 2};
+        marks[n++] = {TextMark::Cursor, chars + i, 1};
+    }
+    return n;
+}
+
+void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits) {
+    const bool hitLine = st_.Search.SearchFound && lineOffset + 1 == st_.Hit.HitLineOffset;
+    const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
+    // On the screen a row is one blank and the line.
+    std::array<char, MaxDisplayLineChars + 1> row;
+    row[0] = ' ';
+    const auto chars = std::min<qsizetype>(lineText.size(), MaxDisplayLineChars);
+    std::copy_n(lineText.data(), chars, row.begin() + 1);
+    const QByteArrayView text(row.data(), chars + 1);
+    std::array<TextMark, 4> marks;
+    const int n = rowMarks(lineOffset, count, digits, marks);
     // The separator is the display's, drawn over the picture at every
     // paint: the pixel scroll never cuts it.
-    surface_.drawText(0, y_, QByteArray(" ") + st_.Render.LineText, colour);
-    y_ += st_.Display.LineHeight;
+    if (n == 0)
+        surface_.drawText(0, y, text, colour);
+    else
+        surface_.drawMarkedText(0, y, text, colour, std::span(marks).first(n));
+}
+
+void Renderer::redrawRows(int64_t fromOffset0, int64_t toOffset0) {
+    const ByteRange range{std::min(fromOffset0, toOffset0), std::max(fromOffset0, toOffset0)};
+    redrawRowsTouching(std::span(&range, 1));
+}
+
+void Renderer::showCursorChange(const CursorState &before) {
+    const CursorState &now = st_.Cursor;
+    std::array<ByteRange, 4> changed;
+    size_t n = 0;
+    if (before.CursorOffset != now.CursorOffset) {
+        changed[n++] = {before.CursorOffset, before.CursorOffset};
+        changed[n++] = {now.CursorOffset, now.CursorOffset};
+    }
+    const std::optional<ByteRange> &was = before.Selection, &is = now.Selection;
+    if (was != is) {
+        if (!was || !is || was->last < is->first || is->last < was->first) {
+            // Apart (or one of them none): all of both changed.
+            if (was)
+                changed[n++] = *was;
+            if (is)
+                changed[n++] = *is;
+        } else {
+            // Overlapping: what lies in one of them alone, before and after.
+            if (was->first != is->first)
+                changed[n++] = {std::min(was->first, is->first),
+                                std::max(was->first, is->first) - 1};
+            if (was->last != is->last)
+                changed[n++] = {std::min(was->last, is->last) + 1, std::max(was->last, is->last)};
+        }
+    }
+    if (n > 0)
+        redrawRowsTouching(std::span(changed).first(n));
+}
+
+void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
+    if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange || RenderBusy)
+        return;
+    std::array<char, MaxDisplayLineChars> line;
+    for (const ShownRow &row : shownRows_) {
+        if (!row.used || row.count <= 0)
+            continue;
+        const int64_t last = row.offset0 + row.count - 1;
+        const bool touched = std::any_of(ranges.begin(), ranges.end(), [&](const ByteRange &r) {
+            return r.first <= last && r.last >= row.offset0;
+        });
+        if (!touched)
+            continue;
+        const int chars =
+            formatDisplayLineInto(line.data(), row.offset0, row.bytes.data(), row.count,
+                                  st_.Display.PrintableLow, st_.Display.PrintableHigh, row.digits);
+        drawRow(row.y, row.offset0, QByteArrayView(line.data(), chars), row.count, row.digits);
+    }
+}
+
+void Renderer::shiftShownRows(int dy) {
+    for (ShownRow &row : shownRows_) {
+        row.y += dy;
+        if (row.y < 0 || row.y + st_.Display.LineHeight > st_.Display.ScrollRect.bottom)
+            row.used = false;
+    }
 }
 
 void Renderer::RedrawPage() {
@@ -227,18 +358,22 @@ void Renderer::repaintPage() {
 }
 
 void Renderer::ScrollImageUp() {
+    shiftShownRows(-st_.Display.LineHeight);
     surface_.scrollPixels(-st_.Display.LineHeight, st_.Display.ScrollRect.bottom);
     surface_.fillRect(0, st_.Display.ScrollRect.bottom - st_.Display.LineHeight,
                       st_.Display.ScrollRect.right, st_.Display.LineHeight, st_.Display.BackColour);
 }
 
 void Renderer::ScrollImageDown() {
+    shiftShownRows(st_.Display.LineHeight);
     surface_.scrollPixels(st_.Display.LineHeight, st_.Display.ScrollRect.bottom);
     surface_.fillRect(0, 0, st_.Display.ScrollRect.right, st_.Display.LineHeight,
                       st_.Display.BackColour);
 }
 
 void Renderer::clearDisplay() {
+    for (ShownRow &row : shownRows_)
+        row.used = false;
     surface_.clear();
     y_ = 0;
 }

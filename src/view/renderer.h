@@ -2,9 +2,14 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
+struct ByteRange;
+struct CursorState;
+struct TextMark;
 struct ViewState;
 class DisplaySurface;
 class MessageService;
@@ -13,6 +18,14 @@ class ViewedFile;
 /// Turns bytes of the open file into display lines and draws them: a whole page
 /// from the top (full redraw) or one line that scrolls the picture (line step).
 /// While IgnoreScrollChange is set it only formats the first line into LineText.
+///
+/// Every row it draws shows the cursor (Cursor.CursorOffset: a frame around
+/// the byte's two digits and around its character) and the selection
+/// (Cursor.Selection: its digits and characters white on navy; the blank
+/// between two groups is navy when the bytes on both sides of it are
+/// selected, so that a selection reads as one band, and white otherwise).
+/// The hit line stays red under them. Lines formatted without drawing (the
+/// search, the print job, the page copy) carry no marks.
 class Renderer {
 public:
     Renderer(ViewState &state, DisplaySurface &surface, MessageService &messages);
@@ -76,6 +89,18 @@ public:
     private:
         Renderer &renderer_;
     };
+    /// Draws again, as they stand now, the rows of the picture that show a
+    /// byte from fromOffset0 to toOffset0 (0-based, both included, in either
+    /// order): for a change of the cursor or the selection. Rows not on the
+    /// picture are not touched, and nothing is read: a row is drawn from the
+    /// bytes it was drawn with last. Does nothing while IgnoreScrollChange is
+    /// set or a render runs.
+    void redrawRows(int64_t fromOffset0, int64_t toOffset0);
+    /// redrawRows for the rows where the state's Cursor differs from before:
+    /// the rows of the old and the new cursor byte, and those whose selected
+    /// bytes changed. Nothing is drawn when nothing changed.
+    void showCursorChange(const CursorState &before);
+
     void ScrollImageUp();
     void ScrollImageDown();
     /// Clears the picture to white and puts the drawing position at the top.
@@ -92,7 +117,26 @@ private:
     /// length: the file's length, as the caller has just asked it; asked: the
     /// count the caller asked for (a page or a line).
     void renderBuffer(int &count, int64_t length, int asked);
-    void drawOneLine(bool lineStep, int64_t lineOffset);
+    void drawOneLine(bool lineStep, int64_t lineOffset, const char *bytes, int count, int digits);
+    /// Draws a formatted line at row y with the cursor and the selection.
+    void drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits);
+    /// The marks of a line's cursor and selected bytes, in drawRow's columns.
+    int rowMarks(int64_t lineOffset, int count, int digits, std::span<TextMark, 4> marks) const;
+    void redrawRowsTouching(std::span<const ByteRange> ranges);
+    /// Moves the shown rows' record with the picture; rows pushed out go.
+    void shiftShownRows(int dy);
+
+    /// A row on the picture and the bytes it shows, so that it can be drawn
+    /// again without reading the file (PageBuffer holds whatever the last
+    /// read left, the search's included).
+    struct ShownRow {
+        bool used = false;
+        int y = 0;
+        int count = 0;
+        int digits = 6;
+        int64_t offset0 = 0;
+        std::array<char, 16> bytes{};
+    };
 
     ViewState &st_;
     DisplaySurface &surface_;
@@ -106,4 +150,6 @@ private:
     std::function<void(int)> labelDigitsHandler_;
     int labelDigitsTold_ = 0; ///< none told yet
     int y_ = 0;
+    /// At most a page of rows; they never overlap.
+    std::array<ShownRow, 16> shownRows_{};
 };
