@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 class TestFormMain : public QObject {
@@ -65,6 +67,9 @@ private slots:
     void keysOnTheDisplay();
     void wheelOverTheDisplayStepsLines();
     void ctrlCCopiesThePageOnView();
+    void ctrlCCopiesTheSelectionAsHex();
+    void copyAsItems_data();
+    void copyAsItems();
     void displayFontFitsTheLongestRow_data();
     void displayFontFitsTheLongestRow();
     void arrowPressedLook();
@@ -736,6 +741,92 @@ void TestFormMain::ctrlCCopiesThePageOnView() {
     QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(),
              QStringLiteral("000000   4E696262 6C657220 72656164 730A0901    Nibbler reads...\n"));
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// With a selection Ctrl+C copies it as hex; what cannot be copied is told,
+/// and the clipboard keeps what it had.
+void TestFormMain::ctrlCCopiesTheSelectionAsHex() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    openFile(sparseFile(QStringLiteral("selected.bin"), 32 << 20));
+    st_->Cursor.Selection = ByteRange{0x1FE, 0x201};
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("FE FF 00 01"));
+    QVERIFY(messages_->boxes.empty());
+
+    clipboard->setText(QStringLiteral("kept"));
+    st_->Cursor.Selection = ByteRange{0, 16 << 20};
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+    QVERIFY_ONE_BOX(*messages_, QStringLiteral("Selection too large to copy (at most 16 MiB)"), 48,
+                    QStringLiteral("Error!"));
+
+    messages_->boxes.clear();
+    dynamic_cast<FailingFile &>(*st_->View.FileNumber).failReadsWith = EIO;
+    st_->Cursor.Selection = ByteRange{0, 3};
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+    QVERIFY_ONE_BOX(*messages_,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
+}
+
+void TestFormMain::copyAsItems_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text"); // of the bytes 11 to 15 of "Nibbler reads\n\t\x01"
+    QTest::newRow("hex") << "Menu_Copy_As_Hex"
+                         << "&Hex"
+                         << "64 73 0A 09 01";
+    QTest::newRow("text") << "Menu_Copy_As_Text"
+                          << "&Text"
+                          << "ds...";
+    QTest::newRow("C array") << "Menu_Copy_As_C_Array"
+                             << "&C array"
+                             << "const unsigned char data[5] = {\n"
+                                "    0x64, 0x73, 0x0A, 0x09, 0x01\n"
+                                "};\n";
+    QTest::newRow("Base64") << "Menu_Copy_As_Base64"
+                            << "&Base64"
+                            << "ZHMKCQE=";
+    QTest::newRow("hex dump") << "Menu_Copy_As_Hex_Dump"
+                              << "Hex &dump"
+                              << "00000B   64730A09 01                            ds...\n";
+}
+
+/// Edit > Copy as: its items follow Copy and are there only for a selection.
+void TestFormMain::copyAsItems() {
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    auto *edit = control<QMenu>("Menu_Edit");
+    auto *copyAs = control<QMenu>("Menu_Copy_As");
+    QCOMPARE(edit->actions().value(0), control<QAction>("Menu_Copy"));
+    QCOMPARE(edit->actions().value(1), copyAs->menuAction());
+    QCOMPARE(copyAs->title(), QStringLiteral("Copy &as"));
+    QStringList names;
+    for (const QAction *action : copyAs->actions())
+        names << action->objectName();
+    QCOMPARE(names, QStringList({"Menu_Copy_As_Hex", "Menu_Copy_As_Text", "Menu_Copy_As_C_Array",
+                                 "Menu_Copy_As_Base64", "Menu_Copy_As_Hex_Dump"}));
+    auto *action = control<QAction>(item.toLatin1().constData());
+    QCOMPARE(action->text(), caption);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("kept"));
+    openFile(writeFile(dir_, QStringLiteral("as.bin"), QByteArray("Nibbler reads\n\t\x01")));
+    QMetaObject::invokeMethod(edit, "aboutToShow");
+    QVERIFY(!action->isEnabled());
+    action->trigger();
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+
+    st_->Cursor.Selection = ByteRange{11, 15};
+    QMetaObject::invokeMethod(edit, "aboutToShow");
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(clipboard->text(), text);
     QVERIFY(messages_->boxes.empty());
 }
 

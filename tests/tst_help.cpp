@@ -115,9 +115,9 @@ void TestHelp::labels_data() {
                    "notch.");
     QTest::newRow("Ctrl+C and the desktop's keys")
         << 21 << false
-        << QString("Ctrl+C copies the lines on the display to the clipboard as text.  Ctrl+O, "
-                   "Ctrl+W, Ctrl+P and Ctrl+Q open, close, print and exit, Ctrl+F finds and F1 "
-                   "shows this page.  A file dropped on the window is opened.");
+        << QString("Ctrl+C copies the selection as hex, or the lines on the display as text.  "
+                   "Ctrl+O, Ctrl+W, Ctrl+P and Ctrl+Q open, close, print and exit, Ctrl+F finds "
+                   "and F1 shows this page.  A file dropped on the window is opened.");
     QTest::newRow("Command line")
         << 22 << false
         << QString("nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with "

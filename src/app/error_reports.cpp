@@ -52,6 +52,11 @@ void reportInvalidPrintRange(MessageService &messages) {
                 errorTitle());
 }
 
+void reportSelectionTooLarge(MessageService &messages) {
+    exclamation(messages, QStringLiteral("Selection too large to copy (at most 16 MiB)"),
+                errorTitle());
+}
+
 void reportPrintFailure(MessageService &messages, const QString &errorText) {
     reportError(messages, QStringLiteral("Error while printing..."), errorText);
 }

@@ -24,5 +24,7 @@ void reportStartingOffsetHexInvalid(MessageService &messages);
 void reportEndingOffsetHexInvalid(MessageService &messages);
 /// A print range that does not lie within the file, start before end.
 void reportInvalidPrintRange(MessageService &messages);
+/// A selection longer than a copy takes (16 MiB).
+void reportSelectionTooLarge(MessageService &messages);
 /// A print job that ended early, with why.
 void reportPrintFailure(MessageService &messages, const QString &errorText);

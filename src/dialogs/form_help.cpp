@@ -79,9 +79,9 @@ const HelpLabel Page[] = {
      "page, Ctrl+Home and Ctrl+End to the first and the last page.  Turning the mouse wheel "
      "over the display moves it three lines for each notch."},
     {Kind::Text, 885, 8865, 8070, 660,
-     "Ctrl+C copies the lines on the display to the clipboard as text.  Ctrl+O, Ctrl+W, Ctrl+P "
-     "and Ctrl+Q open, close, print and exit, Ctrl+F finds and F1 shows this page.  A file "
-     "dropped on the window is opened."},
+     "Ctrl+C copies the selection as hex, or the lines on the display as text.  Ctrl+O, "
+     "Ctrl+W, Ctrl+P and Ctrl+Q open, close, print and exit, Ctrl+F finds and F1 shows this "
+     "page.  A file dropped on the window is opened."},
     {Kind::Text, 885, 9570, 8070, 870,
      "nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with the line of "
      "OFFSET at the top of the display, OFFSET written as for Go to offset.  A -- ends the "

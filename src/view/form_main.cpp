@@ -371,6 +371,11 @@ void FormMain::createActions() {
     Menu_Print = make("Menu_Print", QStringLiteral("&Print..."));
     Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
     Menu_Copy = make("Menu_Copy", QStringLiteral("&Copy"));
+    Menu_Copy_As_Hex = make("Menu_Copy_As_Hex", QStringLiteral("&Hex"));
+    Menu_Copy_As_Text = make("Menu_Copy_As_Text", QStringLiteral("&Text"));
+    Menu_Copy_As_C_Array = make("Menu_Copy_As_C_Array", QStringLiteral("&C array"));
+    Menu_Copy_As_Base64 = make("Menu_Copy_As_Base64", QStringLiteral("&Base64"));
+    Menu_Copy_As_Hex_Dump = make("Menu_Copy_As_Hex_Dump", QStringLiteral("Hex &dump"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
     Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
@@ -421,8 +426,11 @@ void FormMain::createActions() {
         if (Menu_Find_Next->isEnabled())
             menuFindNext();
     });
-    // Copy: the page on view, as text.
-    connect(Menu_Copy, &QAction::triggered, this, [this] { copyPageToClipboard(st_, messages_); });
+    // Copy: the selection as hex, or the page on view; Copy as: the selection.
+    connect(Menu_Copy, &QAction::triggered, this, [this] { copyToClipboard(st_, messages_); });
+    for (const auto &[item, format] : copyAsItems())
+        connect(item, &QAction::triggered, this,
+                [this, format = format] { copySelectionToClipboard(st_, messages_, format); });
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -459,6 +467,11 @@ void FormMain::createMenus() {
 
     Menu_Edit = makeMenu("Menu_Edit", QStringLiteral("&Edit"));
     Menu_Edit->addAction(Menu_Copy);
+    Menu_Copy_As = Menu_Edit->addMenu(QStringLiteral("Copy &as"));
+    Menu_Copy_As->setObjectName(QStringLiteral("Menu_Copy_As"));
+    for (const auto &[item, format] : copyAsItems())
+        Menu_Copy_As->addAction(item);
+    connect(Menu_Edit, &QMenu::aboutToShow, this, &FormMain::editMenuOpening);
 
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
@@ -648,6 +661,20 @@ void FormMain::fileMenuOpening() {
     scroller_->StopAutoScrollIfActive();
     Menu_Close->setEnabled(st_.fileOpen());
     Menu_Print->setEnabled(st_.fileOpen());
+}
+
+void FormMain::editMenuOpening() {
+    // Without a selection there is nothing to copy as: the items say so.
+    for (const auto &[item, format] : copyAsItems())
+        item->setEnabled(st_.Cursor.Selection.has_value());
+}
+
+std::array<std::pair<QAction *, CopyFormat>, 5> FormMain::copyAsItems() const {
+    return {{{Menu_Copy_As_Hex, CopyFormat::Hex},
+             {Menu_Copy_As_Text, CopyFormat::Text},
+             {Menu_Copy_As_C_Array, CopyFormat::CArray},
+             {Menu_Copy_As_Base64, CopyFormat::Base64},
+             {Menu_Copy_As_Hex_Dump, CopyFormat::HexDump}}};
 }
 
 void FormMain::displayClicked() {

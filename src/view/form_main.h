@@ -2,6 +2,7 @@
 
 #include "app/busy_ui.h"
 #include "app/menu_ui.h"
+#include "view/byte_copy.h"
 #include "view/scroll_ui.h"
 #include "view/view_input.h"
 #include "view/viewer_ui.h"
@@ -9,7 +10,9 @@
 #include <QFont>
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 struct ViewState;
 class ArrowButton;
@@ -131,6 +134,10 @@ private:
     /// line's --offset.
     void openFileCommand();
     void fileMenuOpening();
+    /// The Copy as items are enabled while something is selected.
+    void editMenuOpening();
+    /// The Copy as items, in their order, with the format each copies.
+    std::array<std::pair<QAction *, CopyFormat>, 5> copyAsItems() const;
     /// Files dropped on the normal window, once the drop has ended.
     void openDrop(const QList<QByteArray> &paths);
     void displayClicked();
@@ -181,6 +188,12 @@ private:
     QAction *Menu_Exit = nullptr;
     QMenu *Menu_Edit = nullptr;
     QAction *Menu_Copy = nullptr;
+    QMenu *Menu_Copy_As = nullptr;
+    QAction *Menu_Copy_As_Hex = nullptr;
+    QAction *Menu_Copy_As_Text = nullptr;
+    QAction *Menu_Copy_As_C_Array = nullptr;
+    QAction *Menu_Copy_As_Base64 = nullptr;
+    QAction *Menu_Copy_As_Hex_Dump = nullptr;
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;

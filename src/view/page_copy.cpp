@@ -1,12 +1,20 @@
 #include "view/page_copy.h"
 
-#include "view/page_text.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QString>
 
-void copyPageToClipboard(ViewState &state, MessageService &messages) {
-    if (const std::optional<QByteArray> text = pageText(state, messages))
+namespace {
+void putOnClipboard(const std::optional<QByteArray> &text) {
+    if (text)
         QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
+}
+} // namespace
+
+void copyToClipboard(ViewState &state, MessageService &messages) {
+    putOnClipboard(copyCommandText(state, messages));
+}
+
+void copySelectionToClipboard(ViewState &state, MessageService &messages, CopyFormat format) {
+    putOnClipboard(selectionCopyText(state, messages, format));
 }

@@ -1,0 +1,131 @@
+#include "view/byte_copy.h"
+
+#include "app/error_reports.h"
+#include "app/view_state.h"
+#include "app/viewed_file.h"
+#include "view/display_line.h"
+#include "view/page_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+constexpr char HexDigits[] = "0123456789ABCDEF";
+/// The C array's values a line.
+constexpr qsizetype ArrayLineValues = 12;
+/// The selection is read this much at a time.
+constexpr int64_t CopyBlockBytes = int64_t{1} << 20;
+
+void appendHexPair(QByteArray &out, unsigned char b) {
+    out += HexDigits[b >> 4];
+    out += HexDigits[b & 0xF];
+}
+
+QByteArray hexText(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            out += ' ';
+        appendHexPair(out, static_cast<unsigned char>(bytes[i]));
+    }
+    return out;
+}
+
+QByteArray cArray(QByteArrayView bytes) {
+    QByteArray out = "const unsigned char data[" + QByteArray::number(bytes.size()) + "] = {\n";
+    out.reserve(out.size() + bytes.size() * 6 + bytes.size() / ArrayLineValues * 5 + 8);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const bool lineStart = i % ArrayLineValues == 0;
+        const bool lineEnd = i % ArrayLineValues == ArrayLineValues - 1 || i + 1 == bytes.size();
+        if (lineStart)
+            out += "    ";
+        out += "0x";
+        appendHexPair(out, static_cast<unsigned char>(bytes[i]));
+        if (i + 1 < bytes.size())
+            out += lineEnd ? "," : ", ";
+        if (lineEnd)
+            out += '\n';
+    }
+    out += "};\n";
+    return out;
+}
+
+/// The display's lines of bytes from first0 on; with charactersOnly their
+/// character parts alone, run together.
+QByteArray displayLines(QByteArrayView bytes, int64_t first0, const CopyLook &look,
+                        bool charactersOnly) {
+    QByteArray out;
+    char line[MaxDisplayLineChars];
+    for (qsizetype i = 0; i < bytes.size(); i += ViewState::LineBytes) {
+        const int count =
+            static_cast<int>(std::min<qsizetype>(ViewState::LineBytes, bytes.size() - i));
+        const int n =
+            formatDisplayLineInto(line, first0 + i, bytes.data() + i, count, look.printableLow,
+                                  look.printableHigh, look.labelDigits);
+        if (charactersOnly) {
+            out.append(line + (n - count), count); // a line ends in its characters
+            continue;
+        }
+        out.append(line, n);
+        out += '\n';
+    }
+    return out;
+}
+} // namespace
+
+QByteArray formatCopy(CopyFormat format, QByteArrayView bytes, int64_t first0,
+                      const CopyLook &look) {
+    switch (format) {
+    case CopyFormat::Hex:
+        return hexText(bytes);
+    case CopyFormat::Text:
+        return displayLines(bytes, first0, look, true);
+    case CopyFormat::CArray:
+        return cArray(bytes);
+    case CopyFormat::Base64:
+        return bytes.toByteArray().toBase64();
+    case CopyFormat::HexDump:
+        return displayLines(bytes, first0, look, false);
+    }
+    return {};
+}
+
+std::optional<QByteArray> selectionCopyText(ViewState &state, MessageService &messages,
+                                            CopyFormat format) {
+    if (!state.fileOpen() || !state.Cursor.Selection)
+        return std::nullopt;
+    const ByteRange selected = *state.Cursor.Selection;
+    if (selected.length() > MaxCopyBytes) {
+        reportSelectionTooLarge(messages);
+        return std::nullopt;
+    }
+    try {
+        const int64_t length = state.fileLength();
+        if (selected.first < 0 || selected.last >= length)
+            throw std::system_error(ENODATA, std::generic_category());
+        QByteArray bytes(static_cast<qsizetype>(selected.length()), '\0');
+        for (int64_t done = 0; done < selected.length();) {
+            const int64_t want = std::min(CopyBlockBytes, selected.length() - done);
+            const int64_t got =
+                state.View.FileNumber->readAt(selected.first + done, bytes.data() + done, want);
+            // A short read: the file shrank since its length was asked.
+            if (got < want)
+                throw std::system_error(ENODATA, std::generic_category());
+            done += got;
+        }
+        const CopyLook look{offsetDigits(length), state.Display.PrintableLow,
+                            state.Display.PrintableHigh};
+        return formatCopy(format, bytes, selected.first, look);
+    } catch (const std::system_error &e) {
+        reportFileIoError(messages, e.code().value());
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> copyCommandText(ViewState &state, MessageService &messages) {
+    if (state.Cursor.Selection)
+        return selectionCopyText(state, messages, CopyFormat::Hex);
+    return pageText(state, messages);
+}
