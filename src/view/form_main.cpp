@@ -16,6 +16,7 @@
 #include "view/arrow_button.h"
 #include "view/display_line.h"
 #include "view/form_goto.h"
+#include "view/form_inspector.h"
 #include "view/image_surface.h"
 #include "view/page_copy.h"
 #include "view/renderer.h"
@@ -371,6 +372,7 @@ void FormMain::createActions() {
     Menu_Print = make("Menu_Print", QStringLiteral("&Print..."));
     Menu_Exit = make("Menu_Exit", QStringLiteral("E&xit"));
     Menu_Copy = make("Menu_Copy", QStringLiteral("&Copy"));
+    Menu_Inspector = make("Menu_Inspector", QStringLiteral("Data &inspector"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
     Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
@@ -395,6 +397,7 @@ void FormMain::createActions() {
     key(Menu_Print, QKeySequence(Qt::CTRL | Qt::Key_P));
     key(Menu_Exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
     key(Menu_Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
+    key(Menu_Inspector, QKeySequence(Qt::CTRL | Qt::Key_I));
     key(Menu_Find_First, QKeySequence(Qt::CTRL | Qt::Key_F));
     key(Menu_Nibbler, QKeySequence(Qt::Key_F1));
 
@@ -437,6 +440,13 @@ void FormMain::createActions() {
     };
     option(Menu_Minimized, OptionMinimized);
     option(Menu_FileOpen, OptionFileOpen);
+    // The inspector's item shows the window at once, and the next start
+    // opens it as it was left.
+    Menu_Inspector->setCheckable(true);
+    connect(Menu_Inspector, &QAction::triggered, this, [this](bool checked) {
+        setInspectorShown(checked);
+        WriteOption(st_.Settings, QString::fromLatin1(OptionInspector), checked);
+    });
     connect(Menu_Nibbler, &QAction::triggered, this, [this] { FormHelp::showHelp(this); });
     connect(Menu_About, &QAction::triggered, this, [this] { FormAbout::showAbout(this); });
 }
@@ -459,6 +469,8 @@ void FormMain::createMenus() {
 
     Menu_Edit = makeMenu("Menu_Edit", QStringLiteral("&Edit"));
     Menu_Edit->addAction(Menu_Copy);
+    Menu_Edit->addSeparator();
+    Menu_Edit->addAction(Menu_Inspector);
 
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
@@ -509,6 +521,8 @@ void FormMain::initialise() {
     const StartUpOptions options = ReadStartUpOptions(st_);
     Menu_FileOpen->setChecked(options.fileOpen);
     Menu_Minimized->setChecked(options.minimized);
+    // Shown with the window, or when a minimized start is restored.
+    Menu_Inspector->setChecked(readYesOption(st_.Settings, QString::fromLatin1(OptionInspector)));
 
     renderer_.clearDisplay();
     setFileLabels({}, {});
@@ -549,6 +563,8 @@ void FormMain::initialise() {
 void FormMain::showNormally() {
     const IgnoreScrollChanges showing(st_);
     show();
+    if (Menu_Inspector->isChecked())
+        setInspectorShown(true);
     // The display is first in the tab order: its keys work from the start.
     tbox_->setFocus(Qt::OtherFocusReason);
 }
@@ -591,6 +607,8 @@ void FormMain::changeEvent(QEvent *event) {
         // line's: the command line's offset is not for it.
         if (!st_.StartUp.DroppedFileName.isEmpty())
             st_.StartUp.PendingGoToOffset.clear();
+        if (Menu_Inspector->isChecked())
+            setInspectorShown(true);
         viewer_->windowRestored();
     }
 }
@@ -673,6 +691,27 @@ void FormMain::menuGoTo() {
     dialog.exec();
 }
 
+void FormMain::setInspectorShown(bool shown) {
+    if (!shown) {
+        if (inspector_)
+            inspector_->hide();
+        return;
+    }
+    if (!inspector_) {
+        inspector_ = new FormInspector(st_, messages_, this);
+        connect(inspector_, &FormInspector::closedByUser, this, [this] {
+            Menu_Inspector->setChecked(false);
+            WriteOption(st_.Settings, QString::fromLatin1(OptionInspector), false);
+        });
+    }
+    inspector_->show(); // follows the cursor
+}
+
+void FormMain::followInspector() {
+    if (inspector_)
+        inspector_->follow();
+}
+
 void FormMain::findFirst() {
     FormSearch dialog(st_.Search, *search_, messages_, *this, this);
     dialog.exec();
@@ -723,6 +762,8 @@ void FormMain::setFileLabels(const QString &name, const QString &size) {
     Label5->setText(size);
     Label4->repaint();
     Label5->repaint();
+    // Set at every open and close and whenever the file's length changes.
+    followInspector();
 }
 
 void FormMain::setSearchLabelVisible(bool visible) {

@@ -13,6 +13,7 @@
 
 struct ViewState;
 class ArrowButton;
+class FormInspector;
 class ImageSurface;
 class MessageService;
 class QAction;
@@ -139,6 +140,11 @@ private:
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
+    /// Edit > Data inspector: the window shown or hidden, and remembered so.
+    void setInspectorShown(bool shown);
+    /// The inspector shows the bytes at the cursor of the file open now; the
+    /// hook for every move of the cursor.
+    void followInspector();
 
     ViewState &st_;
     MessageService &messages_;
@@ -151,7 +157,8 @@ private:
     QByteArray commandLine_;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
-    WheelLines wheel_; ///< the wheel's angle over the display, into line steps
+    WheelLines wheel_;                   ///< the wheel's angle over the display, into line steps
+    FormInspector *inspector_ = nullptr; ///< made when first shown
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.
@@ -181,6 +188,7 @@ private:
     QAction *Menu_Exit = nullptr;
     QMenu *Menu_Edit = nullptr;
     QAction *Menu_Copy = nullptr;
+    QAction *Menu_Inspector = nullptr;
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
