@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,8 @@ private slots:
     void hiddenItReadsNothing();
     void closingHidesIt_data();
     void closingHidesIt();
+    void placedBesideItsMainWindow_data();
+    void placedBesideItsMainWindow();
 
 private:
     QString value(const char *name) const;
@@ -176,6 +179,36 @@ void TestFormInspector::closingHidesIt() {
     QCOMPARE(closed.count(), 1);
     form_->show(); // shown again, as it was
     QVERIFY(form_->isVisible());
+}
+
+void TestFormInspector::placedBesideItsMainWindow_data() {
+    QTest::addColumn<QRect>("mainWindow");
+    QTest::addColumn<QPoint>("placed");
+    // On the offscreen screen of 800 by 800 pixels; the inspector is 348 by 328,
+    // each window framed 2 pixels wide: placed is the frame's corner, 8 pixels
+    // from the main window's frame.
+    QTest::newRow("room on the right") << QRect(20, 20, 300, 200) << QPoint(330, 18);
+    QTest::newRow("room on the left only") << QRect(420, 50, 370, 200) << QPoint(58, 48);
+    QTest::newRow("no room: centred") << QRect(10, 10, 780, 300) << QPoint(224, 234);
+    QTest::newRow("low on the screen: lifted onto it")
+        << QRect(0, 700, 300, 90) << QPoint(310, 468);
+}
+
+void TestFormInspector::placedBesideItsMainWindow() {
+    QFETCH(QRect, mainWindow);
+    QFETCH(QPoint, placed);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    QWidget main;
+    main.setGeometry(mainWindow);
+    main.show();
+    FormInspector inspector(rig_->st, rig_->messages, &main);
+    inspector.show();
+    QCOMPARE(inspector.frameGeometry(), QRect(placed, QSize(352, 332)));
+    // Moved by the user, hidden and shown again: it stays.
+    inspector.move(5, 6);
+    inspector.hide();
+    inspector.show();
+    QCOMPARE(inspector.pos(), QPoint(5, 6));
 }
 
 QTEST_MAIN(TestFormInspector)

@@ -112,10 +112,11 @@ void FormInspector::paintEvent(QPaintEvent *) {
 
 void FormInspector::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    // Placed at its first show; shown again, it stays where the user left it.
+    // Placed at its first show, beside the main window so as not to hide the
+    // bytes it reads; shown again, it stays where the user left it.
     if (!placed_) {
         placed_ = true;
-        centreOnScreen(this);
+        placeBeside(this, parentWidget());
     }
     follow();
 }
