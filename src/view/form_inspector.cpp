@@ -85,7 +85,6 @@ void FormInspector::createControls() {
         value->setGeometry(twRect(ValueLeft, top, ValueWidth, RowHeight));
         value->setIndent(tw(60));
         value->setAccessibleName(row.name);
-        names_.push_back(name);
         values_.push_back(value);
         top += RowStep;
     }

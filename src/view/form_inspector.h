@@ -60,6 +60,5 @@ private:
     QRadioButton *Opt_Little = nullptr;
     QRadioButton *Opt_Big = nullptr;
     QPushButton *Button_Copy = nullptr;
-    std::vector<QLabel *> names_;
     std::vector<QLabel *> values_;
 };

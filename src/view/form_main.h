@@ -157,8 +157,9 @@ private:
     QByteArray commandLine_;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
-    WheelLines wheel_;                   ///< the wheel's angle over the display, into line steps
-    FormInspector *inspector_ = nullptr; ///< made when first shown
+    WheelLines wheel_; ///< the wheel's angle over the display, into line steps
+    /// The data inspector, made when first shown.
+    FormInspector *inspector_ = nullptr;
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.

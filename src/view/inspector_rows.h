@@ -32,9 +32,11 @@ inline constexpr int InspectedBytes = 8;
 ///                     continuation bytes and a sequence the end of the file
 ///                     cuts are invalid. Byte order does not apply.
 ///   Unix time 32-bit  the first 4 bytes as a signed count of seconds since
-///                     1970-01-01 00:00:00 UTC, "2026-12-24 21:48:18 UTC";
-///                     the negative counts (times before 1970, which no file
-///                     time stamp holds) are "out of range"
+///                     1970-01-01 00:00:00 UTC, "2026-12-24 21:48:18 UTC", up
+///                     to 0x7FFFFFFF (2038-01-19 03:14:07 UTC); the negative
+///                     counts (0x80000000 and above, times before 1970) are
+///                     "out of range", being far likelier other data than a
+///                     time stamp
 /// A row whose type needs more bytes than there are shows an em dash; no bytes
 /// at all (a failed read) give an em dash in every row.
 std::vector<InspectorRow> inspectorRows(QByteArrayView bytes, ByteOrder order);
