@@ -48,6 +48,7 @@ private slots:
     void aFileDroppedAtAMinimizedStartOpensAtItsStart();
     void optionToggleWritesTheSettingsFile();
     void inspectorIsRememberedOpenOrClosed();
+    void exitLeavesTheInspectorRememberedOpen();
     void menusWithoutAFile();
     void menusWithAFile();
     void goToOffsetWithCtrlG();
@@ -408,6 +409,26 @@ void TestFormMain::inspectorIsRememberedOpenOrClosed() {
         QCOMPARE(control<QAction>("Menu_Inspector")->isChecked(), shown);
         QCOMPARE(window() && window()->isVisible(), shown);
     }
+}
+
+/// File > Exit hides the inspector without closing it, so that the end of the
+/// program (which closes the windows still shown) leaves it remembered open.
+void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
+    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("exit.INI"));
+    QFile::remove(st_->Settings.IniFilePath);
+    form_->show();
+    control<QAction>("Menu_Inspector")->trigger();
+    auto *inspector = form_->findChild<QDialog *>("FormInspector");
+    QVERIFY(inspector->isVisible());
+    QSignalSpy closed(inspector, SIGNAL(closedByUser()));
+    QSignalSpy exits(form_, &FormMain::exitRequested);
+    control<QAction>("Menu_Exit")->trigger();
+    QCOMPARE(exits.count(), 1);
+    QVERIFY(!inspector->isVisible());
+    QCOMPARE(closed.count(), 0);
+    QFile ini(st_->Settings.IniFilePath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), QByteArray("[Nibbler]\nInspector=YES\n"));
 }
 
 void TestFormMain::menusWithoutAFile() {

@@ -584,6 +584,9 @@ void FormMain::openFileCommand() {
 void FormMain::ExitProgram() {
     viewer_->closeFile();
     Timer1->stop();
+    // Hidden, not closed: the next start opens the inspector left open.
+    if (inspector_)
+        inspector_->hide();
     hide();
     emit exitRequested();
 }

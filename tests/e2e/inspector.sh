@@ -2,7 +2,8 @@
 # End to end: the data inspector of the real nibbler under a private Xvfb.
 # Ctrl+I shows the window "Nibbler Inspector" beside the main window; "Big
 # endian" and its Copy button put the rows of the first bytes on the
-# clipboard; Escape closes it, and the settings file remembers it closed.
+# clipboard; Escape closes it, and the settings file remembers it closed; left
+# open at File > Exit, it is remembered open.
 #
 #   bash tests/e2e/inspector.sh BUILD_DIR
 #
@@ -78,5 +79,10 @@ INI="$E2E_TMP/bin/nibbler.INI"
 grep -qx 'Inspector=NO' "$INI" || e2e_fail "the settings file does not hold Inspector=NO: $(tr '\n' '|' <"$INI")"
 e2e_log "Escape closed the inspector; the settings file remembers it closed"
 
+focus "$WID"
+key ctrl+i
+IID=$(e2e_wait_window '^Nibbler Inspector$' "$T_WINDOW" 330 370 310 350) || exit 1
 exit_by_menu
+grep -qx 'Inspector=YES' "$INI" || e2e_fail "left open at the exit, the inspector is not remembered open: $(tr '\n' '|' <"$INI")"
+e2e_log "left open at the exit, the inspector is remembered open"
 e2e_log "PASS"
