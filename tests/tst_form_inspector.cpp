@@ -92,6 +92,12 @@ void TestFormInspector::followsTheCursorInEitherByteOrder() {
     QCOMPARE(value("uint16"), "27437");
     QTest::mouseClick(little, Qt::LeftButton);
     QCOMPARE(value("uint16"), "11627");
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    little->setFocus();
+    QTest::keyClick(little, Qt::Key_Right);
+    QVERIFY(big->isChecked());
+    QCOMPARE(value("uint16"), "27437");
     // The bytes were read once for each move of the cursor, not for a change of order.
     QCOMPARE(files_.lastOpened->reads, 3);
     // What the file holds is never read as markup.

@@ -56,13 +56,12 @@ void FormInspector::createControls() {
     Opt_Big = new QRadioButton(QStringLiteral("Big endian"), this);
     Opt_Big->setObjectName(QStringLiteral("Opt_Big"));
     Opt_Big->setGeometry(twRect(1680, 150, 1380, 255));
-    const auto choose = [this](ByteOrder order) {
-        order_ = order;
+    // The two are exclusive: whichever way Big endian's state changes (a
+    // click, the arrow keys), the rows follow it.
+    connect(Opt_Big, &QRadioButton::toggled, this, [this](bool big) {
+        order_ = big ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
         showRows();
-    };
-    connect(Opt_Little, &QRadioButton::clicked, this,
-            [choose] { choose(ByteOrder::LittleEndian); });
-    connect(Opt_Big, &QRadioButton::clicked, this, [choose] { choose(ByteOrder::BigEndian); });
+    });
 
     Button_Copy = new QPushButton(QStringLiteral("&Copy"), this);
     Button_Copy->setObjectName(QStringLiteral("Button_Copy"));
