@@ -49,6 +49,8 @@ private slots:
     void commandLineOffset();
     void aFileDroppedAtAMinimizedStartOpensAtItsStart();
     void optionToggleWritesTheSettingsFile();
+    void inspectorIsRememberedOpenOrClosed();
+    void exitLeavesTheInspectorRememberedOpen();
     void menusWithoutAFile();
     void menusWithAFile();
     void goToOffsetWithCtrlG();
@@ -370,6 +372,68 @@ void TestFormMain::optionToggleWritesTheSettingsFile() {
     text = ini.readAll();
     QVERIFY(text.contains("Minimized=NO"));
     QVERIFY(!text.contains("Minimized=YES"));
+}
+
+/// Edit > Data inspector shows and hides its window and the settings file
+/// keeps which; closing the window unticks the item; the next start opens the
+/// window as it was left.
+void TestFormMain::inspectorIsRememberedOpenOrClosed() {
+    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("inspector.INI"));
+    QFile::remove(st_->Settings.IniFilePath);
+    const auto ini = [this] {
+        QFile file(st_->Settings.IniFilePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const auto window = [this] { return form_->findChild<QDialog *>("FormInspector"); };
+    QAction *item = control<QAction>("Menu_Inspector");
+    QVERIFY(control<QMenu>("Menu_Edit")->actions().contains(item));
+    QVERIFY(!item->isChecked());
+    QVERIFY(!window());
+
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QVERIFY(window() && window()->isVisible());
+    QCOMPARE(window()->windowTitle(), "Nibbler Inspector");
+    QCOMPARE(window()->parentWidget(), form_);
+    QVERIFY(window()->windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(ini(), QByteArray("[Nibbler]\nInspector=YES\n"));
+    item->trigger();
+    QVERIFY(!window()->isVisible());
+    QCOMPARE(ini(), QByteArray("[Nibbler]\nInspector=NO\n"));
+    item->trigger();
+    window()->close();
+    QVERIFY(!item->isChecked());
+    QCOMPARE(ini(), QByteArray("[Nibbler]\nInspector=NO\n"));
+    QVERIFY(messages_->boxes.empty());
+
+    for (const auto &[value, shown] :
+         {std::pair{"yes", true}, {"Y", true}, {"NO", false}, {"1", false}, {"", false}}) {
+        writeFile(dir_, QStringLiteral("start.INI"), QByteArray("[Nibbler]\nInspector=") + value);
+        build({}, QStringLiteral("start.INI"));
+        form_->handOverTick();
+        QCOMPARE(control<QAction>("Menu_Inspector")->isChecked(), shown);
+        QCOMPARE(window() && window()->isVisible(), shown);
+    }
+}
+
+/// File > Exit hides the inspector without closing it, so that the end of the
+/// program (which closes the windows still shown) leaves it remembered open.
+void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
+    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("exit.INI"));
+    QFile::remove(st_->Settings.IniFilePath);
+    form_->show();
+    control<QAction>("Menu_Inspector")->trigger();
+    auto *inspector = form_->findChild<QDialog *>("FormInspector");
+    QVERIFY(inspector->isVisible());
+    QSignalSpy closed(inspector, SIGNAL(closedByUser()));
+    QSignalSpy exits(form_, &FormMain::exitRequested);
+    control<QAction>("Menu_Exit")->trigger();
+    QCOMPARE(exits.count(), 1);
+    QVERIFY(!inspector->isVisible());
+    QCOMPARE(closed.count(), 0);
+    QFile ini(st_->Settings.IniFilePath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), QByteArray("[Nibbler]\nInspector=YES\n"));
 }
 
 void TestFormMain::menusWithoutAFile() {
@@ -967,7 +1031,7 @@ void TestFormMain::shortcutsRunTheirItems_data() {
     QTest::addColumn<QString>("effect"); // the window shown, "closed", "exit", or nothing
     const QKeySequence ctrlO(Qt::CTRL | Qt::Key_O), ctrlW(Qt::CTRL | Qt::Key_W),
         ctrlP(Qt::CTRL | Qt::Key_P), ctrlQ(Qt::CTRL | Qt::Key_Q), ctrlF(Qt::CTRL | Qt::Key_F),
-        f1(Qt::Key_F1);
+        f1(Qt::Key_F1), ctrlI(Qt::CTRL | Qt::Key_I);
     QTest::newRow("Ctrl+O") << ctrlO << "Ctrl+O"
                             << "Menu_Open"
                             << "Menu_File"
@@ -1008,6 +1072,14 @@ void TestFormMain::shortcutsRunTheirItems_data() {
                                            << "Menu_Find_First"
                                            << "Menu_Find"
                                            << "&Find..." << false << false << "";
+    QTest::newRow("Ctrl+I") << ctrlI << "Ctrl+I"
+                            << "Menu_Inspector"
+                            << "Menu_Edit"
+                            << "Data &inspector" << true << false << "FormInspector";
+    QTest::newRow("Ctrl+I without a file") << ctrlI << "Ctrl+I"
+                                           << "Menu_Inspector"
+                                           << "Menu_Edit"
+                                           << "Data &inspector" << false << false << "";
     QTest::newRow("F1") << f1 << "F1"
                         << "Menu_Nibbler"
                         << "Menu_Help"
@@ -1061,6 +1133,11 @@ void TestFormMain::shortcutsRunTheirItems() {
         help && help->isVisible()) {
         seen = QStringLiteral("FormHelp");
         help->close();
+    }
+    if (auto *inspector = form_->findChild<QWidget *>(QStringLiteral("FormInspector"));
+        inspector && inspector->isVisible()) {
+        seen = QStringLiteral("FormInspector");
+        inspector->close();
     }
     if (withFile && !st_->fileOpen())
         seen = QStringLiteral("closed");

@@ -48,6 +48,7 @@ private slots:
     void atMost80CharactersSeen();
     void tickingWritesAndReadsBack();
     void togglingTwiceLeavesNo();
+    void inspectorIsAThirdOptionOfTheSection();
     void otherSectionsAndCommentsKept();
     void writeCreatesTheSettingsFolder();
     void writeKeepsTheFile_data();
@@ -226,6 +227,26 @@ void TestSettings::togglingTwiceLeavesNo() {
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nFileOpen=NO\n"));
     QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionFileOpen)));
     QVERIFY(state_->Settings.IniValueFound);
+}
+
+void TestSettings::inspectorIsAThirdOptionOfTheSection() {
+    const QString inspector = QString::fromLatin1(OptionInspector);
+    QCOMPARE(inspector, "Inspector");
+    QVERIFY(!readYesOption(state_->Settings, inspector)); // no file: closed
+    write(iniPath(), "[Nibbler]\r\nFileOpen=YES\r\nMinimized=NO\r\n");
+    QVERIFY(!readYesOption(state_->Settings, inspector));
+    QVERIFY(WriteOption(state_->Settings, inspector, true));
+    QCOMPARE(readAll(iniPath()),
+             QByteArray("[Nibbler]\r\nFileOpen=YES\r\nMinimized=NO\r\nInspector=YES\r\n"));
+    QVERIFY(readYesOption(state_->Settings, inspector));
+    QVERIFY(WriteOption(state_->Settings, inspector, false));
+    QCOMPARE(readAll(iniPath()),
+             QByteArray("[Nibbler]\r\nFileOpen=YES\r\nMinimized=NO\r\nInspector=NO\r\n"));
+    QVERIFY(!readYesOption(state_->Settings, inspector));
+    write(iniPath(), "[nibbler]\ninspector=y\n");
+    QVERIFY(readYesOption(state_->Settings, inspector));
+    write(iniPath(), "[Other]\nInspector=YES\n[Nibbler]\nInspector=true\n");
+    QVERIFY(!readYesOption(state_->Settings, inspector));
 }
 
 void TestSettings::otherSectionsAndCommentsKept() {

@@ -111,6 +111,7 @@ void TestWindowColours::looksTheSameOnADarkDesktop_data() {
         {"message box", ProgramWindow::MessageBox},
         {"about", ProgramWindow::About},
         {"splash", ProgramWindow::Splash},
+        {"inspector", ProgramWindow::Inspector},
         {"main window", ProgramWindow::Main},
     };
     for (const auto &w : windows) {
@@ -131,6 +132,7 @@ void TestWindowColours::dialogsLookTheSameWithALargeDesktopFont_data() {
     QTest::newRow("go to") << ProgramWindow::GoTo;
     QTest::newRow("print") << ProgramWindow::Print;
     QTest::newRow("about") << ProgramWindow::About;
+    QTest::newRow("inspector") << ProgramWindow::Inspector;
 }
 
 void TestWindowColours::dialogsLookTheSameWithALargeDesktopFont() {

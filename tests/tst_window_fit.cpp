@@ -37,6 +37,7 @@ void TestWindowFit::everyWindowIsShrunkToTheScreenAndLiesOnIt_data() {
     QTest::newRow("message box") << ProgramWindow::MessageBox;
     QTest::newRow("about") << ProgramWindow::About;
     QTest::newRow("splash") << ProgramWindow::Splash;
+    QTest::newRow("inspector") << ProgramWindow::Inspector;
     QTest::newRow("main window") << ProgramWindow::Main;
 }
 

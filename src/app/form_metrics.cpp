@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 double logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -40,6 +42,8 @@ void shrinkToArea(QWidget *window, const QRect &area) {
     window->resize(fitted);
 }
 
+void placeOnScreen(QWidget *window, QWidget *anchor);
+
 /// The widths of the frame the window system draws around a window.
 QMargins frameMargins(const QWidget *window) {
     const QRect frame = window->frameGeometry(), inner = window->geometry();
@@ -61,7 +65,10 @@ public:
         window->installEventFilter(this);
     }
 
-    void placed() { frame_ = frameMargins(window_); }
+    void placed(QWidget *anchor) {
+        frame_ = frameMargins(window_);
+        anchor_ = anchor;
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
@@ -72,13 +79,14 @@ public:
             Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
         if (window_->isVisible() && !(window_->windowState() & away) &&
             frameMargins(window_) != frame_)
-            centreOnScreen(window_);
+            placeOnScreen(window_, anchor_);
         return false;
     }
 
 private:
     QWidget *window_;
     QMargins frame_;
+    QPointer<QWidget> anchor_;
 };
 } // namespace
 
@@ -90,7 +98,22 @@ QRect twRect(double left, double top, double width, double height) {
     return {tw(left), tw(top), tw(width), tw(height)};
 }
 
-void centreOnScreen(QWidget *window) {
+namespace {
+/// Where a window of frame size lies beside anchor on area: right of it, else
+/// left of it, its top at anchor's; none where neither side has the room.
+std::optional<QPoint> besideAnchor(const QWidget *anchor, const QSize &size, const QRect &area) {
+    if (!anchor || !anchor->isVisible())
+        return std::nullopt;
+    constexpr int Gap = 8;
+    const QRect beside = anchor->frameGeometry();
+    for (const int x : {beside.right() + 1 + Gap, beside.left() - Gap - size.width()}) {
+        if (x >= area.left() && x + size.width() <= area.right() + 1)
+            return QPoint(x, beside.top());
+    }
+    return std::nullopt;
+}
+
+void placeOnScreen(QWidget *window, QWidget *anchor) {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -98,18 +121,29 @@ void centreOnScreen(QWidget *window) {
     shrinkToArea(window, area);
     const QRect whole = screen->geometry();
     const QSize size = window->frameGeometry().size();
-    const int x = whole.x() + (whole.width() - size.width()) / 2;
-    const int y = whole.y() + (whole.height() - size.height()) / 2;
+    const QPoint centre(whole.x() + (whole.width() - size.width()) / 2,
+                        whole.y() + (whole.height() - size.height()) / 2);
+    const QPoint wanted = besideAnchor(anchor, size, area).value_or(centre);
     // Wholly on the area that panels and docks leave free; the top left corner
     // (title bar, menus) first where even the shrunk window is larger.
     window->move(
-        std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width())),
-        std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+        std::clamp(wanted.y(), area.top(),
+                   std::max(area.top(), area.bottom() + 1 - size.height())));
     auto *watch = window->findChild<FrameWatch *>(QLatin1String(FrameWatch::Name),
                                                   Qt::FindDirectChildrenOnly);
     if (!watch)
         watch = new FrameWatch(window);
-    watch->placed();
+    watch->placed(anchor);
+}
+} // namespace
+
+void centreOnScreen(QWidget *window) {
+    placeOnScreen(window, nullptr);
+}
+
+void placeBeside(QWidget *window, QWidget *anchor) {
+    placeOnScreen(window, anchor);
 }
 
 void useDesignedFont(QWidget *window) {

@@ -8,6 +8,9 @@ struct SettingsAccess;
 /// The two start-up options kept in the settings file, section ViewState::AppName.
 inline constexpr const char *OptionFileOpen = "FileOpen";
 inline constexpr const char *OptionMinimized = "Minimized";
+/// Whether the data inspector was open when last closed or opened: the same
+/// section, values and yes/no rules.
+inline constexpr const char *OptionInspector = "Inspector";
 
 /// How many characters of a settings value are seen.
 inline constexpr int IniValueChars = 80;

@@ -16,6 +16,7 @@
 #include "view/arrow_button.h"
 #include "view/display_line.h"
 #include "view/form_goto.h"
+#include "view/form_inspector.h"
 #include "view/image_surface.h"
 #include "view/page_copy.h"
 #include "view/renderer.h"
@@ -376,6 +377,7 @@ void FormMain::createActions() {
     Menu_Copy_As_C_Array = make("Menu_Copy_As_C_Array", QStringLiteral("&C array"));
     Menu_Copy_As_Base64 = make("Menu_Copy_As_Base64", QStringLiteral("&Base64"));
     Menu_Copy_As_Hex_Dump = make("Menu_Copy_As_Hex_Dump", QStringLiteral("Hex &dump"));
+    Menu_Inspector = make("Menu_Inspector", QStringLiteral("Data &inspector"));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
     Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
@@ -400,6 +402,7 @@ void FormMain::createActions() {
     key(Menu_Print, QKeySequence(Qt::CTRL | Qt::Key_P));
     key(Menu_Exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
     key(Menu_Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
+    key(Menu_Inspector, QKeySequence(Qt::CTRL | Qt::Key_I));
     key(Menu_Find_First, QKeySequence(Qt::CTRL | Qt::Key_F));
     key(Menu_Nibbler, QKeySequence(Qt::Key_F1));
 
@@ -445,6 +448,13 @@ void FormMain::createActions() {
     };
     option(Menu_Minimized, OptionMinimized);
     option(Menu_FileOpen, OptionFileOpen);
+    // The inspector's item shows the window at once, and the next start
+    // opens it as it was left.
+    Menu_Inspector->setCheckable(true);
+    connect(Menu_Inspector, &QAction::triggered, this, [this](bool checked) {
+        setInspectorShown(checked);
+        WriteOption(st_.Settings, QString::fromLatin1(OptionInspector), checked);
+    });
     connect(Menu_Nibbler, &QAction::triggered, this, [this] { FormHelp::showHelp(this); });
     connect(Menu_About, &QAction::triggered, this, [this] { FormAbout::showAbout(this); });
 }
@@ -472,6 +482,8 @@ void FormMain::createMenus() {
     for (const auto &[item, format] : copyAsItems())
         Menu_Copy_As->addAction(item);
     connect(Menu_Edit, &QMenu::aboutToShow, this, &FormMain::editMenuOpening);
+    Menu_Edit->addSeparator();
+    Menu_Edit->addAction(Menu_Inspector);
 
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     Menu_Find->addAction(Menu_Find_First);
@@ -522,6 +534,8 @@ void FormMain::initialise() {
     const StartUpOptions options = ReadStartUpOptions(st_);
     Menu_FileOpen->setChecked(options.fileOpen);
     Menu_Minimized->setChecked(options.minimized);
+    // Shown with the window, or when a minimized start is restored.
+    Menu_Inspector->setChecked(readYesOption(st_.Settings, QString::fromLatin1(OptionInspector)));
 
     renderer_.clearDisplay();
     setFileLabels({}, {});
@@ -562,6 +576,8 @@ void FormMain::initialise() {
 void FormMain::showNormally() {
     const IgnoreScrollChanges showing(st_);
     show();
+    if (Menu_Inspector->isChecked())
+        setInspectorShown(true);
     // The display is first in the tab order: its keys work from the start.
     tbox_->setFocus(Qt::OtherFocusReason);
 }
@@ -581,6 +597,9 @@ void FormMain::openFileCommand() {
 void FormMain::ExitProgram() {
     viewer_->closeFile();
     Timer1->stop();
+    // Hidden, not closed: the next start opens the inspector left open.
+    if (inspector_)
+        inspector_->hide();
     hide();
     emit exitRequested();
 }
@@ -604,6 +623,8 @@ void FormMain::changeEvent(QEvent *event) {
         // line's: the command line's offset is not for it.
         if (!st_.StartUp.DroppedFileName.isEmpty())
             st_.StartUp.PendingGoToOffset.clear();
+        if (Menu_Inspector->isChecked())
+            setInspectorShown(true);
         viewer_->windowRestored();
     }
 }
@@ -700,6 +721,27 @@ void FormMain::menuGoTo() {
     dialog.exec();
 }
 
+void FormMain::setInspectorShown(bool shown) {
+    if (!shown) {
+        if (inspector_)
+            inspector_->hide();
+        return;
+    }
+    if (!inspector_) {
+        inspector_ = new FormInspector(st_, messages_, this);
+        connect(inspector_, &FormInspector::closedByUser, this, [this] {
+            Menu_Inspector->setChecked(false);
+            WriteOption(st_.Settings, QString::fromLatin1(OptionInspector), false);
+        });
+    }
+    inspector_->show(); // follows the cursor
+}
+
+void FormMain::followInspector() {
+    if (inspector_)
+        inspector_->follow();
+}
+
 void FormMain::findFirst() {
     FormSearch dialog(st_.Search, *search_, messages_, *this, this);
     dialog.exec();
@@ -750,6 +792,8 @@ void FormMain::setFileLabels(const QString &name, const QString &size) {
     Label5->setText(size);
     Label4->repaint();
     Label5->repaint();
+    // Set at every open and close and whenever the file's length changes.
+    followInspector();
 }
 
 void FormMain::setSearchLabelVisible(bool visible) {

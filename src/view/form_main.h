@@ -16,6 +16,7 @@
 
 struct ViewState;
 class ArrowButton;
+class FormInspector;
 class ImageSurface;
 class MessageService;
 class QAction;
@@ -146,6 +147,11 @@ private:
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
+    /// Edit > Data inspector: the window shown or hidden, and remembered so.
+    void setInspectorShown(bool shown);
+    /// The inspector shows the bytes at the cursor of the file open now; the
+    /// hook for every move of the cursor.
+    void followInspector();
 
     ViewState &st_;
     MessageService &messages_;
@@ -159,6 +165,8 @@ private:
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
     WheelLines wheel_; ///< the wheel's angle over the display, into line steps
+    /// The data inspector, made when first shown.
+    FormInspector *inspector_ = nullptr;
 
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.
@@ -194,6 +202,7 @@ private:
     QAction *Menu_Copy_As_C_Array = nullptr;
     QAction *Menu_Copy_As_Base64 = nullptr;
     QAction *Menu_Copy_As_Hex_Dump = nullptr;
+    QAction *Menu_Inspector = nullptr;
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;

@@ -9,6 +9,7 @@
 #include "print/form_print.h"
 #include "search/form_search.h"
 #include "view/form_goto.h"
+#include "view/form_inspector.h"
 #include "view/form_main.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,9 @@ QWidget *ProgramWindows::make(ProgramWindow which) {
         break;
     case ProgramWindow::Splash:
         owned = std::make_unique<FormLogo>(rig.st.StartUp);
+        break;
+    case ProgramWindow::Inspector:
+        owned = std::make_unique<FormInspector>(rig.st, rig.messages);
         break;
     case ProgramWindow::Main:
         app = std::make_unique<NibblerApp>(std::make_unique<RecordingMessages>(),

@@ -11,7 +11,7 @@ class NibblerApp;
 class QWidget;
 
 /// Every kind of window the program shows.
-enum class ProgramWindow { Find, GoTo, Print, Help, MessageBox, About, Splash, Main };
+enum class ProgramWindow { Find, GoTo, Print, Help, MessageBox, About, Splash, Inspector, Main };
 
 /// Makes one window of each kind on the logic it needs, with a file open and
 /// recorded messages; the windows go with it.
