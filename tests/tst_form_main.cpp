@@ -634,58 +634,67 @@ void TestFormMain::uncoveredDisplayRedrawsThePageOnView() {
 void TestFormMain::keysOnTheDisplay_data() {
     QTest::addColumn<qint64>("length"); // 0: no file open
     QTest::addColumn<int>("thumbBefore");
-    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QList<int>>("keys"); // QKeyCombination::toCombined
     QTest::addColumn<qint64>("pageTop");
     QTest::addColumn<int>("thumb");
+    QTest::addColumn<qint64>("cursor");
     const qint64 k64 = 64 * 1024; // pages 0 to 256; the last starts at 0xFF00
     const auto row = [](const char *name, qint64 length, int before,
-                        std::initializer_list<QKeyCombination> pressed, qint64 top, int thumb) {
-        QKeyCombination k[4] = {QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0),
-                                QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0)};
-        std::copy(pressed.begin(), pressed.end(), k);
-        QTest::newRow(name) << length << before << QKeySequence(k[0], k[1], k[2], k[3]) << top
-                            << thumb;
+                        const QList<QKeyCombination> &pressed, qint64 top, int thumb,
+                        qint64 cursor) {
+        QList<int> keys;
+        for (const QKeyCombination k : pressed)
+            keys.push_back(k.toCombined());
+        QTest::newRow(name) << length << before << keys << top << thumb << cursor;
     };
+    const auto times = [](int n, QKeyCombination k) { return QList<QKeyCombination>(n, k); };
     const QKeyCombination Down(Qt::Key_Down), Up(Qt::Key_Up), PageDown(Qt::Key_PageDown),
-        PageUp(Qt::Key_PageUp), Home(Qt::Key_Home), End(Qt::Key_End);
+        PageUp(Qt::Key_PageUp), Home(Qt::Key_Home), End(Qt::Key_End), Left(Qt::Key_Left),
+        Right(Qt::Key_Right);
     const QKeyCombination CtrlHome(Qt::ControlModifier, Qt::Key_Home),
         CtrlEnd(Qt::ControlModifier, Qt::Key_End);
-    row("Down", k64, 0, {Down}, 17, 0);
-    row("Down twice", k64, 0, {Down, Down}, 33, 0);
-    row("Up on the first page", k64, 0, {Up}, 1, 0);
-    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2);
-    row("Down on the last page", k64, 256, {Down}, 0xFF00 + 1, 256);
-    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1);
-    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2);
-    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0);
-    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256);
-    // As the scroll bar's arrow: a page on from the line shown last.
-    row("Down, then Page Down", k64, 0, {Down, PageDown}, 0x200 + 1, 1);
-    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256);
-    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0);
-    row("Ctrl+Home with the thumb already at the top", k64, 0, {Down, Down, CtrlHome}, 1, 0);
-    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256);
-    row("Home and End alone do nothing", k64, 5, {Home, End}, 0x500 + 1, 5);
-    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0);
-    row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0);
+    row("Down", k64, 0, {Down}, 1, 0, 0x10);
+    row("Up on the first line", k64, 0, {Up}, 1, 0, 0);
+    // Off the page by a line: the view steps one line, as the arrow buttons.
+    row("Down off the page", k64, 0, times(16, Down), 0x10 + 1, 0, 0x100);
+    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2, 0x1F0);
+    row("Left from page 2", k64, 2, {Left}, 0x1F0 + 1, 2, 0x1FF);
+    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1, 0x100);
+    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2, 0x200);
+    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0, 0);
+    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256, 0xFFFF);
+    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256, 0xFFFF);
+    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0, 0);
+    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256, 0xFFFF);
+    row("End stays on the line", k64, 5, {Right, End}, 0x500 + 1, 5, 0x50F);
+    row("Home", k64, 5, {Right, Right, Home}, 0x500 + 1, 5, 0x500);
+    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0, 99);
+    row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0, 0);
 }
 
-/// Keys pressed on the display, which has the focus from the start.
+/// Keys pressed on the display, which has the focus from the start: they move
+/// the cursor, and the page follows it.
 void TestFormMain::keysOnTheDisplay() {
     QFETCH(qint64, length);
     QFETCH(int, thumbBefore);
-    QFETCH(QKeySequence, keys);
+    QFETCH(QList<int>, keys);
     QFETCH(qint64, pageTop);
     QFETCH(int, thumb);
+    QFETCH(qint64, cursor);
     Tbox *tbox = control<Tbox>("Tbox");
     QCOMPARE(form_->focusWidget(), tbox);
     if (length > 0) {
         openFile(file(QStringLiteral("keys.bin"), length));
         control<QScrollBar>("VScroll2")->setValue(thumbBefore);
     }
-    QTest::keySequence(tbox, keys);
+    for (const int key : keys) {
+        const QKeyCombination k = QKeyCombination::fromCombined(key);
+        QTest::keyClick(tbox, k.key(), k.keyboardModifiers());
+    }
     QCOMPARE(st_->View.PageTopOffset, pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    QCOMPARE(st_->Cursor.CursorOffset, cursor);
+    QVERIFY(!st_->Cursor.Selection);
     QVERIFY(messages_->boxes.empty());
     QCOMPARE(messages_->beeps, 0);
 }
@@ -994,7 +1003,7 @@ void TestFormMain::noTwoCommandsShareAKey() {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QCOMPARE(keys.count(keys[i]), 1);
         const QKeyCombination first = keys[i][0];
-        QVERIFY2(!viewKeyFor(first.key(), first.keyboardModifiers()),
+        QVERIFY2(!cursorKeyFor(first.key(), first.keyboardModifiers()),
                  qPrintable(keys[i].toString()));
     }
 }

@@ -13,6 +13,7 @@
 
 struct ViewState;
 class ArrowButton;
+class ByteCursor;
 class ImageSurface;
 class MessageService;
 class QAction;
@@ -54,6 +55,9 @@ public:
     /// The logic the window's commands drive; it talks back through the
     /// window's roles (ViewerUi, MenuUi, ScrollUi, BusyUi).
     void attach(Viewer &viewer, Scroller &scroller, SearchEngine &search);
+    /// The byte cursor and the selection the display's keys and mouse move;
+    /// made by attach.
+    ByteCursor &byteCursor() { return *cursor_; }
 
     /// The command line: opened at start unless the window starts minimized.
     void setCommandLine(const QByteArray &commandLine) { commandLine_ = commandLine; }
@@ -94,6 +98,8 @@ public:
 
 signals:
     void exitRequested();
+    /// The cursor or the selection changed (and the display shows it).
+    void cursorMoved();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -139,6 +145,16 @@ private:
     void findFirst();
     /// Search > Go to offset... (Ctrl+G).
     void menuGoTo();
+    /// Edit > Select range... .
+    void menuSelectRange();
+    /// The cursor or the selection changed: the status line and cursorMoved.
+    void cursorChanged();
+    /// The status line shows the cursor while a file is open and neither
+    /// automatic scrolling nor a search shows its controls in its place.
+    void showCursorStatus();
+    /// A Find next or Find previous after the cursor was moved goes on from it.
+    void continueFromCursor(bool forward);
+    int displayCharWidth() const;
 
     ViewState &st_;
     MessageService &messages_;
@@ -148,6 +164,7 @@ private:
     Viewer *viewer_ = nullptr;
     Scroller *scroller_ = nullptr;
     SearchEngine *search_ = nullptr;
+    std::unique_ptr<ByteCursor> cursor_;
     QByteArray commandLine_;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
@@ -164,6 +181,7 @@ private:
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
     QLabel *Label7 = nullptr;
+    QLabel *CursorLabel = nullptr; ///< the status line: the cursor and the selection
     QLabel *SpeedLabel = nullptr;
     ArrowButton *ArrowUp = nullptr;
     ArrowButton *ArrowDn = nullptr;
@@ -181,6 +199,8 @@ private:
     QAction *Menu_Exit = nullptr;
     QMenu *Menu_Edit = nullptr;
     QAction *Menu_Copy = nullptr;
+    QAction *Menu_Select_All = nullptr;
+    QAction *Menu_Select_Range = nullptr;
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
