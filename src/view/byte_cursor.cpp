@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
 
 namespace {
 constexpr int64_t Line = ViewState::LineBytes;
@@ -132,15 +131,6 @@ void ByteCursor::cursorChanged(const CursorState &before) {
         changed_();
 }
 
-std::optional<int64_t> ByteCursor::fileLength() {
-    try {
-        return st_.fileLength();
-    } catch (const std::system_error &e) {
-        reportFileIoError(messages_, e.code().value());
-        return std::nullopt;
-    }
-}
-
 DisplayGeometry ByteCursor::geometry() const {
     return DisplayGeometry{
         charWidth_, st_.Display.LineHeight, offsetDigits(st_.Scroll.ScrollLength),
@@ -160,7 +150,7 @@ void ByteCursor::key(CursorKeyPress press) {
     if (!st_.fileOpen())
         return;
     scroller_.StopAutoScrollIfActive();
-    const std::optional<int64_t> length = fileLength();
+    const std::optional<int64_t> length = scroller_.fileLength();
     if (!length || *length <= 0)
         return;
     const CursorState before = st_.Cursor;
@@ -280,7 +270,7 @@ void ByteCursor::hitShown() {
 void ByteCursor::selectAll() {
     if (!st_.fileOpen())
         return;
-    const std::optional<int64_t> length = fileLength();
+    const std::optional<int64_t> length = scroller_.fileLength();
     if (!length || *length <= 0)
         return;
     const CursorState before = st_.Cursor;
@@ -301,7 +291,7 @@ void ByteCursor::selectRange(ByteRange range) {
 ByteCursor::RangeOutcome ByteCursor::selectRangeText(const QString &from, const QString &to) {
     if (!st_.fileOpen())
         return RangeOutcome::Failed;
-    const std::optional<int64_t> length = fileLength();
+    const std::optional<int64_t> length = scroller_.fileLength();
     if (!length)
         return RangeOutcome::Failed;
     const std::optional<ByteRange> range =

@@ -113,7 +113,6 @@ public:
 private:
     /// The one place a change of the cursor or selection is drawn and told.
     void cursorChanged(const CursorState &before);
-    std::optional<int64_t> fileLength();
     DisplayGeometry geometry() const;
     /// The page shown to hold the cursor moved by key; without one, the
     /// cursor's page as Go to shows it.

@@ -84,9 +84,10 @@ public:
     /// Go to offset with a typed text (parseGoToOffset, relative to the page on view).
     [[nodiscard]] GoToOutcome goToText(const QString &text);
 
-private:
     /// The open file's length, asked afresh; a failure is reported and gives none.
     std::optional<int64_t> fileLength();
+
+private:
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
     /// Whether the file, now of this length, ends before the end of the page
