@@ -10,8 +10,8 @@ class QPushButton;
 /// The dialog "Nibbler Select Range" behind Edit > Select range...: a From and
 /// a To offset in the go-to syntax, To also as +N (N bytes from From on). OK
 /// (or Enter) selects the bytes and closes the dialog; texts that name no
-/// range of the file are said so and the dialog stays open with the text in
-/// doubt selected. Cancel (or Escape) closes it and nothing changes. Shown
+/// range of the file are said so and the dialog stays open with the From
+/// text selected. Cancel (or Escape) closes it and nothing changes. Shown
 /// modally and created afresh for every use:
 ///
 ///     FormSelectRange dialog(cursor, this);
