@@ -701,6 +701,8 @@ void TestFormMain::keysOnTheDisplay_data() {
     row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2, 0x1F0);
     row("Left from page 2", k64, 2, {Left}, 0x1F0 + 1, 2, 0x1FF);
     row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1, 0x100);
+    // Exactly 256 bytes on: the page's top stays off the scroll bar's pages.
+    row("Page Down after a line step", k64, 0, times(16, Down) << PageDown, 0x110 + 1, 1, 0x200);
     row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2, 0x200);
     row("Page Up on the first page", k64, 0, {PageUp}, 1, 0, 0);
     row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256, 0xFFFF);
