@@ -70,6 +70,7 @@ private slots:
     void pageMovesTakeTheCursorAlong();
     void editMenuSelectionItems();
     void selectAllReadsNothing();
+    void keysOnAFileThatShrankUnderTheCursor();
     void selectRangeDialog_data();
     void selectRangeDialog();
     void statusLineMakesWayForOtherControls();
@@ -908,6 +909,33 @@ void TestFormMain::selectAllReadsNothing() {
     QCOMPARE(control<QLabel>("CursorLabel")->text(),
              QStringLiteral("Offset 00000000000   Selected 0x20000000000 (2199023255552) bytes: "
                             "00000000000–1FFFFFFFFFF"));
+
+    // Shift+Ctrl+End: the same bytes from the cursor, the last page shown.
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Escape);
+    QVERIFY(!st_->Cursor.Selection);
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(st_->Cursor.CursorOffset, (Q_INT64_C(1) << 41) - 1);
+    QCOMPARE(st_->Cursor.Selection,
+             std::optional<ByteRange>(ByteRange{0, (Q_INT64_C(1) << 41) - 1}));
+    QCOMPARE(st_->View.PageTopOffset, (Q_INT64_C(1) << 41) - 256 + 1);
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// A file cut short under the cursor: the next key starts from its last byte.
+void TestFormMain::keysOnAFileThatShrankUnderTheCursor() {
+    const QByteArray path = file(QStringLiteral("cut.bin"), 4096);
+    openFile(path);
+    Tbox *tbox = control<Tbox>("Tbox");
+    QTest::keyClick(tbox, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(st_->Cursor.CursorOffset, 4095);
+    QCOMPARE(::truncate(path.constData(), 1000), 0);
+    QTest::keyClick(tbox, Qt::Key_Left);
+    QCOMPARE(st_->Cursor.CursorOffset, 998);
+    QCOMPARE(st_->View.PageTopOffset, 0x300 + 1); // the new last page
+    QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{998, 999}));
+    QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::selectRangeDialog_data() {

@@ -166,6 +166,9 @@ void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
     const auto onPage = [&] { return target >= top0() && target - top0() < Page; };
     if (onPage())
         return;
+    // The pages shown on the way take the cursor along no more.
+    const bool wasBringing = bringing_;
+    bringing_ = true;
     switch (key.value_or(CursorKey::FileStart)) {
     case CursorKey::PageUp:
         scroller_.goToOffset(std::max<int64_t>(top0() - Page, 0));
@@ -191,6 +194,7 @@ void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
     }
     if (!onPage())
         scroller_.goToOffset(target);
+    bringing_ = wasBringing;
     pageTop0_ = std::max<int64_t>(top0(), 0);
 }
 
@@ -243,7 +247,7 @@ void ByteCursor::pageMoved() {
     if (!st_.fileOpen() || st_.View.PageTopOffset < 1)
         return;
     const int64_t newTop0 = st_.View.PageTopOffset - 1;
-    if (newTop0 == pageTop0_)
+    if (newTop0 == pageTop0_ || bringing_)
         return;
     const CursorState before = st_.Cursor;
     // A drag takes the byte under the mouse once the line is stepped.

@@ -126,6 +126,7 @@ private:
     int charWidth_ = 0;
     int64_t pageTop0_ = 0; ///< the page the cursor was last placed against
     bool dragging_ = false;
+    bool bringing_ = false; ///< bringIntoView moves the page to the cursor
     int dragX_ = 0, dragY_ = 0;
     std::optional<int64_t> hitCursor_; ///< the cursor a hit put, until another file opens
 };
