@@ -94,7 +94,7 @@ std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
     };
     // The cells from left to right: a point just as far from two takes the left one.
     for (int byte = 0; byte < Line; ++byte)
-        consider(byte, hexStart + byte / 4 * 9 + byte % 4 * 2, 2);
+        consider(byte, hexStart + int64_t{byte / 4 * 9 + byte % 4 * 2}, 2);
     for (int byte = 0; byte < Line; ++byte)
         consider(byte, charsStart + byte, 1);
     const int64_t at = g.pageTop0 + row * Line + nearest;
