@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -68,6 +69,16 @@ private slots:
     void keysOnTheDisplay_data();
     void keysOnTheDisplay();
     void wheelOverTheDisplayStepsLines();
+    void clicksAndDragsSelect();
+    void aDragOutOfTheDisplayStepsLines();
+    void pageMovesTakeTheCursorAlong();
+    void editMenuSelectionItems();
+    void selectAllReadsNothing();
+    void keysOnAFileThatShrankUnderTheCursor();
+    void selectRangeDialog_data();
+    void selectRangeDialog();
+    void statusLineMakesWayForOtherControls();
+    void aHitIsSelectedAndFindGoesOnFromAMovedCursor();
     void ctrlCCopiesThePageOnView();
     void ctrlCCopiesTheSelectionAsHex();
     void copyAsItems_data();
@@ -96,11 +107,17 @@ private:
     /// accepted the drag.
     bool drop(const QByteArray &path);
     void startAuto();
+    /// The middle of a byte's hex digits or of its character on a row of the display.
+    QPoint hexPoint(int row, int byte) const;
+    QPoint charPoint(int row, int byte) const;
+    /// A mouse event of the left button on the display.
+    void mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = {});
 
     QTemporaryDir dir_;
     std::unique_ptr<NibblerApp> app_;
     ViewState *st_ = nullptr;
     RecordingMessages *messages_ = nullptr;
+    FaultyFileSystem *files_ = nullptr;
     FormMain *form_ = nullptr;
 };
 
@@ -117,8 +134,9 @@ void TestFormMain::build(const QByteArray &commandLine, const QString &iniName) 
     app_.reset();
     auto messages = std::make_unique<RecordingMessages>();
     messages_ = messages.get();
-    app_ = std::make_unique<NibblerApp>(std::move(messages), std::make_unique<FaultyFileSystem>(),
-                                        commandLine);
+    auto files = std::make_unique<FaultyFileSystem>();
+    files_ = files.get();
+    app_ = std::make_unique<NibblerApp>(std::move(messages), std::move(files), commandLine);
     st_ = &app_->state();
     form_ = app_->mainWindow();
     if (!iniName.isEmpty())
@@ -166,6 +184,30 @@ void TestFormMain::startAuto() {
     QVERIFY(st_->Scroll.AutoScrollOn);
     QVERIFY(control<QTimer>("Timer1")->isActive());
     QVERIFY(control<QLabel>("Label7")->isVisible());
+}
+
+QPoint TestFormMain::hexPoint(int row, int byte) const {
+    // A row: a blank, six label digits, three blanks, then groups of four
+    // bytes' digits with a blank between.
+    const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
+    const int column = 10 + byte / 4 * 9 + byte % 4 * 2;
+    return QPoint(column * w + w, row * st_->Display.LineHeight + st_->Display.LineHeight / 2);
+}
+
+QPoint TestFormMain::charPoint(int row, int byte) const {
+    // The characters begin at column 49 of a row with six label digits.
+    const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
+    return QPoint((49 + byte) * w + w / 2,
+                  row * st_->Display.LineHeight + st_->Display.LineHeight / 2);
+}
+
+void TestFormMain::mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers) {
+    Tbox *tbox = control<Tbox>("Tbox");
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, tbox->mapToGlobal(at), button, held, modifiers);
+    QCoreApplication::sendEvent(tbox, &event);
 }
 
 void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
@@ -703,58 +745,69 @@ void TestFormMain::uncoveredDisplayRedrawsThePageOnView() {
 void TestFormMain::keysOnTheDisplay_data() {
     QTest::addColumn<qint64>("length"); // 0: no file open
     QTest::addColumn<int>("thumbBefore");
-    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QList<int>>("keys"); // QKeyCombination::toCombined
     QTest::addColumn<qint64>("pageTop");
     QTest::addColumn<int>("thumb");
+    QTest::addColumn<qint64>("cursor");
     const qint64 k64 = 64 * 1024; // pages 0 to 256; the last starts at 0xFF00
     const auto row = [](const char *name, qint64 length, int before,
-                        std::initializer_list<QKeyCombination> pressed, qint64 top, int thumb) {
-        QKeyCombination k[4] = {QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0),
-                                QKeyCombination::fromCombined(0), QKeyCombination::fromCombined(0)};
-        std::copy(pressed.begin(), pressed.end(), k);
-        QTest::newRow(name) << length << before << QKeySequence(k[0], k[1], k[2], k[3]) << top
-                            << thumb;
+                        const QList<QKeyCombination> &pressed, qint64 top, int thumb,
+                        qint64 cursor) {
+        QList<int> keys;
+        for (const QKeyCombination k : pressed)
+            keys.push_back(k.toCombined());
+        QTest::newRow(name) << length << before << keys << top << thumb << cursor;
     };
+    const auto times = [](int n, QKeyCombination k) { return QList<QKeyCombination>(n, k); };
     const QKeyCombination Down(Qt::Key_Down), Up(Qt::Key_Up), PageDown(Qt::Key_PageDown),
-        PageUp(Qt::Key_PageUp), Home(Qt::Key_Home), End(Qt::Key_End);
+        PageUp(Qt::Key_PageUp), Home(Qt::Key_Home), End(Qt::Key_End), Left(Qt::Key_Left),
+        Right(Qt::Key_Right);
     const QKeyCombination CtrlHome(Qt::ControlModifier, Qt::Key_Home),
         CtrlEnd(Qt::ControlModifier, Qt::Key_End);
-    row("Down", k64, 0, {Down}, 17, 0);
-    row("Down twice", k64, 0, {Down, Down}, 33, 0);
-    row("Up on the first page", k64, 0, {Up}, 1, 0);
-    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2);
-    row("Down on the last page", k64, 256, {Down}, 0xFF00 + 1, 256);
-    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1);
-    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2);
-    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0);
-    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256);
-    // As the scroll bar's arrow: a page on from the line shown last.
-    row("Down, then Page Down", k64, 0, {Down, PageDown}, 0x200 + 1, 1);
-    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256);
-    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0);
-    row("Ctrl+Home with the thumb already at the top", k64, 0, {Down, Down, CtrlHome}, 1, 0);
-    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256);
-    row("Home and End alone do nothing", k64, 5, {Home, End}, 0x500 + 1, 5);
-    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0);
-    row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0);
+    row("Down", k64, 0, {Down}, 1, 0, 0x10);
+    row("Up on the first line", k64, 0, {Up}, 1, 0, 0);
+    // Off the page by a line: the view steps one line, as the arrow buttons.
+    row("Down off the page", k64, 0, times(16, Down), 0x10 + 1, 0, 0x100);
+    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2, 0x1F0);
+    row("Left from page 2", k64, 2, {Left}, 0x1F0 + 1, 2, 0x1FF);
+    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1, 0x100);
+    // Exactly 256 bytes on: the page's top stays off the scroll bar's pages.
+    row("Page Down after a line step", k64, 0, times(16, Down) << PageDown, 0x110 + 1, 1, 0x200);
+    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2, 0x200);
+    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0, 0);
+    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256, 0xFFFF);
+    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256, 0xFFFF);
+    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0, 0);
+    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256, 0xFFFF);
+    row("End stays on the line", k64, 5, {Right, End}, 0x500 + 1, 5, 0x50F);
+    row("Home", k64, 5, {Right, Right, Home}, 0x500 + 1, 5, 0x500);
+    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0, 99);
+    row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0, 0);
 }
 
-/// Keys pressed on the display, which has the focus from the start.
+/// Keys pressed on the display, which has the focus from the start: they move
+/// the cursor, and the page follows it.
 void TestFormMain::keysOnTheDisplay() {
     QFETCH(qint64, length);
     QFETCH(int, thumbBefore);
-    QFETCH(QKeySequence, keys);
+    QFETCH(QList<int>, keys);
     QFETCH(qint64, pageTop);
     QFETCH(int, thumb);
+    QFETCH(qint64, cursor);
     Tbox *tbox = control<Tbox>("Tbox");
     QCOMPARE(form_->focusWidget(), tbox);
     if (length > 0) {
         openFile(file(QStringLiteral("keys.bin"), length));
         control<QScrollBar>("VScroll2")->setValue(thumbBefore);
     }
-    QTest::keySequence(tbox, keys);
+    for (const int key : keys) {
+        const QKeyCombination k = QKeyCombination::fromCombined(key);
+        QTest::keyClick(tbox, k.key(), k.keyboardModifiers());
+    }
     QCOMPARE(st_->View.PageTopOffset, pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    QCOMPARE(st_->Cursor.CursorOffset, cursor);
+    QVERIFY(!st_->Cursor.Selection);
     QVERIFY(messages_->boxes.empty());
     QCOMPARE(messages_->beeps, 0);
 }
@@ -791,6 +844,267 @@ void TestFormMain::wheelOverTheDisplayStepsLines() {
     wheel(control<Tbox>("Tbox"), 120);
     QVERIFY(!st_->Scroll.AutoScrollOn);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
+}
+
+/// A click puts the cursor on a byte, Shift+click and a drag select, a plain
+/// click and Escape clear the selection; the status line follows.
+void TestFormMain::clicksAndDragsSelect() {
+    openFile(file(QStringLiteral("c.bin"), 4096));
+    QLabel *status = control<QLabel>("CursorLabel");
+    QCOMPARE(status->text(), QStringLiteral("Offset 000000"));
+    QVERIFY(!status->isHidden());
+    QSignalSpy moved(form_, &FormMain::cursorMoved);
+
+    mouse(QEvent::MouseButtonPress, hexPoint(2, 5));
+    mouse(QEvent::MouseButtonRelease, hexPoint(2, 5));
+    QCOMPARE(st_->Cursor.CursorOffset, 0x25);
+    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(status->text(), QStringLiteral("Offset 000025"));
+    QCOMPARE(moved.count(), 1);
+
+    mouse(QEvent::MouseButtonPress, charPoint(3, 8), Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, charPoint(3, 8), Qt::ShiftModifier);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x38);
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0x25, 0x38}));
+    QCOMPARE(status->text(),
+             QStringLiteral("Offset 000038   Selected 0x14 (20) bytes: 000025–000038"));
+
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Escape);
+    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x38);
+
+    // A drag from byte 1 to byte 4 over the gap between groups.
+    mouse(QEvent::MouseButtonPress, hexPoint(0, 1));
+    mouse(QEvent::MouseMove, hexPoint(0, 3));
+    mouse(QEvent::MouseMove, hexPoint(0, 4));
+    mouse(QEvent::MouseButtonRelease, hexPoint(0, 4));
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{1, 4}));
+    QCOMPARE(st_->Cursor.CursorOffset, 4);
+    // A move after the release selects nothing more.
+    mouse(QEvent::MouseMove, hexPoint(0, 9));
+    QCOMPARE(st_->Cursor.CursorOffset, 4);
+
+    mouse(QEvent::MouseButtonPress, charPoint(15, 15));
+    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(st_->Cursor.CursorOffset, 0xFF);
+    mouse(QEvent::MouseButtonRelease, charPoint(15, 15));
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// Dragged below the display, the line timer steps lines as a held arrow's,
+/// and the selection grows with them until the button is up.
+void TestFormMain::aDragOutOfTheDisplayStepsLines() {
+    openFile(file(QStringLiteral("d.bin"), 64 * 1024));
+    QTimer *timer1 = control<QTimer>("Timer1");
+    mouse(QEvent::MouseButtonPress, hexPoint(15, 2));
+    mouse(QEvent::MouseMove, QPoint(hexPoint(15, 2).x(), control<Tbox>("Tbox")->height() + 20));
+    QVERIFY(timer1->isActive());
+    QCOMPARE(timer1->interval(), 50);
+    QMetaObject::invokeMethod(timer1, "timeout");
+    QMetaObject::invokeMethod(timer1, "timeout");
+    QCOMPARE(st_->View.PageTopOffset, 0x20 + 1);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x112);
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0xF2, 0x112}));
+    // Back on the display the steps end.
+    mouse(QEvent::MouseMove, hexPoint(14, 2));
+    QVERIFY(!timer1->isActive());
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0xF2, 0x102}));
+    mouse(QEvent::MouseMove, QPoint(hexPoint(0, 2).x(), -30));
+    QVERIFY(timer1->isActive());
+    mouse(QEvent::MouseButtonRelease, QPoint(hexPoint(0, 2).x(), -30));
+    QVERIFY(!timer1->isActive());
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0x22, 0xF2}));
+}
+
+/// The scroll bar, the wheel and automatic scrolling move the page; the
+/// cursor stays on its byte while it is on the page, else takes its place on
+/// the new page; the selection stays.
+void TestFormMain::pageMovesTakeTheCursorAlong() {
+    openFile(file(QStringLiteral("p.bin"), 64 * 1024));
+    Tbox *tbox = control<Tbox>("Tbox");
+    QTest::keyClick(tbox, Qt::Key_Down);
+    QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x11);
+    control<QScrollBar>("VScroll2")->setValue(1);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x111);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(tbox, &wheel); // three lines on: the cursor's row stays
+    QCOMPARE(st_->View.PageTopOffset, 0x130 + 1);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x131);
+    QCOMPARE(control<QLabel>("CursorLabel")->text(),
+             QStringLiteral("Offset 000131   Selected 0x2 (2) bytes: 000010–000011"));
+    startAuto();
+    QMetaObject::invokeMethod(control<QTimer>("Timer1"), "timeout");
+    QCOMPARE(st_->View.PageTopOffset, 0x140 + 1);
+    QCOMPARE(st_->Cursor.CursorOffset, 0x141);
+    QVERIFY(control<QLabel>("CursorLabel")->isHidden());
+    control<QAction>("Menu_Scroll_Manual")->trigger();
+    QCOMPARE(control<QLabel>("CursorLabel")->text(),
+             QStringLiteral("Offset 000141   Selected 0x2 (2) bytes: 000010–000011"));
+    QVERIFY(!control<QLabel>("CursorLabel")->isHidden());
+}
+
+void TestFormMain::editMenuSelectionItems() {
+    QMenu *edit = control<QMenu>("Menu_Edit");
+    QAction *all = control<QAction>("Menu_Select_All");
+    QAction *range = control<QAction>("Menu_Select_Range");
+    const QList<QAction *> items = edit->actions();
+    QCOMPARE(items.size(), 7);
+    QCOMPARE(items[0], control<QAction>("Menu_Copy"));
+    QCOMPARE(items[1], control<QMenu>("Menu_Copy_As")->menuAction());
+    QVERIFY(items[2]->isSeparator());
+    QCOMPARE(items[3], all);
+    QCOMPARE(items[4], range);
+    QVERIFY(items[5]->isSeparator());
+    QCOMPARE(items[6], control<QAction>("Menu_Inspector"));
+    QCOMPARE(all->text(), QStringLiteral("Select a&ll"));
+    QCOMPARE(all->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QCOMPARE(range->text(), QStringLiteral("Select &range..."));
+    QVERIFY(!all->isEnabled());
+    QVERIFY(!range->isEnabled());
+    openFile(file(QStringLiteral("e.bin"), 100));
+    QVERIFY(all->isEnabled());
+    QVERIFY(range->isEnabled());
+}
+
+/// Ctrl+A on a 2 TiB file: every byte at once, nothing read.
+void TestFormMain::selectAllReadsNothing() {
+    openFile(sparseFile(QStringLiteral("big.bin"), Q_INT64_C(1) << 41));
+    const int reads = files_->lastOpened->reads;
+    QTest::keyClick(form_, Qt::Key_A, Qt::ControlModifier);
+    // The rows on view are drawn again from what they showed.
+    QCOMPARE(files_->lastOpened->reads, reads);
+    QCOMPARE(st_->Cursor.Selection,
+             std::optional<ByteRange>(ByteRange{0, (Q_INT64_C(1) << 41) - 1}));
+    QCOMPARE(st_->Cursor.CursorOffset, 0);
+    QCOMPARE(control<QLabel>("CursorLabel")->text(),
+             QStringLiteral("Offset 00000000000   Selected 0x20000000000 (2199023255552) bytes: "
+                            "00000000000–1FFFFFFFFFF"));
+
+    // Shift+Ctrl+End: the same bytes from the cursor, the last page shown.
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Escape);
+    QVERIFY(!st_->Cursor.Selection);
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(st_->Cursor.CursorOffset, (Q_INT64_C(1) << 41) - 1);
+    QCOMPARE(st_->Cursor.Selection,
+             std::optional<ByteRange>(ByteRange{0, (Q_INT64_C(1) << 41) - 1}));
+    QCOMPARE(st_->View.PageTopOffset, (Q_INT64_C(1) << 41) - 256 + 1);
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// A file cut short under the cursor: the next key starts from its last byte.
+void TestFormMain::keysOnAFileThatShrankUnderTheCursor() {
+    const QByteArray path = file(QStringLiteral("cut.bin"), 4096);
+    openFile(path);
+    Tbox *tbox = control<Tbox>("Tbox");
+    QTest::keyClick(tbox, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(st_->Cursor.CursorOffset, 4095);
+    QCOMPARE(::truncate(path.constData(), 1000), 0);
+    QTest::keyClick(tbox, Qt::Key_Left);
+    QCOMPARE(st_->Cursor.CursorOffset, 998);
+    QCOMPARE(st_->View.PageTopOffset, 0x300 + 1); // the new last page
+    QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{998, 999}));
+    QVERIFY(messages_->boxes.empty());
+}
+
+void TestFormMain::selectRangeDialog_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::newRow("a range on another page") << "1234"
+                                             << "+10" << true << qint64(0x1230 + 1);
+    QTest::newRow("To before From") << "20"
+                                    << "10" << false << qint64(1);
+}
+
+/// Edit > Select range...: valid texts select and close the dialog; others are
+/// said to be invalid and the dialog stays.
+void TestFormMain::selectRangeDialog() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, valid);
+    QFETCH(qint64, pageTop);
+    openFile(file(QStringLiteral("r.bin"), 64 * 1024));
+    QString title;
+    bool stayed = false;
+    QTimer::singleShot(0, form_, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        dialog->findChild<QLineEdit *>(QStringLiteral("Inp_From"))->setText(from);
+        dialog->findChild<QLineEdit *>(QStringLiteral("Inp_To"))->setText(to);
+        dialog->findChild<QPushButton *>(QStringLiteral("Range_Button_OK"))->click();
+        stayed = dialog->isVisible();
+        dialog->reject();
+    });
+    control<QAction>("Menu_Select_Range")->trigger();
+    QCOMPARE(title, QStringLiteral("Nibbler Select Range"));
+    QCOMPARE(stayed, !valid);
+    QCOMPARE(st_->View.PageTopOffset, pageTop);
+    if (valid) {
+        QVERIFY(messages_->boxes.empty());
+        QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0x1234, 0x1243}));
+        QCOMPARE(st_->Cursor.CursorOffset, 0x1234);
+    } else {
+        QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
+                        QStringLiteral("Error!"));
+        QVERIFY(!st_->Cursor.Selection);
+    }
+}
+
+/// The status line stands where automatic scrolling and a search show their
+/// controls: hidden while they do, and without a file.
+void TestFormMain::statusLineMakesWayForOtherControls() {
+    QLabel *status = control<QLabel>("CursorLabel");
+    QVERIFY(status->isHidden());
+    openFile(file(QStringLiteral("s.bin"), 4096));
+    QVERIFY(!status->isHidden());
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    startAuto();
+    QVERIFY(status->isHidden());
+    control<QAction>("Menu_Scroll_Manual")->trigger();
+    QVERIFY(!status->isHidden());
+    form_->setSearchLabelVisible(true);
+    QVERIFY(status->isHidden());
+    form_->setSearchLabelVisible(false);
+    QVERIFY(!status->isHidden());
+    control<QAction>("Menu_Close")->trigger();
+    QVERIFY(status->isHidden());
+}
+
+/// A hit selects its bytes with the cursor on its first; after the cursor
+/// was moved, Find next goes on from the cursor's byte and Find previous from
+/// the byte before it.
+void TestFormMain::aHitIsSelectedAndFindGoesOnFromAMovedCursor() {
+    QByteArray bytes(4096, '.');
+    bytes.replace(100, 3, "abc");
+    bytes.replace(1000, 3, "abc");
+    bytes.replace(3000, 3, "abc");
+    openFile(writeFile(dir_, QStringLiteral("h.bin"), bytes));
+    st_->Search.SearchText = "abc";
+    st_->Search.SearchPos = 0;
+    app_->searchEngine().SearchFile();
+    app_->searchEngine().ShowHit();
+    QCOMPARE(st_->Cursor.CursorOffset, 100);
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{100, 102}));
+    QCOMPARE(control<QLabel>("CursorLabel")->text(),
+             QStringLiteral("Offset 000064   Selected 0x3 (3) bytes: 000064–000066"));
+
+    QTest::keyClick(form_, Qt::Key_F3); // not moved: on from the hit
+    QCOMPARE(st_->Cursor.CursorOffset, 1000);
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(form_, Qt::Key_F3); // from the cursor's byte, 0
+    QCOMPARE(st_->Cursor.CursorOffset, 100);
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier); // back from 4094
+    QCOMPARE(st_->Cursor.CursorOffset, 3000);
+    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{3000, 3002}));
+    QCOMPARE(st_->View.PageTopOffset, 3000 / 16 * 16 + 1);
+    QVERIFY(messages_->boxes.empty());
 }
 
 void TestFormMain::ctrlCCopiesThePageOnView() {
@@ -1162,7 +1476,7 @@ void TestFormMain::noTwoCommandsShareAKey() {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QCOMPARE(keys.count(keys[i]), 1);
         const QKeyCombination first = keys[i][0];
-        QVERIFY2(!viewKeyFor(first.key(), first.keyboardModifiers()),
+        QVERIFY2(!cursorKeyFor(first.key(), first.keyboardModifiers()),
                  qPrintable(keys[i].toString()));
     }
 }

@@ -43,6 +43,8 @@ private slots:
     void hitMovesViewToHitLine();
     void occurrenceAcrossBlockBoundaryIsFound();
     void findNextContinuesAfterPreviousHit();
+    void continueFromAnOffset_data();
+    void continueFromAnOffset();
     void findNextInsideKeptBlockReadsNoBlock();
     void findNextReadsFollowingBlocks();
     void shortFileIsOneBlock();
@@ -127,6 +129,52 @@ void TestSearchEngine::findNextContinuesAfterPreviousHit() {
     QCOMPARE(f.allHits("xx", 0), (std::vector<int64_t>{100, 101}));
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
                     QStringLiteral("Warning!"));
+}
+
+void TestSearchEngine::continueFromAnOffset_data() {
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<qint64>("hit"); // -1: "Search Unsuccessful"
+    // Occurrences at 10, 20000 and 50000; the first was found.
+    QTest::newRow("on from an occurrence's first byte") << qint64(20000) << true << qint64(20000);
+    QTest::newRow("on from the byte after it") << qint64(20001) << true << qint64(50000);
+    QTest::newRow("on from the first byte") << qint64(0) << true << qint64(10);
+    QTest::newRow("back from an occurrence's first byte")
+        << qint64(50000) << false << qint64(20000);
+    QTest::newRow("back from the byte after it") << qint64(50001) << false << qint64(50000);
+    QTest::newRow("back from the first byte") << qint64(0) << false << qint64(-1);
+    QTest::newRow("on from the last byte") << qint64(59999) << true << qint64(-1);
+}
+
+/// After continueFrom, Find next looks from the offset on and Find previous
+/// before it, inside the kept block or not.
+void TestSearchEngine::continueFromAnOffset() {
+    QFETCH(qint64, from);
+    QFETCH(bool, forward);
+    QFETCH(qint64, hit);
+    SearchFixture f;
+    f.open(fileWith(60000, "xyz", {10, 20000, 50000}));
+    f.newSearch("xyz", 0);
+    QCOMPARE(f.hitOffset0(), qint64(10));
+    const auto direction =
+        forward ? SearchEngine::Direction::Forward : SearchEngine::Direction::Backward;
+    f.engine.continueFrom(from, direction);
+    if (forward)
+        f.engine.FindNext();
+    else
+        f.engine.FindPrevious();
+    if (hit < 0) {
+        QVERIFY(!f.st.Search.SearchFound);
+        QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
+                        QStringLiteral("Warning!"));
+        // Nothing to continue now: a position from outside changes that not.
+        f.engine.continueFrom(0, SearchEngine::Direction::Forward);
+        QCOMPARE(f.st.Search.SearchPos, qint64(0));
+        return;
+    }
+    QVERIFY(f.st.Search.SearchFound);
+    QCOMPARE(f.hitOffset0(), hit);
+    QVERIFY(f.messages.boxes.empty());
 }
 
 void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {

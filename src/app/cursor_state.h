@@ -20,4 +20,9 @@ struct CursorState {
     /// The selected bytes; none when empty. The cursor is on one of its ends
     /// while keys or the mouse extend it.
     std::optional<ByteRange> Selection;
+    /// Where the selection that keys or the mouse extend started: its other
+    /// end. Meaningful only while there is a selection.
+    int64_t Anchor = 0;
+
+    bool operator==(const CursorState &) const = default;
 };

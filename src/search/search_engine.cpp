@@ -484,11 +484,20 @@ void SearchEngine::ShowHit(const std::function<void()> &closeCaller) {
         thumb_.placeThumbAt(st_.View.ReadOffset);
     }
 
+    if (hitShown_)
+        hitShown_();
     st_.Render.ShowSearchHit = true;
     int count = ViewState::PageBytes;
     renderer_.RenderLines(count);
     st_.Render.ShowSearchHit = false;
     menus_.setFindNextEnabled(true);
+}
+
+void SearchEngine::continueFrom(int64_t offset0, Direction direction) {
+    if (searching_ || st_.Search.SearchPos == 0 || offset0 < 0)
+        return;
+    st_.Search.SearchPos = offset0 + 1;
+    st_.Search.SearchIndex = direction == Direction::Forward ? 0 : 1;
 }
 
 void SearchEngine::FindNext(const std::function<void()> &closeFindDialog) {

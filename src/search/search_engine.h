@@ -97,6 +97,17 @@ public:
     /// The Find previous command: the same, backwards from the current hit.
     void FindPrevious(const std::function<void()> &closeFindDialog = {});
 
+    /// Moves where Find next and Find previous continue: Forward, the next
+    /// Find next looks at occurrences from the 0-based offset0 on; Backward,
+    /// the next Find previous at those that start before it. Nothing when
+    /// there is no search to continue or offset0 is below 0. (The
+    /// continue position is then that of a hit just before offset0, or at it:
+    /// SearchIndex 0 stands for the byte before SearchPos.)
+    void continueFrom(int64_t offset0, Direction direction);
+    /// Run when ShowHit is about to draw a hit, with the search state telling
+    /// where it is: what follows the hit does so before it is drawn.
+    void setHitShownHandler(std::function<void()> handler) { hitShown_ = std::move(handler); }
+
     /// Stops the running search at its next look at pending events; nothing
     /// when no search runs.
     void cancelSearch();
@@ -142,6 +153,7 @@ private:
     MenuUi &menus_;
     ThumbPlacement &thumb_;
     std::function<int64_t()> nowMs_;
+    std::function<void()> hitShown_;
     int64_t blockBytes_ = SearchBlockBytes;
     QString caption_;
     ReadBuffer SearchBlock;                ///< the block last read

@@ -14,9 +14,11 @@
 #include "search/form_search.h"
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
+#include "view/byte_cursor.h"
 #include "view/display_line.h"
 #include "view/form_goto.h"
 #include "view/form_inspector.h"
+#include "view/form_select_range.h"
 #include "view/image_surface.h"
 #include "view/page_copy.h"
 #include "view/renderer.h"
@@ -189,6 +191,29 @@ void FormMain::attach(Viewer &viewer, Scroller &scroller, SearchEngine &search) 
     viewer_ = &viewer;
     scroller_ = &scroller;
     search_ = &search;
+    cursor_ = std::make_unique<ByteCursor>(st_, scroller, renderer_, messages_);
+    cursor_->setCharWidth(displayCharWidth());
+    cursor_->setChangedHandler([this] { cursorChanged(); });
+    scroller.setPageShownHandler([this] { cursor_->pageMoved(); });
+    search.setHitShownHandler([this] { cursor_->hitShown(); });
+    viewer.setFileShownHandler([this] { cursor_->fileShown(); });
+}
+
+int FormMain::displayCharWidth() const {
+    return QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
+}
+
+void FormMain::cursorChanged() {
+    showCursorStatus();
+    followInspector();
+    emit cursorMoved();
+}
+
+void FormMain::showCursorStatus() {
+    const bool shown = st_.fileOpen() && !background_->autoShown && Label6->isHidden();
+    if (shown)
+        CursorLabel->setText(cursorStatusText(st_.Cursor, offsetDigits(st_.Scroll.ScrollLength)));
+    CursorLabel->setVisible(shown);
 }
 
 void FormMain::createControls() {
@@ -220,6 +245,7 @@ void FormMain::placeControls() {
     Label3 =
         new QLabel(QStringLiteral("Nibbler Version ") + QLatin1String(AppVersion), background_);
     Label6 = new QLabel(QStringLiteral("Searching"), background_);
+    CursorLabel = new QLabel(background_);
     Label1 = new QLabel(QStringLiteral("Line"), background_);
     Label2 = new QLabel(QStringLiteral("Block"), background_);
     tbox_ = new Tbox(background_);
@@ -242,6 +268,7 @@ void FormMain::placeControls() {
         {Label7, "Label7", {8280, 30, 615, 315}},
         {Label3, "Label3", {120, 4215, 2730, 345}},
         {Label6, "Label6", {3450, 4290, 3645, 255}},
+        {CursorLabel, "CursorLabel", {2940, 4260, 4710, 285}},
         {Label1, "Label1", {7770, 4140, 405, 225}},
         {Label2, "Label2", {7680, 4350, 525, 255}},
         {tbox_, "Tbox", DisplayPlace},
@@ -271,11 +298,15 @@ void FormMain::styleLabels() {
     label3Font.setItalic(true);
     Label3->setFont(label3Font);
     styleLabel(Label6, QColor::fromRgb(Colour::Red), LabelEdge::Box, centre);
+    styleLabel(CursorLabel, DarkGrey, LabelEdge::None, left);
+    CursorLabel->setAccessibleName(QStringLiteral("Cursor"));
+    CursorLabel->hide();
     styleLabel(Label1, DarkGrey, LabelEdge::None, left);
     styleLabel(Label2, DarkGrey, LabelEdge::None, left);
     styleLabel(SpeedLabel, DarkGrey, LabelEdge::None, centre);
     // A click on any label stops automatic scrolling.
-    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, SpeedLabel})
+    for (QLabel *label :
+         {Label1, Label2, Label3, Label4, Label5, Label6, Label7, SpeedLabel, CursorLabel})
         label->installEventFilter(this);
 }
 
@@ -298,11 +329,30 @@ void FormMain::connectDisplay() {
         event->accept();
     });
     tbox_->setKeyHandler([this](QKeyEvent *event) {
-        const std::optional<ViewKey> key = viewKeyFor(event->key(), event->modifiers());
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            if (!search_->searching())
+                cursor_->clearSelection();
+            return true;
+        }
+        const std::optional<CursorKeyPress> key = cursorKeyFor(event->key(), event->modifiers());
         if (!key)
             return false;
-        scroller_->viewKey(*key);
+        cursor_->key(*key);
         return true;
+    });
+    tbox_->setMouseHandler([this](Tbox::MouseStep step, QMouseEvent *event) {
+        const QPoint at = event->position().toPoint();
+        switch (step) {
+        case Tbox::MouseStep::Press:
+            cursor_->press(at.x(), at.y(), event->modifiers().testFlag(Qt::ShiftModifier));
+            return;
+        case Tbox::MouseStep::Move:
+            cursor_->dragTo(at.x(), at.y());
+            return;
+        case Tbox::MouseStep::Release:
+            cursor_->release();
+            return;
+        }
     });
 }
 
@@ -329,7 +379,10 @@ void FormMain::connectScrollControls() {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, [this] { scroller_->lineStep(); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        scroller_->lineStep();
+        cursor_->lineTicked();
+    });
 }
 
 void FormMain::placeSeparator(int labelDigits) {
@@ -345,6 +398,8 @@ void FormMain::placeSeparator(int labelDigits) {
         x = (hexEnd + charsStart) / 2;
     tbox_->setSeparator(x, tw(30), tw(4320));
     tbox_->update();
+    if (cursor_)
+        cursor_->setCharWidth(advance);
 }
 
 void FormMain::labelDigitsChanged(int labelDigits) {
@@ -378,6 +433,8 @@ void FormMain::createActions() {
     Menu_Copy_As_Base64 = make("Menu_Copy_As_Base64", QStringLiteral("&Base64"));
     Menu_Copy_As_Hex_Dump = make("Menu_Copy_As_Hex_Dump", QStringLiteral("Hex &dump"));
     Menu_Inspector = make("Menu_Inspector", QStringLiteral("Data &inspector"));
+    Menu_Select_All = make("Menu_Select_All", QStringLiteral("Select a&ll"));
+    Menu_Select_Range = make("Menu_Select_Range", QStringLiteral("Select &range..."));
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
     Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
@@ -403,6 +460,7 @@ void FormMain::createActions() {
     key(Menu_Exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
     key(Menu_Copy, QKeySequence(Qt::CTRL | Qt::Key_C));
     key(Menu_Inspector, QKeySequence(Qt::CTRL | Qt::Key_I));
+    key(Menu_Select_All, QKeySequence(Qt::CTRL | Qt::Key_A));
     key(Menu_Find_First, QKeySequence(Qt::CTRL | Qt::Key_F));
     key(Menu_Nibbler, QKeySequence(Qt::Key_F1));
 
@@ -434,6 +492,8 @@ void FormMain::createActions() {
     for (const auto &[item, format] : copyAsItems())
         connect(item, &QAction::triggered, this,
                 [this, format = format] { copySelectionToClipboard(st_, messages_, format); });
+    connect(Menu_Select_All, &QAction::triggered, this, [this] { cursor_->selectAll(); });
+    connect(Menu_Select_Range, &QAction::triggered, this, &FormMain::menuSelectRange);
     Menu_Scroll_Manual->setCheckable(true);
     connect(Menu_Scroll_Manual, &QAction::triggered, this, [this] { scroller_->StopAutoScroll(); });
     Menu_Scroll_Auto->setCheckable(true);
@@ -482,6 +542,9 @@ void FormMain::createMenus() {
     for (const auto &[item, format] : copyAsItems())
         Menu_Copy_As->addAction(item);
     connect(Menu_Edit, &QMenu::aboutToShow, this, &FormMain::editMenuOpening);
+    Menu_Edit->addSeparator();
+    Menu_Edit->addAction(Menu_Select_All);
+    Menu_Edit->addAction(Menu_Select_Range);
     Menu_Edit->addSeparator();
     Menu_Edit->addAction(Menu_Inspector);
 
@@ -707,11 +770,24 @@ void FormMain::displayClicked() {
 
 void FormMain::menuFindNext() {
     // The find dialog is modal, so none is open when Find next runs.
+    continueFromCursor(true);
     search_->FindNext();
 }
 
 void FormMain::menuFindPrevious() {
+    continueFromCursor(false);
     search_->FindPrevious();
+}
+
+void FormMain::continueFromCursor(bool forward) {
+    if (st_.fileOpen() && cursor_->movedSinceHit())
+        search_->continueFrom(st_.Cursor.CursorOffset, forward ? SearchEngine::Direction::Forward
+                                                               : SearchEngine::Direction::Backward);
+}
+
+void FormMain::menuSelectRange() {
+    FormSelectRange dialog(*cursor_, this);
+    dialog.exec();
 }
 
 void FormMain::menuGoTo() {
@@ -755,6 +831,8 @@ void FormMain::EnableViewControls() {
     Menu_Print->setEnabled(true);
     Menu_Edit->menuAction()->setEnabled(true);
     Menu_Copy->setEnabled(true);
+    Menu_Select_All->setEnabled(true);
+    Menu_Select_Range->setEnabled(true);
     ArrowUp->setEnabled(true);
     ArrowDn->setEnabled(true);
     Menu_Find->menuAction()->setEnabled(true);
@@ -766,10 +844,13 @@ void FormMain::EnableViewControls() {
 }
 
 void FormMain::DisableViewControls() {
+    showCursorStatus();
     Menu_Close->setEnabled(false);
     Menu_Print->setEnabled(false);
     Menu_Edit->menuAction()->setEnabled(false);
     Menu_Copy->setEnabled(false);
+    Menu_Select_All->setEnabled(false);
+    Menu_Select_Range->setEnabled(false);
     ArrowUp->setEnabled(false);
     ArrowDn->setEnabled(false);
     Menu_Find->menuAction()->setEnabled(false);
@@ -798,6 +879,7 @@ void FormMain::setFileLabels(const QString &name, const QString &size) {
 
 void FormMain::setSearchLabelVisible(bool visible) {
     Label6->setVisible(visible);
+    showCursorStatus();
     Label6->repaint();
 }
 
@@ -890,6 +972,7 @@ void FormMain::setAutoScrollShown(bool on) {
         widget->setVisible(on);
     background_->autoShown = on;
     background_->update();
+    showCursorStatus();
 }
 
 bool FormMain::directionUpSelected() const {

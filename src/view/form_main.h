@@ -17,6 +17,7 @@
 struct ViewState;
 class ArrowButton;
 class FormInspector;
+class ByteCursor;
 class ImageSurface;
 class MessageService;
 class QAction;
@@ -58,6 +59,9 @@ public:
     /// The logic the window's commands drive; it talks back through the
     /// window's roles (ViewerUi, MenuUi, ScrollUi, BusyUi).
     void attach(Viewer &viewer, Scroller &scroller, SearchEngine &search);
+    /// The byte cursor and the selection the display's keys and mouse move;
+    /// made by attach.
+    ByteCursor &byteCursor() { return *cursor_; }
 
     /// The command line: opened at start unless the window starts minimized.
     void setCommandLine(const QByteArray &commandLine) { commandLine_ = commandLine; }
@@ -98,6 +102,8 @@ public:
 
 signals:
     void exitRequested();
+    /// The cursor or the selection changed (and the display shows it).
+    void cursorMoved();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -152,6 +158,16 @@ private:
     /// The inspector shows the bytes at the cursor of the file open now; the
     /// hook for every move of the cursor.
     void followInspector();
+    /// Edit > Select range... .
+    void menuSelectRange();
+    /// The cursor or the selection changed: the status line and cursorMoved.
+    void cursorChanged();
+    /// The status line shows the cursor while a file is open and neither
+    /// automatic scrolling nor a search shows its controls in its place.
+    void showCursorStatus();
+    /// A Find next or Find previous after the cursor was moved goes on from it.
+    void continueFromCursor(bool forward);
+    int displayCharWidth() const;
 
     ViewState &st_;
     MessageService &messages_;
@@ -161,6 +177,7 @@ private:
     Viewer *viewer_ = nullptr;
     Scroller *scroller_ = nullptr;
     SearchEngine *search_ = nullptr;
+    std::unique_ptr<ByteCursor> cursor_;
     QByteArray commandLine_;
     bool busyCursor_ = false;
     bool wasMinimized_ = false;
@@ -179,6 +196,7 @@ private:
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
     QLabel *Label7 = nullptr;
+    QLabel *CursorLabel = nullptr; ///< the status line: the cursor and the selection
     QLabel *SpeedLabel = nullptr;
     ArrowButton *ArrowUp = nullptr;
     ArrowButton *ArrowDn = nullptr;
@@ -203,6 +221,8 @@ private:
     QAction *Menu_Copy_As_Base64 = nullptr;
     QAction *Menu_Copy_As_Hex_Dump = nullptr;
     QAction *Menu_Inspector = nullptr;
+    QAction *Menu_Select_All = nullptr;
+    QAction *Menu_Select_Range = nullptr;
     QMenu *Menu_Find = nullptr;
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;

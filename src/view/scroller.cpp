@@ -42,6 +42,7 @@ std::optional<int64_t> Scroller::fileLength() {
 
 void Scroller::stopLineMovement() {
     ui_.stopLineTimer();
+    heldLines_.reset();
     StopAutoScrollIfActive();
 }
 
@@ -92,6 +93,7 @@ void Scroller::scrollBarChanged(int value) {
         thumbToView(st_.View.ReadOffset - 1);
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
+    pageShown();
 }
 
 void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
@@ -99,8 +101,13 @@ void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
     if (!leftButton)
         return;
     ui_.setArrowPressed(arrow, true);
+    startHeldLines(arrow == ScrollUi::Arrow::Down ? LineDirection::TowardEnd
+                                                  : LineDirection::TowardStart);
+}
+
+void Scroller::startHeldLines(LineDirection direction) {
     st_.Scroll.ArrowHeld = true;
-    if (arrow == ScrollUi::Arrow::Down) {
+    if (direction == LineDirection::TowardEnd) {
         st_.View.ReadOffset = st_.View.PageBottomOffset;
         st_.Scroll.ScrollForward = true;
     } else {
@@ -109,6 +116,27 @@ void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
     }
     RepeatCount = 0;
     ui_.startLineTimer(ArrowIntervalMs);
+}
+
+void Scroller::holdLines(LineDirection direction) {
+    if (!st_.fileOpen() || heldLines_ == direction)
+        return;
+    StopAutoScrollIfActive();
+    heldLines_ = direction;
+    startHeldLines(direction);
+}
+
+void Scroller::releaseHeldLines() {
+    if (!heldLines_)
+        return;
+    heldLines_.reset();
+    st_.Scroll.ArrowHeld = false;
+    ui_.stopLineTimer();
+}
+
+void Scroller::pageShown() {
+    if (pageShown_)
+        pageShown_();
 }
 
 void Scroller::arrowReleased(ScrollUi::Arrow arrow) {
@@ -167,6 +195,7 @@ bool Scroller::lineStep() {
         return false;
     }
     AdvanceThumb();
+    pageShown();
     return true;
 }
 
@@ -201,6 +230,7 @@ bool Scroller::showShrunkFile(int64_t length) {
     // Held arrows and automatic scrolling go on from this page.
     st_.View.ReadOffset =
         st_.Scroll.ScrollForward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
+    pageShown();
     return true;
 }
 
@@ -384,6 +414,7 @@ void Scroller::goToOffset(int64_t offset0) {
     st_.Render.LastRenderOffset = 0;
     int count = ViewState::PageBytes;
     renderer_.ReadAndShow(count);
+    pageShown();
 }
 
 Scroller::GoToOutcome Scroller::goToText(const QString &text) {

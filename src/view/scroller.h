@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct ViewState;
@@ -48,6 +49,18 @@ public:
 
     int repeatCount() const { return RepeatCount; }
 
+    /// Told after every page the scroller has shown (scroll bar, line steps,
+    /// wheel, Go to, automatic scrolling), so that the cursor can follow it.
+    void setPageShownHandler(std::function<void()> handler) { pageShown_ = std::move(handler); }
+
+    enum class LineDirection { TowardStart, TowardEnd };
+    /// Lines step on the line timer as while an arrow button is held, until
+    /// releaseHeldLines: a drag of the selection above or below the display.
+    /// Another direction turns the steps round; the same one goes on.
+    void holdLines(LineDirection direction);
+    /// Ends the steps holdLines started; nothing when it started none.
+    void releaseHeldLines();
+
     /// A key on the display: Up and Down take one line step as a tick of the
     /// held arrow button does, Page Up and Page Down move the thumb one step
     /// as the scroll bar's arrows, Ctrl+Home and Ctrl+End go to its ends.
@@ -71,9 +84,10 @@ public:
     /// Go to offset with a typed text (parseGoToOffset, relative to the page on view).
     [[nodiscard]] GoToOutcome goToText(const QString &text);
 
-private:
     /// The open file's length, asked afresh; a failure is reported and gives none.
     std::optional<int64_t> fileLength();
+
+private:
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
     /// Whether the file, now of this length, ends before the end of the page
@@ -88,7 +102,10 @@ private:
     /// longer holds does not stay: showShrunkFile with the length asked afresh.
     void showShrunkFileAtAnEnd();
     void AdvanceThumb();
-    enum class LineDirection { TowardStart, TowardEnd };
+    /// The line timer's steps from the bottom line toward the end, or from the
+    /// top line toward the start, as a held arrow takes them.
+    void startHeldLines(LineDirection direction);
+    void pageShown();
     /// Automatic scrolling from the bottom line toward the end, or from the top
     /// line toward the start.
     void startAutoLines(LineDirection direction);
@@ -108,4 +125,6 @@ private:
     MessageService &messages_;
     ScrollUi &ui_;
     int RepeatCount = 0;
+    std::function<void()> pageShown_;
+    std::optional<LineDirection> heldLines_; ///< the direction holdLines steps in
 };

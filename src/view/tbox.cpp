@@ -49,7 +49,21 @@ void Tbox::paintEvent(QPaintEvent *) {
 void Tbox::mousePressEvent(QMouseEvent *event) {
     if (click_)
         click_();
+    if (mouse_ && event->button() == Qt::LeftButton)
+        mouse_(MouseStep::Press, event);
     QWidget::mousePressEvent(event);
+}
+
+void Tbox::mouseMoveEvent(QMouseEvent *event) {
+    if (mouse_ && event->buttons().testFlag(Qt::LeftButton))
+        mouse_(MouseStep::Move, event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void Tbox::mouseReleaseEvent(QMouseEvent *event) {
+    if (mouse_ && event->button() == Qt::LeftButton)
+        mouse_(MouseStep::Release, event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 void Tbox::wheelEvent(QWheelEvent *event) {

@@ -21,12 +21,20 @@ public:
     void setWheelHandler(std::function<void(QWheelEvent *)> handler) {
         wheel_ = std::move(handler);
     }
+    /// The left button's press, moves while it is held, and release, with
+    /// the point in the display's coordinates.
+    enum class MouseStep { Press, Move, Release };
+    void setMouseHandler(std::function<void(MouseStep, QMouseEvent *)> handler) {
+        mouse_ = std::move(handler);
+    }
     /// Returns whether it took the key; a key it leaves goes on as usual.
     void setKeyHandler(std::function<bool(QKeyEvent *)> handler) { key_ = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -36,6 +44,7 @@ private:
     ImageSurface *surface_ = nullptr;
     std::function<void()> repaint_;
     std::function<void()> click_;
+    std::function<void(MouseStep, QMouseEvent *)> mouse_;
     std::function<void(QWheelEvent *)> wheel_;
     std::function<bool(QKeyEvent *)> key_;
     bool updateAsked_ = false;

@@ -174,7 +174,8 @@ void Viewer::showOpenedFile(OpenedFile opened) {
     st_.Render.LastRenderOffset = 0;
     st_.Scroll.Redrawing = false;
     st_.Search.SearchFound = false;
-    st_.Search.SearchPos = 0; // a search of the previous file has nothing to continue here
+    st_.Search.SearchPos = 0;   // a search of the previous file has nothing to continue here
+    st_.Cursor = CursorState{}; // the first byte of the page shown
 
     st_.Scroll.ScrollLength = 0; // the labels are set below, from the length asked at the open
     lengthFollowed_ = false;
@@ -187,8 +188,12 @@ void Viewer::showOpenedFile(OpenedFile opened) {
     showLength(opened.length);
     lengthFollowed_ = true;
     busy_.setSearchLabelVisible(false);
-    const IgnoreScrollChanges quiet(st_);
-    scroll_.setScrollValue(0);
+    {
+        const IgnoreScrollChanges quiet(st_);
+        scroll_.setScrollValue(0);
+    }
+    if (fileShown_)
+        fileShown_();
 }
 
 void Viewer::openFailed() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,8 @@ public:
     void OpenFileCommand();
     /// File > Close.
     void CloseFileCommand();
+    /// Told when a file has been opened and its first page shown.
+    void setFileShownHandler(std::function<void()> handler) { fileShown_ = std::move(handler); }
     /// Closes the open file's handle; the end of the program.
     void closeFile();
 
@@ -92,4 +95,5 @@ private:
     QByteArray commandLinePath_;
     bool lengthFollowed_ = false; ///< the labels follow the open file's length
     QByteArray lastShownDrop_;
+    std::function<void()> fileShown_;
 };

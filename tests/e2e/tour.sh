@@ -369,7 +369,10 @@ go_to 5670 goto
 display_changes_from "$WORK/before-goto.png" "$WORK/goto.png" "Ctrl+G 5670"
 rows "$WORK/goto.png" 1 15 "$WORK/goto-rows.png"
 rows "$WORK/hit2.png" 1 15 "$WORK/hit2-rows.png"
-same "$WORK/goto-rows.png" "$WORK/hit2-rows.png" ||
+# The cursor's box, on the byte the click that stopped automatic scrolling
+# put it on, may be in these rows: about 110 pixels; a page a line off
+# differs in thousands.
+same "$WORK/goto-rows.png" "$WORK/hit2-rows.png" 200 ||
     e2e_fail "Ctrl+G 5670 does not show the page from the line of 0x5670 (the hit's page of F3)"
 (($(top_row_red "$WORK/goto.png") == 0)) || e2e_fail "after Ctrl+G the top line is still red"
 keep "$WID" main-goto framed

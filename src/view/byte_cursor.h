@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/cursor_state.h"
+#include "view/view_input.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+struct ViewState;
+class MessageService;
+class Renderer;
+class Scroller;
+
+/// The byte a cursor key takes the cursor to from the 0-based offset cursor in
+/// a file of length bytes (at least one). Left and Right stop at the file's
+/// ends; Up and Down keep the column and stay on the first or last line (Down
+/// into a shorter last line takes its last byte); Page Up and Page Down move
+/// 256 bytes, at most to the file's ends.
+[[nodiscard]] int64_t cursorTarget(int64_t cursor, CursorKey key, int64_t length);
+
+/// The cursor goes to target. Extending, the selection runs from its anchor
+/// (the cursor's byte when nothing was selected) to target; otherwise nothing
+/// stays selected.
+void moveCursorTo(CursorState &cursor, int64_t target, bool extend);
+
+/// Where the cursor stands once the page on view moved from the 0-based page
+/// top oldTop0 to newTop0 in a file of length bytes: on its byte while that is
+/// on the new page, else on the same row and column of the new page, never
+/// past the last byte.
+[[nodiscard]] int64_t cursorOnMovedPage(int64_t cursor, int64_t oldTop0, int64_t newTop0,
+                                        int64_t length);
+
+/// What a point on the display is measured against.
+struct DisplayGeometry {
+    int charWidth = 0;   ///< the advance of the display font's characters
+    int lineHeight = 0;  ///< the height of a row
+    int labelDigits = 6; ///< the digits of the rows' offset labels
+    int64_t pageTop0 = 0;
+    int64_t fileLength = 0;
+};
+
+/// The byte at the point (x, y) of the display, whose rows are a blank, the
+/// offset label, three blanks, four groups of eight hex digits with a blank
+/// between, four blanks and the 16 characters. A point on a byte's two hex
+/// digits or on its character is that byte; anywhere else the nearest byte of
+/// that row (a point above the first row is on the first, one below the last
+/// row on the last); a byte past the file's last is its last. Nothing without
+/// a file or a measured display.
+[[nodiscard]] std::optional<int64_t> byteAtPoint(const DisplayGeometry &geometry, int x, int y);
+
+/// The status line: "Offset 1F3A" (the cursor in the rows' label width) and,
+/// with a selection, "   Selected 0x20 (32) bytes: 1F30–1F4F".
+[[nodiscard]] QString cursorStatusText(const CursorState &cursor, int labelDigits);
+
+/// The byte cursor and the selection of the open file, in ViewState::Cursor:
+/// the display's keys and mouse, Select all and Select range, a search hit,
+/// and the cursor's following of the page when the scroller moves it. Every
+/// change ends in cursorChanged.
+class ByteCursor {
+public:
+    ByteCursor(ViewState &state, Scroller &scroller, Renderer &renderer, MessageService &messages);
+
+    /// Run after every change of the cursor or the selection, once the
+    /// display shows it (the status line, the data inspector).
+    void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+    /// The advance of the display font's characters, for the mouse.
+    void setCharWidth(int width) { charWidth_ = width; }
+
+    /// A file was opened: the cursor is the first byte of the page shown.
+    void fileShown();
+    /// A cursor key on the display. The page follows: a line step (the arrow
+    /// buttons') when a line move leaves it, exactly 256 bytes for a page move.
+    /// Stops automatic scrolling first.
+    void key(CursorKeyPress press);
+    /// The left button went down at (x, y) of the display: the cursor goes
+    /// there and nothing is selected, or with extend the selection runs from
+    /// its anchor to there. A drag follows until release.
+    void press(int x, int y, bool extend);
+    /// The mouse moved to (x, y) with the button held: the selection runs from
+    /// the anchor to the byte there. Above or below the display, lines step
+    /// as with a held arrow button until it comes back or the button is up.
+    void dragTo(int x, int y);
+    void release();
+    /// A tick of the line timer has stepped a line: a drag takes the byte now
+    /// under the mouse.
+    void lineTicked();
+    /// The scroller showed another page: the cursor stays on its byte while
+    /// that is on the page, else takes the same place on the new page.
+    void pageMoved();
+    /// A search hit is about to be drawn: its bytes are selected and the
+    /// cursor is on its first byte.
+    void hitShown();
+    /// Edit > Select all: every byte, without reading one.
+    void selectAll();
+    /// Edit > Select range: range (in the file), the cursor on its first byte.
+    void selectRange(ByteRange range);
+    enum class RangeOutcome {
+        Selected, ///< the range is selected
+        Invalid,  ///< "Invalid offset value" was said: the texts are to be corrected
+        Failed,   ///< no file, or its length could not be asked (that was told)
+    };
+    /// Select range with the dialog's texts (parseSelectRange, relative to the page on view).
+    [[nodiscard]] RangeOutcome selectRangeText(const QString &from, const QString &to);
+    /// Escape: nothing selected.
+    void clearSelection();
+    /// Whether the cursor stands elsewhere than on the last hit shown, so that
+    /// the next search continues from it.
+    bool movedSinceHit() const;
+
+private:
+    /// The one place a change of the cursor or selection is drawn and told.
+    void cursorChanged(const CursorState &before);
+    DisplayGeometry geometry() const;
+    /// The page shown to hold the cursor moved by key; without one, the
+    /// cursor's page as Go to shows it.
+    void bringIntoView(std::optional<CursorKey> key);
+
+    ViewState &st_;
+    Scroller &scroller_;
+    Renderer &renderer_;
+    MessageService &messages_;
+    std::function<void()> changed_;
+    int charWidth_ = 0;
+    int64_t pageTop0_ = 0; ///< the page the cursor was last placed against
+    bool dragging_ = false;
+    bool bringing_ = false; ///< bringIntoView moves the page to the cursor
+    int dragX_ = 0, dragY_ = 0;
+    std::optional<int64_t> hitCursor_; ///< the cursor a hit put, until another file opens
+};
