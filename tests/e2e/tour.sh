@@ -100,6 +100,7 @@ count_where() {
     convert "$1" -fx "$2" -colorspace Gray -format '%[fx:round(mean*w*h)]' info:
 }
 RED='r > 0.6 && g < 0.35 && b < 0.35'
+NAVY='r < 0.15 && g < 0.15 && b > 0.4 && b < 0.6'
 GREEN='g > 0.35 && r < 0.2 && b < 0.2'
 
 
@@ -497,20 +498,33 @@ wait_painted "$WID" "$WORK/big-start.png"
 find_by_dialog "$BIG_TEXT"
 wait_red_top "$WORK/big-hit1.png" "Find in the 6 GiB file"
 e2e_log "Find in the 6 GiB file: hit line in red at the top"
+focus "$WID"
+key Escape
+e2e_poll "$T_PAINT" 0.2 display_differs "$WORK/big-hit1.png" "$WORK/big-hit1-plain.png" ||
+    e2e_fail "Escape left the first hit selected"
 
 # F3: the hit at 0x140000123, its line labelled 140000120, nine digits.
 focus "$WID"
 key F3
 wait_red_top "$WORK/big-hit2.png" "F3 in the 6 GiB file" "$WORK/big-hit1.png"
 keep "$WID" big-file-hit framed
-read -r digits advance < <(label_digits "$WORK/big-hit2.png")
+# A hit is selected, white on navy; Escape leaves its line in red for the
+# label's measure below (the cursor's black box stays on the hit's first byte).
+no_navy() { display_shot "$1" && (($(count_where "$1" "$NAVY") == 0)); }
+unselected() {
+    focus "$WID"
+    key Escape
+    e2e_poll "$T_PAINT" 0.2 no_navy "$1" || e2e_fail "Escape left the hit selected ($1)"
+}
+unselected "$WORK/big-hit2-plain.png"
+read -r digits advance < <(label_digits "$WORK/big-hit2-plain.png")
 ((digits == 9)) ||
     e2e_fail "the hit line's label is $digits characters wide (advance $advance px), not the 9 of 140000120 (tour-big-file-hit.png)"
-read -r digits1 _ < <(label_digits "$WORK/big-hit1.png")
+read -r digits1 _ < <(label_digits "$WORK/big-hit1-plain.png")
 ((digits1 == 9)) || e2e_fail "the first hit's label is $digits1 characters wide, not the 9 of 100000040"
-label_reads "$WORK/big-hit2.png" "140000120   0000004E 6962626C 65724661 724F7574" ||
+label_reads "$WORK/big-hit2-plain.png" "140000120   0000004E 6962626C 65724661 724F7574" ||
     e2e_fail "the hit line's label does not read 140000120 (tour-big-file-hit.png)"
-label_reads "$WORK/big-hit1.png" "100000040   4E696262 6C657246 61724F75 74000000" ||
+label_reads "$WORK/big-hit1-plain.png" "100000040   4E696262 6C657246 61724F75 74000000" ||
     e2e_fail "the first hit's label does not read 100000040"
 e2e_log "F3: the next hit in red at the top, its label 140000120 (9 characters of $advance px)"
 
