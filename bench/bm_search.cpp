@@ -145,3 +145,39 @@ static void BM_SearchSparse1TiB(benchmark::State &bench) {
     runFullScan(bench, path, "Nibbler", 1);
 }
 BENCHMARK(BM_SearchSparse1TiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+/// 1 MiB where every fourth byte is 'x' and the rest are '.', made on first use.
+QByteArray hitsBenchFile() {
+    constexpr int64_t size = int64_t(1) << 20;
+    return benchFile(QStringLiteral("nibbler-bench-search-hits.bin"), size, [](QFile &file) {
+        QByteArray chunk = QByteArrayLiteral("x...").repeated(size / 4);
+        file.write(chunk);
+    });
+}
+} // namespace
+
+// Find next over a block full of hits: one 'x' in every four bytes. Each
+// iteration is one Find next inside the kept block; at the file's end the
+// search starts again from its first byte.
+static void BM_FindNextManyHits(benchmark::State &bench) {
+    const QByteArray path = hitsBenchFile();
+    if (path.isEmpty()) {
+        bench.SkipWithError("cannot make the data file");
+        return;
+    }
+    SilentMessages messages;
+    SearchRig rig(messages);
+    ViewState &st = rig.st;
+    openViewedFile(st, path);
+    st.Search.SearchText = "x";
+    st.Search.SearchCompareMode = CompareMode::Exact;
+    st.Search.SearchPos = 0;
+    for (auto _ : bench) {
+        rig.engine.SearchFile();
+        if (!st.Search.SearchFound)
+            st.Search.SearchPos = 0; // on from the first byte, as a new search
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_FindNextManyHits);
