@@ -10,6 +10,9 @@
 //
 // The backward scan: the same 1 GiB from its last byte to its first, as Find
 // previous reads it. The sparse scan: 1 TiB of holes with a little data.
+//
+// The many-hit runs: 1 MiB where every fourth byte is the one-byte text, gone
+// through by Find next, one hit at a time, and by Count, in one pass.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -181,3 +184,30 @@ static void BM_FindNextManyHits(benchmark::State &bench) {
     bench.SetItemsProcessed(bench.iterations());
 }
 BENCHMARK(BM_FindNextManyHits);
+
+// Count over the same block full of hits: every occurrence of one 'x' in
+// four bytes, counted in one pass over the file.
+static void BM_CountManyHits(benchmark::State &bench) {
+    const QByteArray path = hitsBenchFile();
+    if (path.isEmpty()) {
+        bench.SkipWithError("cannot make the data file");
+        return;
+    }
+    SilentMessages messages;
+    SearchRig rig(messages);
+    ViewState &st = rig.st;
+    openViewedFile(st, path);
+    st.Search.SearchText = "x";
+    st.Search.SearchCompareMode = CompareMode::Exact;
+    int64_t hits = 0;
+    for (auto _ : bench) {
+        const std::optional<int64_t> counted = rig.engine.countOccurrences();
+        if (!counted) {
+            bench.SkipWithError("the count failed");
+            return;
+        }
+        hits += *counted;
+    }
+    bench.SetItemsProcessed(hits);
+}
+BENCHMARK(BM_CountManyHits)->Unit(benchmark::kMicrosecond);

@@ -449,10 +449,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(Pass &pass, Run &run,
 }
 
 int64_t SearchEngine::countInBlock(const ByteMatcher &matcher, const char *bytes, int64_t size) {
-    int64_t count = 0;
-    for (int64_t at = matcher.find(bytes, size, 0); at >= 0; at = matcher.find(bytes, size, at + 1))
-        ++count;
-    return count;
+    return matcher.count(bytes, size);
 }
 
 std::optional<int64_t> SearchEngine::countOccurrences() {
