@@ -65,20 +65,30 @@ QByteArray runBenchFile(char byte) {
                      });
 }
 
+/// Opens path in rig's state with text as the search text; false (the
+/// benchmark skipped) when the data file could not be made.
+bool openForSearch(benchmark::State &bench, SearchRig &rig, const QByteArray &path,
+                   const QByteArray &text, int compareMode) {
+    if (path.isEmpty()) {
+        bench.SkipWithError("cannot make the data file");
+        return false;
+    }
+    openViewedFile(rig.st, path);
+    rig.st.Search.SearchText = text;
+    rig.st.Search.SearchCompareMode =
+        compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
+    return true;
+}
+
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
                  int compareMode,
                  SearchEngine::Direction direction = SearchEngine::Direction::Forward) {
-    if (path.isEmpty()) {
-        bench.SkipWithError("cannot make the data file");
-        return;
-    }
     SilentMessages messages;
     SearchRig rig(messages);
+    if (!openForSearch(bench, rig, path, text, compareMode))
+        return;
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
-    openViewedFile(st, path);
-    st.Search.SearchText = text;
-    st.Search.SearchCompareMode = compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
     const int64_t length = st.fileLength();
 
     st.Search.SearchPos = 0;
@@ -158,56 +168,43 @@ QByteArray hitsBenchFile() {
         file.write(chunk);
     });
 }
-} // namespace
 
-// Find next over a block full of hits: one 'x' in every four bytes. Each
-// iteration is one Find next inside the kept block; at the file's end the
-// search starts again from its first byte.
-static void BM_FindNextManyHits(benchmark::State &bench) {
-    const QByteArray path = hitsBenchFile();
-    if (path.isEmpty()) {
-        bench.SkipWithError("cannot make the data file");
-        return;
-    }
+/// The one-byte text "x" in hitsBenchFile(), gone through by Find next (each
+/// iteration one hit inside the kept block; after the last hit the search
+/// starts again from the file's first byte) or counted whole by Count.
+void runManyHits(benchmark::State &bench, bool count) {
     SilentMessages messages;
     SearchRig rig(messages);
+    if (!openForSearch(bench, rig, hitsBenchFile(), "x", 0))
+        return;
     ViewState &st = rig.st;
-    openViewedFile(st, path);
-    st.Search.SearchText = "x";
-    st.Search.SearchCompareMode = CompareMode::Exact;
     st.Search.SearchPos = 0;
+    int64_t hits = 0;
     for (auto _ : bench) {
+        if (count) {
+            const std::optional<int64_t> counted = rig.engine.countOccurrences();
+            if (!counted) {
+                bench.SkipWithError("the count failed");
+                return;
+            }
+            hits += *counted;
+            continue;
+        }
         rig.engine.SearchFile();
+        ++hits;
         if (!st.Search.SearchFound)
             st.Search.SearchPos = 0; // on from the first byte, as a new search
     }
-    bench.SetItemsProcessed(bench.iterations());
+    bench.SetItemsProcessed(hits);
+}
+} // namespace
+
+static void BM_FindNextManyHits(benchmark::State &bench) {
+    runManyHits(bench, false);
 }
 BENCHMARK(BM_FindNextManyHits);
 
-// Count over the same block full of hits: every occurrence of one 'x' in
-// four bytes, counted in one pass over the file.
 static void BM_CountManyHits(benchmark::State &bench) {
-    const QByteArray path = hitsBenchFile();
-    if (path.isEmpty()) {
-        bench.SkipWithError("cannot make the data file");
-        return;
-    }
-    SilentMessages messages;
-    SearchRig rig(messages);
-    ViewState &st = rig.st;
-    openViewedFile(st, path);
-    st.Search.SearchText = "x";
-    st.Search.SearchCompareMode = CompareMode::Exact;
-    int64_t hits = 0;
-    for (auto _ : bench) {
-        const std::optional<int64_t> counted = rig.engine.countOccurrences();
-        if (!counted) {
-            bench.SkipWithError("the count failed");
-            return;
-        }
-        hits += *counted;
-    }
-    bench.SetItemsProcessed(hits);
+    runManyHits(bench, true);
 }
 BENCHMARK(BM_CountManyHits)->Unit(benchmark::kMicrosecond);
