@@ -328,7 +328,7 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
             : std::nullopt;
     if (hit && searchKeptBlock(direction, *hit))
         return Outcome::Hit;
-    Pass pass = makePass();
+    const Pass pass = makePass();
     if (direction == Direction::Forward)
         return searchForward(pass, run, hit);
     return searchBackward(pass, run, hit);
@@ -357,7 +357,7 @@ bool SearchEngine::searchKeptBlock(Direction direction, int64_t previousHit) {
     return true;
 }
 
-SearchEngine::Outcome SearchEngine::searchForward(Pass &pass, Run &run,
+SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
                                                   std::optional<int64_t> previousHit) {
     const int64_t n = pass.n;
     const int64_t length = pass.length;
@@ -405,7 +405,7 @@ SearchEngine::Outcome SearchEngine::searchForward(Pass &pass, Run &run,
     }
 }
 
-SearchEngine::Outcome SearchEngine::searchBackward(Pass &pass, Run &run,
+SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
                                                    std::optional<int64_t> previousHit) {
     const int64_t n = pass.n;
     const int64_t length = pass.length;

@@ -144,8 +144,8 @@ private:
     /// A continuation inside the kept block: true when it found the hit
     /// there. Asks the file system one thing, the open file's identity.
     bool searchKeptBlock(Direction direction, int64_t previousHit);
-    Outcome searchForward(Pass &pass, Run &run, std::optional<int64_t> previousHit);
-    Outcome searchBackward(Pass &pass, Run &run, std::optional<int64_t> previousHit);
+    Outcome searchForward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
+    Outcome searchBackward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
     /// Occurrences that start in [0, size - n] of the block's bytes.
     static int64_t countInBlock(const ByteMatcher &matcher, const char *bytes, int64_t size);
     /// Reads [start, end) into SearchBlock and keeps it, as the file the pass
