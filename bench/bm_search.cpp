@@ -10,6 +10,9 @@
 //
 // The backward scan: the same 1 GiB from its last byte to its first, as Find
 // previous reads it. The sparse scan: 1 TiB of holes with a little data.
+//
+// The many-hit runs: 1 MiB where every fourth byte is the one-byte text, gone
+// through by Find next, one hit at a time, and by Count, in one pass.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -62,20 +65,30 @@ QByteArray runBenchFile(char byte) {
                      });
 }
 
+/// Opens path in rig's state with text as the search text; false (the
+/// benchmark skipped) when the data file could not be made.
+bool openForSearch(benchmark::State &bench, SearchRig &rig, const QByteArray &path,
+                   const QByteArray &text, int compareMode) {
+    if (path.isEmpty()) {
+        bench.SkipWithError("cannot make the data file");
+        return false;
+    }
+    openViewedFile(rig.st, path);
+    rig.st.Search.SearchText = text;
+    rig.st.Search.SearchCompareMode =
+        compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
+    return true;
+}
+
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
                  int compareMode,
                  SearchEngine::Direction direction = SearchEngine::Direction::Forward) {
-    if (path.isEmpty()) {
-        bench.SkipWithError("cannot make the data file");
-        return;
-    }
     SilentMessages messages;
     SearchRig rig(messages);
+    if (!openForSearch(bench, rig, path, text, compareMode))
+        return;
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
-    openViewedFile(st, path);
-    st.Search.SearchText = text;
-    st.Search.SearchCompareMode = compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
     const int64_t length = st.fileLength();
 
     st.Search.SearchPos = 0;
@@ -145,3 +158,53 @@ static void BM_SearchSparse1TiB(benchmark::State &bench) {
     runFullScan(bench, path, "Nibbler", 1);
 }
 BENCHMARK(BM_SearchSparse1TiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+/// 1 MiB where every fourth byte is 'x' and the rest are '.', made on first use.
+QByteArray hitsBenchFile() {
+    constexpr int64_t size = int64_t(1) << 20;
+    return benchFile(QStringLiteral("nibbler-bench-search-hits.bin"), size, [](QFile &file) {
+        QByteArray chunk = QByteArrayLiteral("x...").repeated(size / 4);
+        file.write(chunk);
+    });
+}
+
+/// The one-byte text "x" in hitsBenchFile(), gone through by Find next (each
+/// iteration one hit inside the kept block; after the last hit the search
+/// starts again from the file's first byte) or counted whole by Count.
+void runManyHits(benchmark::State &bench, bool count) {
+    SilentMessages messages;
+    SearchRig rig(messages);
+    if (!openForSearch(bench, rig, hitsBenchFile(), "x", 0))
+        return;
+    ViewState &st = rig.st;
+    st.Search.SearchPos = 0;
+    int64_t hits = 0;
+    for (auto _ : bench) {
+        if (count) {
+            const std::optional<int64_t> counted = rig.engine.countOccurrences();
+            if (!counted) {
+                bench.SkipWithError("the count failed");
+                return;
+            }
+            hits += *counted;
+            continue;
+        }
+        rig.engine.SearchFile();
+        ++hits;
+        if (!st.Search.SearchFound)
+            st.Search.SearchPos = 0; // on from the first byte, as a new search
+    }
+    bench.SetItemsProcessed(hits);
+}
+} // namespace
+
+static void BM_FindNextManyHits(benchmark::State &bench) {
+    runManyHits(bench, false);
+}
+BENCHMARK(BM_FindNextManyHits);
+
+static void BM_CountManyHits(benchmark::State &bench) {
+    runManyHits(bench, true);
+}
+BENCHMARK(BM_CountManyHits)->Unit(benchmark::kMicrosecond);

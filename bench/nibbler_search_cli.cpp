@@ -7,8 +7,8 @@
 // ignores letter case (the find dialog's default); -x reads the text as
 // hexadecimal digits and searches for the bytes they spell, exactly (the find
 // dialog's Hex option). The program opens FILE with the real file system,
-// searches from its first byte and then continues as Find next does until no
-// hit is left, and prints the number of occurrences (overlapping ones count).
+// counts the occurrences as Search > Count does (overlapping ones count), and
+// prints their number.
 // Exit status: 0 when the scan ran, 2 on a usage or read error.
 #include "bench_support.h"
 
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 /// Reports every message on standard error; the caller fails when there was one.
@@ -96,15 +97,9 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    int64_t hits = 0;
-    st.Search.SearchPos = 0;
-    engine.SearchFile();
-    while (st.Search.SearchFound && messages.shown == 0) {
-        ++hits;
-        engine.SearchFile(); // Find next: SearchPos is the last hit's block
-    }
-    if (messages.shown != 0)
+    const std::optional<int64_t> hits = engine.countOccurrences();
+    if (!hits || messages.shown != 0)
         return 2;
-    std::printf("%lld\n", static_cast<long long>(hits));
+    std::printf("%lld\n", static_cast<long long>(*hits));
     return 0;
 }

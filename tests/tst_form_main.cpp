@@ -57,6 +57,8 @@ private slots:
     void goToOffsetWithCtrlG();
     void findNextKeysDoNothingBeforeAHit();
     void findNextKeysAfterASearch();
+    void countFromTheSearchMenu_data();
+    void countFromTheSearchMenu();
     void shiftF3FindsThePreviousHit();
     void longSearchStopsOnEscapeOrAClick_data();
     void longSearchStopsOnEscapeOrAClick();
@@ -585,6 +587,65 @@ void TestFormMain::findNextKeysAfterASearch() {
     QCOMPARE(messages_->boxes.size(), size_t(1));
 }
 
+void TestFormMain::countFromTheSearchMenu_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("rewrite"); // what the file holds when counted; empty: as it was
+    QTest::addColumn<QString>("answer");
+
+    const QByteArray dots(4096, '.');
+    QTest::newRow("one") << QByteArray(dots).replace(3000, 3, "abc") << QByteArray("abc")
+                         << QByteArray() << QStringLiteral("1 occurrence");
+    QTest::newRow("overlapping") << QByteArray(dots).replace(100, 4, "aaaa") << QByteArray("aa")
+                                 << QByteArray() << QStringLiteral("3 occurrences");
+    QTest::newRow("thousands") << QByteArray(1234, 'x') << QByteArray("x") << QByteArray()
+                               << QStringLiteral("1,234 occurrences");
+    QTest::newRow("none left") << QByteArray(dots).replace(100, 3, "abc") << QByteArray("abc")
+                               << dots << QStringLiteral("No occurrence");
+}
+
+/// Search > Count, after Find previous, is there exactly when Find next is:
+/// it counts the last search's text over the file and says so in a box of
+/// the program's own; the view stays.
+void TestFormMain::countFromTheSearchMenu() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, rewrite);
+    QFETCH(QString, answer);
+    auto *count = control<QAction>("Menu_Count");
+    QCOMPARE(count->text(), QStringLiteral("C&ount..."));
+    const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
+    QCOMPARE(items.indexOf(count), items.indexOf(control<QAction>("Menu_Find_Previous")) + 1);
+    QVERIFY(!count->isEnabled());
+    const QByteArray path = writeFile(dir_, QStringLiteral("c.bin"), bytes);
+    openFile(path);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QVERIFY(!count->isEnabled());
+
+    st_->Search.SearchText = text;
+    st_->Search.SearchPos = 0;
+    app_->searchEngine().SearchFile();
+    app_->searchEngine().ShowHit();
+    QVERIFY(count->isEnabled());
+    const int64_t top = st_->View.PageTopOffset;
+    const int64_t pos = st_->Search.SearchPos;
+    if (!rewrite.isEmpty()) {
+        QFile out(QFile::decodeName(path));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        out.write(rewrite);
+    }
+    count->trigger();
+    QVERIFY_ONE_BOX(*messages_, answer, 64, QStringLiteral("Nibbler"));
+    QCOMPARE(st_->View.PageTopOffset, top);
+    QCOMPARE(st_->Search.SearchPos, pos);
+    QVERIFY(count->isEnabled());
+    QVERIFY(!control<QWidget>("Label6")->isVisible());
+
+    control<QAction>("Menu_Close")->trigger();
+    QVERIFY(!count->isEnabled());
+}
+
 void TestFormMain::shiftF3FindsThePreviousHit() {
     QByteArray bytes(4096, '.');
     bytes.replace(100, 3, "abc");
@@ -625,9 +686,11 @@ Q_DECLARE_METATYPE(Stop)
 void TestFormMain::longSearchStopsOnEscapeOrAClick_data() {
     QTest::addColumn<Stop>("how");
     QTest::addColumn<QByteArray>("clicked"); // the control a click is on
-    QTest::newRow("Escape") << Stop::Escape << QByteArray();
-    QTest::newRow("a click on the display") << Stop::Click << QByteArray("Tbox");
-    QTest::newRow("a click on the busy label") << Stop::Click << QByteArray("Label6");
+    QTest::addColumn<bool>("counting");      // Search > Count instead of Find next
+    QTest::newRow("Escape") << Stop::Escape << QByteArray() << false;
+    QTest::newRow("a click on the display") << Stop::Click << QByteArray("Tbox") << false;
+    QTest::newRow("a click on the busy label") << Stop::Click << QByteArray("Label6") << false;
+    QTest::newRow("Escape during Count") << Stop::Escape << QByteArray() << true;
 }
 
 /// While a long search runs, its events are processed: Escape or a click on
@@ -635,6 +698,7 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick_data() {
 void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     QFETCH(Stop, how);
     QFETCH(QByteArray, clicked);
+    QFETCH(bool, counting);
     QByteArray bytes(4 << 20, '.');
     bytes.replace(100, 3, "abc");
     openFile(writeFile(dir_, QStringLiteral("long.bin"), bytes));
@@ -658,7 +722,10 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
         else
             QTest::mouseClick(control<QWidget>(clicked.constData()), Qt::LeftButton);
     });
-    QTest::keyClick(form_, Qt::Key_F3);
+    if (counting)
+        control<QAction>("Menu_Count")->trigger();
+    else
+        QTest::keyClick(form_, Qt::Key_F3);
     QVERIFY(sent);
     QVERIFY(!app_->searchEngine().searching());
     QVERIFY(app_->searchEngine().searchCancelled());

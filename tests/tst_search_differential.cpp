@@ -1,7 +1,8 @@
 // A new search followed by Find next until "Search Unsuccessful" must report
-// exactly the occurrences a plain search finds, in file order, and Find
-// previous from the last of them the same in the reverse order; where the file
-// system tells of holes, the same as where it does not.
+// exactly the occurrences a plain search finds, in file order, each with the
+// page at its line, and Find previous from the last of them the same in the
+// reverse order; Count must count as many. Where the file system tells of
+// holes, the same as where it does not.
 #include "support/search_fixture.h"
 
 #include "search/search_engine.h"
@@ -123,9 +124,13 @@ void TestSearchDifferential::sameHitsAsPlainSearch() {
 
     SearchFixture f;
     f.open(data);
-    const std::vector<int64_t> found = f.allHits(needle, mode);
+    std::vector<QByteArray> pages;
+    const std::vector<int64_t> found = f.allHits(needle, mode, &pages);
     QCOMPARE(found.size(), expected.size());
     QCOMPARE(found, expected);
+    for (size_t i = 0; i < found.size(); ++i)
+        QCOMPARE(pages[i], data.mid(found[i] / 16 * 16, 256));
+    QCOMPARE(f.engine.countOccurrences(), std::optional<int64_t>(int64_t(expected.size())));
     QCOMPARE(f.messages.boxes.size(), size_t(expected.empty() ? 0 : 1));
     if (!expected.empty()) {
         QCOMPARE(f.messages.boxes.back().text, QStringLiteral("Search Unsuccessful"));
@@ -269,6 +274,7 @@ void TestSearchDifferential::holesGiveTheSameHits() {
             auto &result = holes == ProbeFile::Holes::Unknown ? plain : holey;
             result[0] = f.allHits(needle, mode);
             result[1] = f.hitsBackFrom(expected.back(), needle, mode);
+            QCOMPARE(f.engine.countOccurrences(), std::optional<int64_t>(int64_t(expected.size())));
             if (holes == ProbeFile::Holes::Listed && needle.count('\0') < needle.size())
                 QCOMPARE(deepInHoles, int64_t(0));
         }

@@ -74,6 +74,11 @@ private slots:
     void progressShownAfterHalfASecond_data();
     void progressShownAfterHalfASecond();
     void holesAreSkipped();
+    void countLeavesViewAndSearch();
+    void countCancelledAtACheckpoint_data();
+    void countCancelledAtACheckpoint();
+    void countOfAFileChangedMeanwhile_data();
+    void countOfAFileChangedMeanwhile();
     void searchesNear2To63_data();
     void searchesNear2To63();
 };
@@ -187,8 +192,8 @@ void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {
     f.engine.FindNext();
     QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(20000));
-    // Only the page at the hit line is read, by the renderer.
-    QCOMPARE(file->reads, reads + 1);
+    // Nothing at all: the page at the hit line lies in the kept block too.
+    QCOMPARE(file->reads, reads);
 }
 
 void TestSearchEngine::findNextReadsFollowingBlocks() {
@@ -679,8 +684,9 @@ void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
         // Back from the fifth block [131064, 163830): the blocks before it,
         // each n - 1 bytes into the one after it.
         {true, 100, {{98298, 32768}, {65532, 32768}, {32766, 32768}, {0, 32768}, {96, 256}}},
-        {true, 10, {{0, 256}}},
-        {false, 100, {{96, 256}}},
+        // Inside the kept block: its bytes give the page as well.
+        {true, 10, {}},
+        {false, 100, {}},
         // Forward from the block read backwards: the blocks after it.
         {false,
          150000,
@@ -841,6 +847,137 @@ void TestSearchEngine::progressShownAfterHalfASecond() {
     QCOMPARE(calls, 12);
     QCOMPARE(f.ui.eventPasses, eventPasses);
     QCOMPARE(f.ui.searchLabelTexts, labelTexts);
+}
+
+/// Count answers in a box of its own, draws nothing, and leaves the view,
+/// the page and the search where they were: Find next goes on from the hit.
+void TestSearchEngine::countLeavesViewAndSearch() {
+    SearchFixture f;
+    FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 5000, 40000, 99990}));
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    f.engine.FindNext();
+    QCOMPARE(f.hitOffset0(), qint64(5000));
+    const int64_t readOffset = f.st.View.ReadOffset;
+    const QByteArray page(f.st.View.PageBuffer.data(), f.st.View.PageBuffer.size());
+    const SearchState search = f.st.Search;
+    f.surface.ops.clear();
+    f.engine.Count();
+    QVERIFY_ONE_BOX(f.messages, QStringLiteral("4 occurrences"), 64, QStringLiteral("Nibbler"));
+    QVERIFY(f.surface.ops.empty());
+    QCOMPARE(f.st.View.ReadOffset, readOffset);
+    QCOMPARE(f.st.View.PageBuffer, page);
+    QCOMPARE(f.st.Search.SearchPos, search.SearchPos);
+    QCOMPARE(f.st.Search.SearchIndex, search.SearchIndex);
+    QVERIFY(f.st.Search.SearchFound);
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+    f.engine.FindNext();
+    QCOMPARE(f.hitOffset0(), qint64(40000));
+
+    // A read error ends the count with the File I/O box alone.
+    f.messages.boxes.clear();
+    file->failReadsWith = EIO;
+    f.engine.Count();
+    QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
+                    QStringLiteral("Error!"));
+}
+
+void TestSearchEngine::countCancelledAtACheckpoint_data() {
+    QTest::addColumn<int>("cancelAfterReads"); // -1: not cancelled
+    QTest::addColumn<QString>("lastProgress");
+
+    // 100 blocks of 32768 bytes for a one-byte text: block k begins at k %.
+    QTest::newRow("at 1 %") << 1 << QStringLiteral("Counting 0%");
+    QTest::newRow("at 99 %") << 99 << QStringLiteral("Counting 99%");
+    QTest::newRow("to the end") << -1 << QStringLiteral("Counting 100%");
+}
+
+/// Escape (cancelSearch) during the count: the count stops at its next look
+/// at pending events and says nothing; the progress reads "Counting N%".
+void TestSearchEngine::countCancelledAtACheckpoint() {
+    QFETCH(int, cancelAfterReads);
+    QFETCH(QString, lastProgress);
+
+    SearchFixture f;
+    QByteArray bytes(100 * 32768, '.');
+    bytes[5] = 'x';
+    bytes[100 * 32768 - 1] = 'x';
+    ProbeFile *file = f.openProbe(bytes);
+    f.newSearch("x", 0);
+    f.engine.ShowHit();
+    f.engine.setSearchCaption(QStringLiteral("Searching for: \"x\""));
+    int64_t now = 0;
+    f.engine.setClock([&now] { return now += 100; });
+    f.ui.searchLabelTexts.clear();
+    int blockReads = 0;
+    file->beforeRead = [&](int64_t, int64_t n) { blockReads += n > 256; };
+    f.ui.onProcessEvents = [&] {
+        if (blockReads == cancelAfterReads)
+            f.engine.cancelSearch();
+    };
+    f.engine.Count();
+
+    QCOMPARE(f.engine.searchCancelled(), cancelAfterReads >= 0);
+    if (cancelAfterReads >= 0) {
+        QCOMPARE(blockReads, cancelAfterReads);
+        QVERIFY(f.messages.boxes.empty());
+        QCOMPARE(f.messages.beeps, 0);
+    } else {
+        QVERIFY_ONE_BOX(f.messages, QStringLiteral("2 occurrences"), 64, QStringLiteral("Nibbler"));
+        QVERIFY(f.ui.searchLabelTexts.contains(QStringLiteral("Counting 42%")));
+    }
+    QCOMPARE(f.ui.searchLabelTexts.front(), QStringLiteral("Counting 0%"));
+    QCOMPARE(f.ui.searchLabelTexts.at(f.ui.searchLabelTexts.size() - 2), lastProgress);
+    QCOMPARE(f.ui.searchLabelTexts.back(), QStringLiteral("Searching for: \"x\""));
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+    QVERIFY(!f.engine.searching());
+    QCOMPARE(f.hitOffset0(), qint64(5));
+}
+
+void TestSearchEngine::countOfAFileChangedMeanwhile_data() {
+    QTest::addColumn<int>("atRead");        // the block read before which the file changes
+    QTest::addColumn<qint64>("truncateTo"); // -1: rewritten in place instead
+    QTest::addColumn<QString>("answer");
+
+    // The text at 10, 40000, 69000, 100000 and 320000; blocks of 32768 bytes.
+    QTest::newRow("truncated inside the third block")
+        << 3 << qint64(70000) << QStringLiteral("3 occurrences");
+    QTest::newRow("truncated to nothing") << 2 << qint64(0) << QStringLiteral("1 occurrence");
+    QTest::newRow("truncated before the first block")
+        << 1 << qint64(0) << QStringLiteral("No occurrence");
+    // The text is now at 20 only: what was counted before stays counted.
+    QTest::newRow("rewritten after the second block")
+        << 3 << qint64(-1) << QStringLiteral("2 occurrences");
+}
+
+/// A file that shrinks or is rewritten while it is counted: the count of what
+/// the reads found, never a failure.
+void TestSearchEngine::countOfAFileChangedMeanwhile() {
+    QFETCH(int, atRead);
+    QFETCH(qint64, truncateTo);
+    QFETCH(QString, answer);
+
+    SearchFixture f;
+    ProbeFile *file = f.openProbe(fileWith(327680, "xyz", {10, 40000, 69000, 100000, 320000}));
+    f.newSearch("xyz", 0);
+    f.engine.ShowHit();
+    int blockReads = 0;
+    file->beforeRead = [&](int64_t, int64_t n) {
+        if (n <= 256 || ++blockReads != atRead)
+            return;
+        if (truncateTo >= 0) {
+            QVERIFY(::truncate(f.st.View.OpenFileName.constData(), truncateTo) == 0);
+            return;
+        }
+        QFile out(QFile::decodeName(f.st.View.OpenFileName));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        out.write(fileWith(327680, "xyz", {20}));
+    };
+    f.engine.Count();
+    QVERIFY_ONE_BOX(f.messages, answer, 64, QStringLiteral("Nibbler"));
+    QVERIFY(!f.ui.searchLabelVisible);
 }
 
 void TestSearchEngine::holesAreSkipped() {

@@ -185,10 +185,12 @@ void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
         const bool ignoreCase = random() % 2;
         const int64_t from = length ? static_cast<int64_t>(random() % length) : 0;
 
-        // The first hit from `from` on, and the last one before it.
+        // The first hit from `from` on, the last one before it, and how many.
         int64_t expected = -1;
         int64_t expectedBefore = -1;
-        for (const int64_t hit : referenceHits(haystack, needle, ignoreCase)) {
+        const std::vector<int64_t> hits = referenceHits(haystack, needle, ignoreCase);
+        const auto expectedCount = static_cast<int64_t>(hits.size());
+        for (const int64_t hit : hits) {
             if (hit < from)
                 expectedBefore = hit;
             if (hit >= from) {
@@ -202,16 +204,20 @@ void TestSearchMatcher::randomBuffersAgreeWithPlainSearch() {
         const ByteMatcher matcher(needle, mode, scan);
         const int64_t found = matcher.find(haystack.constData(), haystack.size(), from);
         const int64_t foundBefore = matcher.findLast(haystack.constData(), haystack.size(), from);
-        if (found != expected || foundBefore != expectedBefore)
+        const int64_t counted = matcher.count(haystack.constData(), haystack.size());
+        if (found != expected || foundBefore != expectedBefore || counted != expectedCount)
             QFAIL(qPrintable(
-                QStringLiteral("round %1: haystack %2 needle %3 from %4: %5 and %6, not %7 and %8")
+                QStringLiteral("round %1: haystack %2 needle %3 from %4: %5, %6 and "
+                               "%7 hits, not %8, %9 and %10")
                     .arg(round)
                     .arg(QString::fromLatin1(haystack.toHex()), QString::fromLatin1(needle.toHex()))
                     .arg(from)
                     .arg(found)
                     .arg(foundBefore)
+                    .arg(counted)
                     .arg(expected)
-                    .arg(expectedBefore)));
+                    .arg(expectedBefore)
+                    .arg(expectedCount)));
     }
 }
 
@@ -238,6 +244,10 @@ void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch_data() {
     QTest::newRow("z and Z, the last byte E, ignoring case")
         << randomFrom("zZ", size, 1) + 'E' << zs300 << true;
     QTest::newRow("z, exact") << QByteArray(size, 'z') + 'E' << zs300 << false;
+    // One byte: every one of them a hit, more than a byte-wide tally holds.
+    QTest::newRow("run of z, one byte") << QByteArray(size, 'z') << QByteArray("z") << false;
+    QTest::newRow("one letter ignoring case among [ and {")
+        << randomFrom("aA[{\x01", size, 5) << QByteArray("A") << true;
     QTest::newRow("run of a, a run of five")
         << QByteArray(size, 'a') << QByteArray(5, 'a') << false;
     QTest::newRow("ab repeated") << planted(repeated("ab", size), ab,
@@ -310,6 +320,8 @@ void TestSearchMatcher::adversarialBuffersAgreeWithPlainSearch() {
              hit = matcher.find(haystack.constData(), haystack.size(), hit + 1))
             found.push_back(hit);
         QCOMPARE(found, expected);
+        QCOMPARE(matcher.count(haystack.constData(), haystack.size()),
+                 static_cast<int64_t>(expected.size()));
 
         std::vector<int64_t> foundBackwards;
         for (int64_t hit = matcher.findLast(haystack.constData(), haystack.size(), haystack.size());

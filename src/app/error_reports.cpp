@@ -1,6 +1,8 @@
 #include "app/error_reports.h"
 
+#include "app/app_identity.h"
 #include "app/message_service.h"
+#include "app/thousands.h"
 
 namespace {
 void exclamation(MessageService &messages, const QString &text, const QString &title) {
@@ -37,6 +39,13 @@ void reportHexValueInvalid(MessageService &messages) {
 
 void reportSearchUnsuccessful(MessageService &messages) {
     exclamation(messages, QStringLiteral("Search Unsuccessful"), QStringLiteral("Warning!"));
+}
+
+void reportOccurrences(MessageService &messages, int64_t count) {
+    const QString text = count == 0   ? QStringLiteral("No occurrence")
+                         : count == 1 ? QStringLiteral("1 occurrence")
+                                      : groupThousands(count) + QStringLiteral(" occurrences");
+    showMessage(messages, text, StyleInfo, QString::fromLatin1(AppName));
 }
 
 void reportStartingOffsetHexInvalid(MessageService &messages) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class MessageService;
 
 // Every error and warning box of the program, each with its text, style and
@@ -19,6 +21,9 @@ void reportInvalidOffset(MessageService &messages);
 void reportHexValueInvalid(MessageService &messages);
 /// A search that found no more hits.
 void reportSearchUnsuccessful(MessageService &messages);
+/// The answer of a count: "No occurrence", "1 occurrence", "14,501,213
+/// occurrences" (the digits grouped as the file length label groups them).
+void reportOccurrences(MessageService &messages, int64_t count);
 /// A print range's start or end box that holds no hex value.
 void reportStartingOffsetHexInvalid(MessageService &messages);
 void reportEndingOffsetHexInvalid(MessageService &messages);

@@ -393,6 +393,35 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
     }
 }
 
+int64_t ByteMatcher::count(const char *haystack, int64_t length) const {
+    if (needle_.size() != 1 || linearOnly_ || find_ == &ByteMatcher::findScalar<false>) {
+        int64_t total = 0;
+        for (int64_t at = find(haystack, length, 0); at >= 0; at = find(haystack, length, at + 1))
+            ++total;
+        return total;
+    }
+    // Byte-wide tallies of up to 255 rows of Lanes bytes each, then summed:
+    // the compiler turns the inner loop into vector compares and adds.
+    constexpr int64_t Lanes = 64;
+    constexpr int64_t Rows = 255;
+    const auto *p = reinterpret_cast<const unsigned char *>(haystack);
+    const unsigned char byte = byte1_, mask = mask1_;
+    int64_t total = 0;
+    int64_t i = 0;
+    while (length - i >= Lanes) {
+        const int64_t rows = std::min(Rows, (length - i) / Lanes);
+        std::array<unsigned char, Lanes> tally{};
+        for (int64_t r = 0; r < rows; ++r, i += Lanes)
+            for (int64_t j = 0; j < Lanes; ++j)
+                tally[j] = static_cast<unsigned char>(tally[j] + ((p[i + j] | mask) == byte));
+        for (const unsigned char t : tally)
+            total += t;
+    }
+    for (; i < length; ++i)
+        total += (p[i] | mask) == byte;
+    return total;
+}
+
 int64_t ByteMatcher::findSkipping(const unsigned char *hay, int64_t &from, int64_t last,
                                   Budget &budget) const {
     const int64_t n = needle_.size();

@@ -46,6 +46,11 @@ public:
     /// linear in before + needleSize().
     [[nodiscard]] int64_t findLast(const char *haystack, int64_t length, int64_t before) const;
 
+    /// The number of occurrences that lie wholly inside haystack[0, length),
+    /// overlapping ones included. A one-byte needle is counted by comparing
+    /// every byte, many at a time; a longer one by find() from one hit on.
+    [[nodiscard]] int64_t count(const char *haystack, int64_t length) const;
+
     int64_t needleSize() const { return needle_.size(); }
 
 private:

@@ -32,8 +32,10 @@ int64_t addClamped(int64_t a, int64_t b) {
 /// progress text.
 class SearchEngine::Run {
 public:
-    explicit Run(SearchEngine &engine)
+    /// progress names the work in its progress text: "Searching 42%".
+    explicit Run(SearchEngine &engine, QString progress = QStringLiteral("Searching"))
         : e_(engine)
+        , progress_(std::move(progress))
         , startMs_(engine.nowMs_())
         , lastEventsMs_(startMs_) {
         e_.searching_ = true;
@@ -41,7 +43,7 @@ public:
         e_.busy_.setSearchLabelVisible(true);
     }
     ~Run() {
-        if (shownPercent_ >= 0 && !e_.caption_.isEmpty())
+        if ((shownPercent_ >= 0 || captionChanged_) && !e_.caption_.isEmpty())
             e_.busy_.setSearchLabelText(e_.caption_);
         e_.busy_.setSearchLabelVisible(false);
         e_.busy_.setBusyCursor(false);
@@ -51,6 +53,12 @@ public:
     }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
+
+    /// Shows text on the busy label until the run ends.
+    void setLabel(const QString &text) {
+        e_.busy_.setSearchLabelText(text);
+        captionChanged_ = true;
+    }
 
     /// The bytes the search has to cover, for its progress.
     void setSpan(int64_t total) { total_ = total; }
@@ -67,7 +75,7 @@ public:
             const int percent =
                 total_ > 0 ? static_cast<int>(std::clamp<int64_t>(percentOf(done), 0, 100)) : 100;
             if (percent != shownPercent_) {
-                e_.busy_.setSearchLabelText(QStringLiteral("Searching %1%").arg(percent));
+                e_.busy_.setSearchLabelText(QStringLiteral("%1 %2%").arg(progress_).arg(percent));
                 shownPercent_ = percent;
             }
         }
@@ -84,10 +92,12 @@ private:
     }
 
     SearchEngine &e_;
+    QString progress_;
     int64_t startMs_;
     int64_t lastEventsMs_;
     int64_t total_ = 0;
     int shownPercent_ = -1;
+    bool captionChanged_ = false;
 };
 
 /// Where the file holds data, as far as the file system tells: answers from
@@ -280,48 +290,83 @@ void SearchEngine::SearchFile(Direction direction, const SearchState &beforeSear
     }
 }
 
-SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) {
+const ByteMatcher &SearchEngine::matcher() {
+    const SearchState &search = st_.Search;
+    if (!matcher_ || matcherText_ != search.SearchText ||
+        matcherMode_ != search.SearchCompareMode) {
+        matcher_.emplace(search.SearchText, search.SearchCompareMode == CompareMode::IgnoreCase
+                                                ? ByteMatcher::CaseMode::IgnoreCase
+                                                : ByteMatcher::CaseMode::Exact);
+        matcherText_ = search.SearchText;
+        matcherMode_ = search.SearchCompareMode;
+    }
+    return *matcher_;
+}
+
+SearchEngine::Pass SearchEngine::makePass() {
     const int64_t n = st_.Search.SearchText.size();
-    if (n == 0 || !st_.fileOpen())
-        return Outcome::NoHit;
+    // The identity first: a change made while the length is asked or a block
+    // is read makes it differ from the file's next one.
+    std::optional<Identity> identity = currentIdentity();
     const int64_t fileLength = st_.fileLength();
     // Blocks overlap by n - 1 bytes, a small share of 16n; a block of at least
     // 2n bytes always moves on.
     const int64_t blockBytes =
         std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
-    const ByteMatcher matcher(st_.Search.SearchText,
-                              st_.Search.SearchCompareMode == CompareMode::IgnoreCase
-                                  ? ByteMatcher::CaseMode::IgnoreCase
-                                  : ByteMatcher::CaseMode::Exact);
     const bool zeroText = std::all_of(st_.Search.SearchText.cbegin(), st_.Search.SearchText.cend(),
                                       [](char c) { return c == 0; });
-    const Pass pass{matcher, n, fileLength, blockBytes, zeroText, currentIdentity()};
+    return Pass{matcher(), n, fileLength, blockBytes, zeroText, std::move(identity)};
+}
 
+SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) {
+    if (st_.Search.SearchText.isEmpty() || !st_.fileOpen())
+        return Outcome::NoHit;
     // A continuation goes on from the previous hit (0-based).
     const std::optional<int64_t> hit =
         st_.Search.SearchPos != 0
             ? std::optional<int64_t>(st_.Search.SearchPos + st_.Search.SearchIndex - 2)
             : std::nullopt;
+    if (hit && searchKeptBlock(direction, *hit))
+        return Outcome::Hit;
+    const Pass pass = makePass();
     if (direction == Direction::Forward)
         return searchForward(pass, run, hit);
     return searchBackward(pass, run, hit);
+}
+
+/// The kept block stands for the file while the open file's identity (its
+/// inode, length and time stamps) is the one it had when the block was read:
+/// a rewrite, truncation or growth since changes it. That one fstat is all a
+/// hit inside the block costs; the path is looked at only when a block is
+/// read, since the bytes of the open file do not depend on what the path
+/// names now.
+bool SearchEngine::searchKeptBlock(Direction direction, int64_t previousHit) {
+    if (!keptIdentity_ || !keptBlockCovers(previousHit))
+        return false;
+    const std::optional<FileIdentity> open = st_.View.FileNumber->identity();
+    if (!open || *open != keptIdentity_->open)
+        return false;
+    const ByteMatcher &m = matcher();
+    const int64_t at =
+        direction == Direction::Forward
+            ? m.find(SearchBlock.data(), SearchBlock.size(), previousHit + 1 - keptStart_)
+            : m.findLast(SearchBlock.data(), SearchBlock.size(), previousHit - keptStart_);
+    if (at < 0)
+        return false;
+    takeHit(open->length, keptStart_ + at, true, true);
+    return true;
 }
 
 SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
                                                   std::optional<int64_t> previousHit) {
     const int64_t n = pass.n;
     const int64_t length = pass.length;
-    // The first start not yet looked at.
+    // The first start not yet looked at: past the kept block when it holds
+    // the previous hit (searchKeptBlock looked inside it).
     int64_t from = previousHit ? *previousHit + 1 : 0;
-    if (previousHit && keptBlockHolds(pass, *previousHit)) {
-        const int64_t m =
-            pass.matcher.find(SearchBlock.data(), SearchBlock.size(), from - keptStart_);
-        if (m >= 0) {
-            takeHit(pass, keptStart_ + m, true);
-            return Outcome::Hit;
-        }
+    if (previousHit && keptBlockCovers(*previousHit) && pass.identity &&
+        pass.identity == keptIdentity_)
         from = keptStart_ + SearchBlock.size() - (n - 1);
-    }
     const int64_t origin = from;
     run.setSpan(length - origin);
     DataMap map(*st_.View.FileNumber, length);
@@ -336,7 +381,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
             // A hole from here: zeros only, all of them alike.
             if (pass.zeroText) {
                 if (data.start - from >= n) {
-                    takeHit(pass, from, false);
+                    takeHit(pass.length, from, false);
                     return Outcome::Hit;
                 }
             } else {
@@ -353,7 +398,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
         lastBlock = got < end - from;
         const int64_t m = pass.matcher.find(SearchBlock.data(), got, 0);
         if (m >= 0) {
-            takeHit(pass, from + m, true);
+            takeHit(pass.length, from + m, true);
             return Outcome::Hit;
         }
         from += got - (n - 1);
@@ -364,17 +409,12 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
                                                    std::optional<int64_t> previousHit) {
     const int64_t n = pass.n;
     const int64_t length = pass.length;
-    // Starts before `before` are still to be looked at.
+    // Starts before `before` are still to be looked at: before the kept block
+    // when it holds the previous hit (searchKeptBlock looked inside it).
     int64_t before = previousHit ? *previousHit : length;
-    if (previousHit && keptBlockHolds(pass, *previousHit)) {
-        const int64_t m =
-            pass.matcher.findLast(SearchBlock.data(), SearchBlock.size(), before - keptStart_);
-        if (m >= 0) {
-            takeHit(pass, keptStart_ + m, true);
-            return Outcome::Hit;
-        }
+    if (previousHit && keptBlockCovers(*previousHit) && pass.identity &&
+        pass.identity == keptIdentity_)
         before = keptStart_;
-    }
     const int64_t origin = before;
     run.setSpan(origin);
     DataMap map(*st_.View.FileNumber, length);
@@ -389,7 +429,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         if (data.end < end) {
             // A hole up to end: zeros only.
             if (pass.zeroText && end - n >= data.end) {
-                takeHit(pass, end - n, false);
+                takeHit(pass.length, end - n, false);
                 return Outcome::Hit;
             }
             end = std::min(end, addClamped(data.end, n - 1));
@@ -401,11 +441,79 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         const int64_t got = readBlock(pass, start, end);
         const int64_t m = pass.matcher.findLast(SearchBlock.data(), got, before - start);
         if (m >= 0) {
-            takeHit(pass, start + m, true);
+            takeHit(pass.length, start + m, true);
             return Outcome::Hit;
         }
         before = start;
     }
+}
+
+int64_t SearchEngine::countInBlock(const ByteMatcher &matcher, const char *bytes, int64_t size) {
+    return matcher.count(bytes, size);
+}
+
+std::optional<int64_t> SearchEngine::countOccurrences() {
+    if (searching_)
+        return std::nullopt;
+    cancelRequested_ = false;
+    cancelled_ = false;
+    Run run(*this, QStringLiteral("Counting"));
+    run.setLabel(QStringLiteral("Counting 0%"));
+    if (st_.Search.SearchText.isEmpty() || !st_.fileOpen())
+        return 0;
+    try {
+        const Pass pass = makePass();
+        const int64_t n = pass.n;
+        const int64_t length = pass.length;
+        run.setSpan(length);
+        DataMap map(*st_.View.FileNumber, length);
+        int64_t count = 0;
+        int64_t from = 0; // the first start not yet counted
+        for (;;) {
+            if (!run.checkpoint(from)) {
+                cancelled_ = true;
+                return std::nullopt;
+            }
+            if (from > length - n)
+                return count;
+            const DataMap::Span data = map.dataFrom(from);
+            if (data.start > from) {
+                // A hole from here: a text of zeros lies at every start that
+                // ends inside it, any other text at none.
+                const int64_t inHole = data.start - n + 1;
+                if (pass.zeroText && inHole > from)
+                    count += inHole - from;
+                from = std::max(from, inHole);
+                if (from > length - n)
+                    return count;
+            }
+            // As the search reads: the block ends n - 1 bytes into the next hole.
+            const int64_t end =
+                std::min({addClamped(from, pass.blockBytes), length, addClamped(data.end, n - 1)});
+            const int64_t got = readBlock(pass, from, end);
+            count += countInBlock(pass.matcher, SearchBlock.data(), got);
+            // A short read: the file shrank meanwhile; what it held is counted.
+            if (got < end - from)
+                return count;
+            from += got - (n - 1);
+        }
+    } catch (const std::system_error &e) {
+        reportFileIoError(messages_, e.code().value());
+        forgetBlock();
+        return std::nullopt;
+    }
+}
+
+void SearchEngine::Count() {
+    if (searching_)
+        return;
+    if (st_.Search.SearchPos == 0) {
+        messages_.beep();
+        return;
+    }
+    const std::optional<int64_t> count = countOccurrences();
+    if (count)
+        reportOccurrences(messages_, *count);
 }
 
 int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
@@ -419,7 +527,7 @@ int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
     return got;
 }
 
-void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {
+void SearchEngine::takeHit(int64_t length, int64_t hit, bool inBlock, bool pageFromBlock) {
     if (inBlock) {
         st_.Search.SearchPos = keptStart_ + 1;
         st_.Search.SearchIndex = static_cast<int>(hit - keptStart_ + 1);
@@ -431,11 +539,22 @@ void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {
     }
     const int64_t hitOffset = hit + 1; // 1-based
     st_.View.ReadOffset = (hitOffset - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
-    st_.Hit.HitLineLabel = offsetLabel(st_.View.ReadOffset - 1, offsetDigits(pass.length));
+    st_.Hit.HitLineLabel = offsetLabel(st_.View.ReadOffset - 1, offsetDigits(length));
     st_.Hit.HitLineOffset = st_.View.ReadOffset;
     st_.Hit.SavedOffset = st_.View.ReadOffset;
     st_.Search.SearchFound = true;
     int count = ViewState::PageBytes;
+    const int64_t pageStart = st_.View.ReadOffset - 1;
+    const int64_t pageEnd = std::min(length, addClamped(pageStart, count));
+    if (pageFromBlock && inBlock && pageStart >= keptStart_ &&
+        pageEnd <= keptStart_ + SearchBlock.size()) {
+        count = static_cast<int>(pageEnd - pageStart);
+        st_.View.PageBuffer.resize(count);
+        std::copy_n(SearchBlock.data() + (pageStart - keptStart_), count,
+                    st_.View.PageBuffer.data());
+        renderer_.formatBuffered(count, length);
+        return;
+    }
     renderer_.formatOnly(count);
 }
 
@@ -452,11 +571,8 @@ std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
     return Identity{*open, pathIdentity(st_.View.OpenFileName)};
 }
 
-bool SearchEngine::keptBlockHolds(const Pass &pass, int64_t at) const {
-    if (keptStart_ < 0 || at < keptStart_ || at >= keptStart_ + SearchBlock.size() ||
-        !keptIdentity_)
-        return false;
-    return pass.identity == keptIdentity_;
+bool SearchEngine::keptBlockCovers(int64_t at) const {
+    return keptStart_ >= 0 && at >= keptStart_ && at < keptStart_ + SearchBlock.size();
 }
 
 void SearchEngine::restoreView() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/read_buffer.h"
+#include "app/search_state.h"
 #include "app/viewed_file.h"
+#include "search/byte_matcher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -107,6 +109,17 @@ public:
     /// Run when ShowHit is about to draw a hit, with the search state telling
     /// where it is: what follows the hit does so before it is drawn.
     void setHitShownHandler(std::function<void()> handler) { hitShown_ = std::move(handler); }
+    /// The Count command: counts every occurrence of the current search
+    /// (SearchText, SearchCompareMode) over the whole file, overlapping ones
+    /// included, and says how many ("1,234 occurrences", "No occurrence").
+    /// The view and the search position stay; a cancelled count says nothing.
+    /// Beeps only when there is no search (as Find next does).
+    void Count();
+    /// The count itself, with the busy state and "Counting N%" as a search
+    /// shows it: none when cancelled or when a read failed ("File I/O
+    /// Error", told). A file that shrinks meanwhile is counted as far as it
+    /// still reaches. Holes are skipped as the search skips them.
+    std::optional<int64_t> countOccurrences();
 
     /// Stops the running search at its next look at pending events; nothing
     /// when no search runs.
@@ -132,19 +145,31 @@ private:
     struct Pass;
 
     void continueSearch(Direction direction, const std::function<void()> &closeFindDialog);
+    /// The matcher for SearchText and SearchCompareMode, built again only
+    /// when one of them has changed.
+    const ByteMatcher &matcher();
+    /// What a search or count of the current text reads, as the file is now.
+    Pass makePass();
     Outcome searchBlocks(Direction direction, Run &run);
+    /// A continuation inside the kept block: true when it found the hit
+    /// there. Asks the file system one thing, the open file's identity.
+    bool searchKeptBlock(Direction direction, int64_t previousHit);
     Outcome searchForward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
     Outcome searchBackward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
+    /// Occurrences that start in [0, size - n] of the block's bytes.
+    static int64_t countInBlock(const ByteMatcher &matcher, const char *bytes, int64_t size);
     /// Reads [start, end) into SearchBlock and keeps it, as the file the pass
     /// began with; the bytes read, fewer when the file is shorter now.
     int64_t readBlock(const Pass &pass, int64_t start, int64_t end);
-    void takeHit(const Pass &pass, int64_t hit, bool inBlock);
+    /// Makes the hit at 0-based offset hit of a file of length bytes the
+    /// current one and fills the page at its line: from the kept block when
+    /// pageFromBlock and the block holds it, else read from the file.
+    void takeHit(int64_t length, int64_t hit, bool inBlock, bool pageFromBlock = false);
     void forgetBlock();
     void restoreView();
     std::optional<Identity> currentIdentity() const;
-    /// Whether SearchBlock holds the bytes around offset at of the file as the
-    /// pass found it (0-based).
-    bool keptBlockHolds(const Pass &pass, int64_t at) const;
+    /// Whether SearchBlock holds the bytes around offset at (0-based).
+    bool keptBlockCovers(int64_t at) const;
 
     ViewState &st_;
     Renderer &renderer_;
@@ -159,6 +184,9 @@ private:
     ReadBuffer SearchBlock;                ///< the block last read
     int64_t keptStart_ = -1;               ///< its first byte's 0-based offset; -1: none kept
     std::optional<Identity> keptIdentity_; ///< the file's identity when SearchBlock was read
+    std::optional<ByteMatcher> matcher_;   ///< for matcherText_ and matcherMode_
+    QByteArray matcherText_;
+    CompareMode matcherMode_ = CompareMode::Exact;
     bool searching_ = false;
     bool cancelRequested_ = false;
     bool cancelled_ = false;

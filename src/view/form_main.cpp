@@ -438,6 +438,7 @@ void FormMain::createActions() {
     Menu_Find_First = make("Menu_Find_First", QStringLiteral("&Find..."));
     Menu_Find_Next = make("Menu_Find_Next", QStringLiteral("Find &next"));
     Menu_Find_Previous = make("Menu_Find_Previous", QStringLiteral("Find &previous"));
+    Menu_Count = make("Menu_Count", QStringLiteral("C&ount..."));
     Menu_Go_To = make("Menu_Go_To", QStringLiteral("&Go to offset..."));
     Menu_Scroll_Manual = make("Menu_Scroll_Manual", QStringLiteral("&Manual"));
     Menu_Scroll_Auto = make("Menu_Scroll_Auto", QStringLiteral("&Automatic"));
@@ -478,6 +479,7 @@ void FormMain::createActions() {
     Menu_Find_Previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     Menu_Find_Previous->setShortcutContext(Qt::WindowShortcut);
     connect(Menu_Find_Previous, &QAction::triggered, this, &FormMain::menuFindPrevious);
+    connect(Menu_Count, &QAction::triggered, this, [this] { search_->Count(); });
     Menu_Go_To->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     Menu_Go_To->setShortcutContext(Qt::WindowShortcut);
     connect(Menu_Go_To, &QAction::triggered, this, &FormMain::menuGoTo);
@@ -552,6 +554,7 @@ void FormMain::createMenus() {
     Menu_Find->addAction(Menu_Find_First);
     Menu_Find->addAction(Menu_Find_Next);
     Menu_Find->addAction(Menu_Find_Previous);
+    Menu_Find->addAction(Menu_Count);
     Menu_Find->addAction(Menu_Go_To);
 
     Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
@@ -857,6 +860,7 @@ void FormMain::DisableViewControls() {
     Menu_Find_First->setEnabled(false);
     Menu_Find_Next->setEnabled(false);
     Menu_Find_Previous->setEnabled(false);
+    Menu_Count->setEnabled(false);
     Menu_Go_To->setEnabled(false);
     Menu_Scroll->menuAction()->setEnabled(false);
     Menu_Scroll_Manual->setChecked(true);
@@ -866,6 +870,7 @@ void FormMain::DisableViewControls() {
 void FormMain::setFindNextEnabled(bool enabled) {
     Menu_Find_Next->setEnabled(enabled);
     Menu_Find_Previous->setEnabled(enabled);
+    Menu_Count->setEnabled(enabled);
 }
 
 void FormMain::setFileLabels(const QString &name, const QString &size) {

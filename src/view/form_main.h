@@ -227,6 +227,7 @@ private:
     QAction *Menu_Find_First = nullptr;
     QAction *Menu_Find_Next = nullptr;
     QAction *Menu_Find_Previous = nullptr;
+    QAction *Menu_Count = nullptr;
     QAction *Menu_Go_To = nullptr;
     QMenu *Menu_Scroll = nullptr;
     QAction *Menu_Scroll_Manual = nullptr;

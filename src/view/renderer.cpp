@@ -100,6 +100,14 @@ const QByteArray &Renderer::formatOnly(int &count, ViewedFile *file) {
     return st_.Render.LineText;
 }
 
+const QByteArray &Renderer::formatBuffered(int &count, int64_t length) {
+    const IgnoreScrollChanges formatOnly(st_);
+    st_.Render.LastRenderOffset = 0;
+    readFailed_ = false;
+    renderBuffer(count, length, count);
+    return st_.Render.LineText;
+}
+
 void Renderer::RenderLines(int &count) {
     const int asked = count;
     readFailed_ = false;

@@ -62,6 +62,9 @@ public:
     /// formatOnly through file, which stands for the open file (a view of it
     /// of the caller's own), instead of the open file itself.
     const QByteArray &formatOnly(int &count, ViewedFile *file);
+    /// formatOnly for a PageBuffer the caller has already filled with the
+    /// bytes at ReadOffset of a file of length bytes: nothing is read.
+    const QByteArray &formatBuffered(int &count, int64_t length);
     /// Reads and redraws the page whose first line is PageTopOffset.
     void RedrawPage();
     /// RedrawPage for a repaint the user did not ask for (the display was

@@ -92,7 +92,8 @@ int64_t SearchFixture::hitOffset0() const {
     return st.Search.SearchPos + st.Search.SearchIndex - 2;
 }
 
-std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareMode) {
+std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareMode,
+                                            std::vector<QByteArray> *pages) {
     std::vector<int64_t> hits;
     newSearch(text, compareMode);
     if (!st.Search.SearchFound)
@@ -101,6 +102,8 @@ std::vector<int64_t> SearchFixture::allHits(const QByteArray &text, int compareM
     const size_t boxes = messages.boxes.size();
     while (messages.boxes.size() == boxes) {
         hits.push_back(hitOffset0());
+        if (pages)
+            pages->emplace_back(st.View.PageBuffer.data(), st.View.PageBuffer.size());
         surface.ops.clear();
         engine.FindNext();
     }

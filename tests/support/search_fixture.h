@@ -63,8 +63,10 @@ struct SearchFixture : DisplayRig {
     /// The 0-based file offset of the current hit's first byte.
     int64_t hitOffset0() const;
     /// A new search, then Find next until "Search Unsuccessful": the 0-based
-    /// offsets of every hit in the order reported.
-    std::vector<int64_t> allHits(const QByteArray &text, int compareMode);
+    /// offsets of every hit in the order reported; pages, if given, gets the
+    /// page each hit left in PageBuffer.
+    std::vector<int64_t> allHits(const QByteArray &text, int compareMode,
+                                 std::vector<QByteArray> *pages = nullptr);
     /// A new search, on as Find next goes to the hit at last, then Find previous until
     /// "Search Unsuccessful": the 0-based offsets of the hits Find previous
     /// reported, in that order; empty when the hit at last was not reached.
