@@ -6,6 +6,7 @@
 #include "support/message_checks.h"
 #include "support/recorders.h"
 #include "view/arrow_button.h"
+#include "view/byte_cursor.h"
 #include "view/form_main.h"
 #include "view/image_surface.h"
 #include "view/tbox.h"
@@ -76,6 +77,7 @@ private slots:
     void pageMovesTakeTheCursorAlong();
     void editMenuSelectionItems();
     void selectAllReadsNothing();
+    void statusLineFitsTheLongestSelection();
     void keysOnAFileThatShrankUnderTheCursor();
     void selectRangeDialog_data();
     void selectRangeDialog();
@@ -104,6 +106,8 @@ private:
     QByteArray file(const QString &name, int64_t length);
     /// A file that counts for its first MiB and is a hole after that.
     QByteArray sparseFile(const QString &name, int64_t length);
+    /// The status line's text fits its label, word-wrapped.
+    bool statusFits();
     void openFile(const QByteArray &path);
     /// Drags path onto the main window and drops it there; whether the window
     /// accepted the drag.
@@ -161,6 +165,13 @@ QByteArray TestFormMain::sparseFile(const QString &name, int64_t length) {
     if (::truncate(path.constData(), length) != 0)
         qFatal("cannot make %s %lld bytes long", path.constData(), static_cast<long long>(length));
     return path;
+}
+
+bool TestFormMain::statusFits() {
+    QLabel *status = control<QLabel>("CursorLabel");
+    const QRect room = status->contentsRect();
+    return room.contains(
+        status->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, status->text()));
 }
 
 void TestFormMain::openFile(const QByteArray &path) {
@@ -1048,6 +1059,8 @@ void TestFormMain::selectAllReadsNothing() {
     QCOMPARE(control<QLabel>("CursorLabel")->text(),
              QStringLiteral("Offset 00000000000   Selected 0x20000000000 (2199023255552) bytes: "
                             "00000000000–1FFFFFFFFFF"));
+    QVERIFY(statusFits());
+    QCOMPARE(control<QLabel>("CursorLabel")->font().pointSizeF(), form_->font().pointSizeF());
 
     // Shift+Ctrl+End: the same bytes from the cursor, the last page shown.
     QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Escape);
@@ -1058,6 +1071,28 @@ void TestFormMain::selectAllReadsNothing() {
              std::optional<ByteRange>(ByteRange{0, (Q_INT64_C(1) << 41) - 1}));
     QCOMPARE(st_->View.PageTopOffset, (Q_INT64_C(1) << 41) - 256 + 1);
     QVERIFY(messages_->boxes.empty());
+}
+
+/// The longest status text there is, 16-digit labels and 2^63 - 1 bytes
+/// selected, fits the status line's two lines in a smaller font.
+void TestFormMain::statusLineFitsTheLongestSelection() {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/nibbler-test-XXXXXX"));
+    if (!shm.isValid())
+        QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
+    const QByteArray path = QFile::encodeName(shm.filePath(QStringLiteral("huge.bin")));
+    QFile huge(QFile::decodeName(path));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(INT64_MAX));
+    huge.close();
+    openFile(path);
+    QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QLabel *status = control<QLabel>("CursorLabel");
+    QCOMPARE(status->text(),
+             QStringLiteral("Offset 7FFFFFFFFFFFFFFE   Selected 0x7FFFFFFFFFFFFFFF "
+                            "(9223372036854775807) bytes: 0000000000000000–7FFFFFFFFFFFFFFE"));
+    QVERIFY(statusFits());
+    QVERIFY(status->font().pointSizeF() < form_->font().pointSizeF());
+    QVERIFY(status->font().pointSizeF() > 5.0);
 }
 
 /// A file cut short under the cursor: the next key starts from its last byte.

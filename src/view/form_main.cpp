@@ -211,8 +211,21 @@ void FormMain::cursorChanged() {
 
 void FormMain::showCursorStatus() {
     const bool shown = st_.fileOpen() && !background_->autoShown && Label6->isHidden();
-    if (shown)
-        CursorLabel->setText(cursorStatusText(st_.Cursor, offsetDigits(st_.Scroll.ScrollLength)));
+    if (shown) {
+        const QString text = cursorStatusText(st_.Cursor, offsetDigits(st_.Scroll.ScrollLength));
+        // The window's font where the text fits the label's two lines; a
+        // smaller one for a selection of billions in labels of 16 digits.
+        QFont font = this->font();
+        const QRect room = CursorLabel->contentsRect();
+        for (double points = font.pointSizeF(); points > 5.0; points -= 0.5) {
+            font.setPointSizeF(points);
+            if (room.contains(
+                    QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text)))
+                break;
+        }
+        CursorLabel->setFont(font);
+        CursorLabel->setText(text);
+    }
     CursorLabel->setVisible(shown);
 }
 
@@ -268,7 +281,9 @@ void FormMain::placeControls() {
         {Label7, "Label7", {8280, 30, 615, 315}},
         {Label3, "Label3", {120, 4215, 2730, 345}},
         {Label6, "Label6", {3450, 4290, 3645, 255}},
-        {CursorLabel, "CursorLabel", {2940, 4260, 4710, 285}},
+        // Two lines high: a selection's text in labels of 9 digits and more
+        // goes on to the second.
+        {CursorLabel, "CursorLabel", {2940, 4170, 4710, 450}},
         {Label1, "Label1", {7770, 4140, 405, 225}},
         {Label2, "Label2", {7680, 4350, 525, 255}},
         {tbox_, "Tbox", DisplayPlace},
@@ -300,6 +315,7 @@ void FormMain::styleLabels() {
     styleLabel(Label6, QColor::fromRgb(Colour::Red), LabelEdge::Box, centre);
     styleLabel(CursorLabel, DarkGrey, LabelEdge::None, left);
     CursorLabel->setAccessibleName(QStringLiteral("Cursor"));
+    CursorLabel->setWordWrap(true);
     CursorLabel->hide();
     styleLabel(Label1, DarkGrey, LabelEdge::None, left);
     styleLabel(Label2, DarkGrey, LabelEdge::None, left);
