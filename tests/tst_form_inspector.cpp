@@ -195,7 +195,9 @@ void TestFormInspector::placedBesideItsMainWindow_data() {
     // from the main window's frame.
     QTest::newRow("room on the right") << QRect(20, 20, 300, 200) << QPoint(330, 18);
     QTest::newRow("room on the left only") << QRect(420, 50, 370, 200) << QPoint(58, 48);
-    QTest::newRow("no room: centred") << QRect(10, 10, 780, 300) << QPoint(224, 234);
+    QTest::newRow("no room beside: below") << QRect(10, 10, 780, 300) << QPoint(8, 320);
+    QTest::newRow("no room around: covering the least")
+        << QRect(100, 100, 600, 600) << QPoint(98, 468);
     QTest::newRow("low on the screen: lifted onto it")
         << QRect(0, 700, 300, 90) << QPoint(310, 468);
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 double logicalDpi() {
@@ -99,18 +100,42 @@ QRect twRect(double left, double top, double width, double height) {
 }
 
 namespace {
-/// Where a window of frame size lies beside anchor on area: right of it, else
-/// left of it, its top at anchor's; none where neither side has the room.
+/// The corner wanted for a window of frame size, moved so that the window lies
+/// wholly on area; the top left corner (title bar, menus) first where even the
+/// window is larger.
+QPoint ontoArea(const QPoint &wanted, const QSize &size, const QRect &area) {
+    return {
+        std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+        std::clamp(wanted.y(), area.top(),
+                   std::max(area.top(), area.bottom() + 1 - size.height()))};
+}
+
+/// Where a window of frame size lies beside anchor on area: right of it, left
+/// of it (its top at anchor's), below or above it (its left at anchor's), the
+/// first of them that covers none of anchor; where each covers some, the one
+/// that covers least.
 std::optional<QPoint> besideAnchor(const QWidget *anchor, const QSize &size, const QRect &area) {
     if (!anchor || !anchor->isVisible())
         return std::nullopt;
     constexpr int Gap = 8;
     const QRect beside = anchor->frameGeometry();
-    for (const int x : {beside.right() + 1 + Gap, beside.left() - Gap - size.width()}) {
-        if (x >= area.left() && x + size.width() <= area.right() + 1)
-            return QPoint(x, beside.top());
+    const QPoint sides[] = {{beside.right() + 1 + Gap, beside.top()},
+                            {beside.left() - Gap - size.width(), beside.top()},
+                            {beside.left(), beside.bottom() + 1 + Gap},
+                            {beside.left(), beside.top() - Gap - size.height()}};
+    std::optional<QPoint> best;
+    int64_t bestCovered = 0;
+    for (const QPoint &side : sides) {
+        const QPoint placed = ontoArea(side, size, area);
+        const QRect covered = QRect(placed, size).intersected(beside);
+        const int64_t area2 =
+            covered.isEmpty() ? 0 : int64_t{covered.width()} * int64_t{covered.height()};
+        if (!best || area2 < bestCovered) {
+            best = placed;
+            bestCovered = area2;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 void placeOnScreen(QWidget *window, QWidget *anchor) {
@@ -124,12 +149,8 @@ void placeOnScreen(QWidget *window, QWidget *anchor) {
     const QPoint centre(whole.x() + (whole.width() - size.width()) / 2,
                         whole.y() + (whole.height() - size.height()) / 2);
     const QPoint wanted = besideAnchor(anchor, size, area).value_or(centre);
-    // Wholly on the area that panels and docks leave free; the top left corner
-    // (title bar, menus) first where even the shrunk window is larger.
-    window->move(
-        std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
-        std::clamp(wanted.y(), area.top(),
-                   std::max(area.top(), area.bottom() + 1 - size.height())));
+    // Wholly on the area that panels and docks leave free.
+    window->move(ontoArea(wanted, size, area));
     auto *watch = window->findChild<FrameWatch *>(QLatin1String(FrameWatch::Name),
                                                   Qt::FindDirectChildrenOnly);
     if (!watch)

@@ -13,9 +13,10 @@ QRect twRect(double left, double top, double width, double height);
 /// needed to lie wholly on the available area.
 class QWidget;
 void centreOnScreen(QWidget *window);
-/// Places a top-level window as centreOnScreen does, but beside anchor where
-/// the available area has room for it: right of anchor, else left of it, the
-/// tops level; centred where neither side has the room.
+/// Places a top-level window as centreOnScreen does, but beside anchor: right
+/// of it, else left of it (the tops level), else below or above it (the left
+/// edges level), where the available area has room for it; where no side has,
+/// on the side where it covers the least of anchor.
 void placeBeside(QWidget *window, QWidget *anchor);
 /// Gives a window of the designed layout the 8.25 pt font of the design, at
 /// which its captions fit their controls whatever the desktop's own font size.
