@@ -12,8 +12,9 @@ FileMapping FileMapping::map(int fd, int64_t pos, int64_t n) {
     void *base = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, first);
     if (base == MAP_FAILED)
         return {};
-    // The search reads each mapped block once, from one end to the other.
-    ::madvise(base, bytes, MADV_WILLNEED);
+    // No advice: on a file in the page cache MADV_WILLNEED made the search a
+    // fifth slower, and MADV_SEQUENTIAL or MADV_POPULATE_READ gained nothing;
+    // the kernel's fault-around maps the cached pages a stretch at a time.
     FileMapping mapping;
     mapping.base_ = base;
     mapping.mapped_ = bytes;
