@@ -231,7 +231,7 @@ void SearchEngine::setClock(std::function<int64_t()> nowMs) {
 }
 
 void SearchEngine::setBlockBytes(int bytes) {
-    blockBytes_ = std::clamp<int64_t>(bytes, 4096, MaxSearchBlockBytes);
+    blockBytes_ = mappedBlockBytes_ = std::clamp<int64_t>(bytes, 4096, MaxSearchBlockBytes);
 }
 
 void SearchEngine::setSearchCaption(const QString &caption) {
@@ -287,8 +287,9 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
     const int64_t fileLength = st_.fileLength();
     // Blocks overlap by n - 1 bytes, a small share of 16n; a block of at least
     // 2n bytes always moves on.
+    const int64_t shortBlock = st_.View.FileNumber->mappable() ? mappedBlockBytes_ : blockBytes_;
     const int64_t blockBytes =
-        std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
+        std::max(2 * n, std::clamp<int64_t>(16 * n, shortBlock, MaxSearchBlockBytes));
     const ByteMatcher matcher(st_.Search.SearchText,
                               st_.Search.SearchCompareMode == CompareMode::IgnoreCase
                                   ? ByteMatcher::CaseMode::IgnoreCase
@@ -314,8 +315,9 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     // The first start not yet looked at.
     int64_t from = previousHit ? *previousHit + 1 : 0;
     if (previousHit && keptBlockHolds(pass, *previousHit)) {
-        const int64_t m =
-            pass.matcher.find(SearchBlock.data(), SearchBlock.size(), from - keptStart_);
+        const int64_t m = SearchBlock.scan([&](const char *bytes, int64_t size) {
+            return pass.matcher.find(bytes, size, from - keptStart_);
+        });
         if (m >= 0) {
             takeHit(pass, keptStart_ + m, true);
             return Outcome::Hit;
@@ -351,7 +353,8 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
         const int64_t got = readBlock(pass, from, end);
         // A short read: the file shrank meanwhile, nothing follows.
         lastBlock = got < end - from;
-        const int64_t m = pass.matcher.find(SearchBlock.data(), got, 0);
+        const int64_t m = SearchBlock.scan(
+            [&](const char *bytes, int64_t size) { return pass.matcher.find(bytes, size, 0); });
         if (m >= 0) {
             takeHit(pass, from + m, true);
             return Outcome::Hit;
@@ -367,8 +370,9 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     // Starts before `before` are still to be looked at.
     int64_t before = previousHit ? *previousHit : length;
     if (previousHit && keptBlockHolds(pass, *previousHit)) {
-        const int64_t m =
-            pass.matcher.findLast(SearchBlock.data(), SearchBlock.size(), before - keptStart_);
+        const int64_t m = SearchBlock.scan([&](const char *bytes, int64_t size) {
+            return pass.matcher.findLast(bytes, size, before - keptStart_);
+        });
         if (m >= 0) {
             takeHit(pass, keptStart_ + m, true);
             return Outcome::Hit;
@@ -398,8 +402,10 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         }
         // The block begins n - 1 bytes before the data, in the hole before it.
         const int64_t start = std::max({int64_t(0), end - pass.blockBytes, data.start - (n - 1)});
-        const int64_t got = readBlock(pass, start, end);
-        const int64_t m = pass.matcher.findLast(SearchBlock.data(), got, before - start);
+        readBlock(pass, start, end);
+        const int64_t m = SearchBlock.scan([&](const char *bytes, int64_t size) {
+            return pass.matcher.findLast(bytes, size, before - start);
+        });
         if (m >= 0) {
             takeHit(pass, start + m, true);
             return Outcome::Hit;
@@ -413,10 +419,7 @@ int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
     // the search or after it, has another identity, and Find next reads afresh.
     keptIdentity_ = pass.identity;
     keptStart_ = start;
-    SearchBlock.resize(end - start);
-    const int64_t got = st_.View.FileNumber->readAt(start, SearchBlock.data(), end - start);
-    SearchBlock.resize(got);
-    return got;
+    return SearchBlock.load(*st_.View.FileNumber, start, end);
 }
 
 void SearchEngine::takeHit(const Pass &pass, int64_t hit, bool inBlock) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/read_buffer.h"
+#include "app/file_block.h"
 #include "app/viewed_file.h"
 
 #include <QByteArray>
@@ -35,6 +35,11 @@ class ThumbPlacement;
 /// the data beside it. A text of zero bytes only is found in a hole long
 /// enough without reading it.
 ///
+/// The blocks of a file that maps (ViewedFile::mappable) are mapped, not
+/// read: the scan sees the same bytes. A mapped page that the file lost while
+/// it was scanned (truncated meanwhile) ends the search as a failed read does,
+/// with "File I/O Error" and the system's text for EIO.
+///
 /// A search processes pending events every EventIntervalMs, shows how far it
 /// has come on the busy label once it has run for ProgressAfterMs, and stops
 /// when cancelSearch() is called meanwhile.
@@ -49,6 +54,12 @@ public:
     /// MaxSearchBlockBytes; that bounds the kept block unless the text is
     /// longer than half of it: then the block is twice the text's length.
     static constexpr int SearchBlockBytes = 1024 * 1024;
+    /// The same where the file is mapped (a regular file): a mapped block
+    /// costs no copy, and the search reached the speed of the memory with
+    /// blocks of 4 MiB, where 1 MiB and 2 MiB spent half of it mapping them.
+    /// A mapped block's bytes are the system's page cache, not memory the
+    /// program allocates.
+    static constexpr int MappedBlockBytes = 4 * 1024 * 1024;
     static constexpr int MaxSearchBlockBytes = 8 << 20;
     static constexpr int64_t EventIntervalMs = 50;
     static constexpr int64_t ProgressAfterMs = 500;
@@ -61,7 +72,8 @@ public:
     /// The monotonic clock, in milliseconds, that paces event processing and
     /// the progress text; the system's coarse clock by default.
     void setClock(std::function<int64_t()> nowMs);
-    /// The block for short texts, SearchBlockBytes unless set (at least 4 KiB).
+    /// The block for short texts, SearchBlockBytes (MappedBlockBytes for a
+    /// mapped file) unless set (at least 4 KiB): then the one size for both.
     void setBlockBytes(int bytes);
 
     /// The busy label's caption for the searches to come; shown at once. A
@@ -143,8 +155,9 @@ private:
     ThumbPlacement &thumb_;
     std::function<int64_t()> nowMs_;
     int64_t blockBytes_ = SearchBlockBytes;
+    int64_t mappedBlockBytes_ = MappedBlockBytes;
     QString caption_;
-    ReadBuffer SearchBlock;                ///< the block last read
+    FileBlock SearchBlock;                 ///< the block last read
     int64_t keptStart_ = -1;               ///< its first byte's 0-based offset; -1: none kept
     std::optional<Identity> keptIdentity_; ///< the file's identity when SearchBlock was read
     bool searching_ = false;
