@@ -41,7 +41,10 @@ void onBusError(int signal, siginfo_t *info, void *context) {
     GuardFrame *frame = activeFrame;
     const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
     if (frame == nullptr || info->si_code <= 0 || at < frame->begin || at >= frame->end) {
+        // Disarmed meanwhile: the previous handler may jump out of the scan.
+        activeFrame = nullptr;
         chainToPrevious(signal, info, context);
+        activeFrame = frame;
         return;
     }
     activeFrame = nullptr;
