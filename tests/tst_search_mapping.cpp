@@ -50,14 +50,20 @@ void readByte(void *context) {
 }
 
 /// The viewed file, mapped as PosixFile maps it, that truncates itself right
-/// after its block number truncateAtMap (1-based) is mapped: the scan of that
-/// block then touches pages the file no longer holds.
+/// after the search asked its length for block number truncateAtBlock
+/// (1-based), which it does once the block's window is mapped: the scan of
+/// that block then touches pages the file no longer holds.
 class TruncatingFile final : public ViewedFile {
 public:
     explicit TruncatingFile(const QByteArray &path)
         : inner_(PosixFileSystem().openReadOnly(path))
         , path_(path) {}
-    int64_t length() override { return inner_->length(); }
+    int64_t length() override {
+        const int64_t length = inner_->length();
+        if (mapped && ++blocks == truncateAtBlock && ::truncate(path_.constData(), truncateTo) != 0)
+            qFatal("cannot truncate %s", path_.constData());
+        return length;
+    }
     int64_t readAt(int64_t pos, char *buf, int64_t n) override {
         return inner_->readAt(pos, buf, n);
     }
@@ -67,15 +73,14 @@ public:
     bool mappable() override { return inner_->mappable(); }
     FileMapping mapAt(int64_t pos, int64_t n) override {
         FileMapping mapping = inner_->mapAt(pos, n);
-        if (!mapping.isEmpty() && ++maps == truncateAtMap &&
-            ::truncate(path_.constData(), truncateTo) != 0)
-            qFatal("cannot truncate %s", path_.constData());
+        mapped = mapped || !mapping.isEmpty();
         return mapping;
     }
 
-    int truncateAtMap = 0; ///< 0: never
+    int truncateAtBlock = 0; ///< 0: never
     int64_t truncateTo = 0;
-    int maps = 0;
+    bool mapped = false; ///< a window was mapped: each length() asked is a block's
+    int blocks = 0;
 
 private:
     std::unique_ptr<ViewedFile> inner_;
@@ -236,7 +241,7 @@ void TestSearchMapping::guardTakesOnlyItsOwnFaults() {
 
 void TestSearchMapping::truncatedUnderTheScanIsAReadError_data() {
     QTest::addColumn<bool>("backward");
-    QTest::addColumn<int>("truncateAtMap");
+    QTest::addColumn<int>("truncateAtBlock");
     QTest::addColumn<qint64>("truncateTo");
     QTest::addColumn<qint64>("at"); // where "xyz" is
     // The file: 128 KiB, read in blocks of 32 KiB.
@@ -252,7 +257,7 @@ void TestSearchMapping::truncatedUnderTheScanIsAReadError_data() {
 /// ends as a failed read does, and the next one maps and finds again.
 void TestSearchMapping::truncatedUnderTheScanIsAReadError() {
     QFETCH(bool, backward);
-    QFETCH(int, truncateAtMap);
+    QFETCH(int, truncateAtBlock);
     QFETCH(qint64, truncateTo);
     QFETCH(qint64, at);
     const QByteArray bytes = dotsWithXyz(131072, at);
@@ -272,15 +277,16 @@ void TestSearchMapping::truncatedUnderTheScanIsAReadError() {
 
     for (int round = 0; round < 50; ++round) {
         rewrite(path, bytes);
-        file->maps = 0;
-        file->truncateAtMap = truncateAtMap;
+        file->mapped = false;
+        file->blocks = 0;
+        file->truncateAtBlock = truncateAtBlock;
         file->truncateTo = truncateTo;
         f.messages.boxes.clear();
         f.messages.beeps = 0;
         search();
         QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
                         QStringLiteral("Error!"));
-        QCOMPARE(file->maps, truncateAtMap);
+        QCOMPARE(file->blocks, truncateAtBlock);
         QVERIFY(!f.st.Search.SearchFound);
         QCOMPARE(f.st.Search.SearchPos, qint64(0));
         QCOMPARE(f.engine.keptBlockSize(), 0);
@@ -289,7 +295,7 @@ void TestSearchMapping::truncatedUnderTheScanIsAReadError() {
     }
 
     rewrite(path, bytes);
-    file->truncateAtMap = 0;
+    file->truncateAtBlock = 0;
     f.messages.boxes.clear();
     search();
     QVERIFY(f.messages.boxes.empty());

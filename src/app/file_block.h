@@ -11,20 +11,33 @@
 class ViewedFile;
 
 /// One block of the viewed file's bytes for a scan: mapped where the file can
-/// be mapped (ViewedFile::mapAt), else read into a buffer of its own. The
-/// scan sees the same bytes either way; a mapped block costs no copy, and its
-/// pages are the system's page cache, not memory of the program.
+/// be mapped (ViewedFile::mappable), else read into a buffer of its own. The
+/// scan sees the same bytes either way.
+///
+/// A mapped block lies in a window of MappedWindowBytes of the file, mapped
+/// once for every block that falls inside it: a block costs no copy and,
+/// while its window serves, no mapping. The window's pages are the system's
+/// page cache, not memory of the program; it takes up to MappedWindowBytes
+/// (and the block's length more, where a block crosses a window's end) of
+/// address space while the block is kept.
 class FileBlock {
 public:
+    /// The stretch mapped at once, from a multiple of it. A search of a
+    /// cached file that mapped each block of 1 MiB alone ran at half the
+    /// speed of one that mapped 4 MiB at a time; windows of 32 MiB came out a
+    /// little ahead of 8 MiB. The scan keeps its blocks of the search's size:
+    /// the matcher's guard against costly data works per block.
+    static constexpr int64_t MappedWindowBytes = int64_t{32} << 20;
+
     /// Holds the bytes [start, end) of file, fewer when the file is shorter
     /// now; returns how many. Throws std::system_error when a read fails.
     int64_t load(ViewedFile &file, int64_t start, int64_t end);
     /// Empties the block and gives its memory or mapping back.
     void clear();
 
-    const char *data() const { return mapping_.isEmpty() ? buffer_.data() : mapping_.data(); }
-    int64_t size() const { return mapping_.isEmpty() ? buffer_.size() : mapping_.size(); }
-    bool mapped() const { return !mapping_.isEmpty(); }
+    const char *data() const { return mapped_ ? mapping_.data() + offset_ : buffer_.data(); }
+    int64_t size() const { return mapped_ ? size_ : buffer_.size(); }
+    bool mapped() const { return mapped_; }
 
     /// What scan(data(), size()) returns. A mapped block is scanned under
     /// runGuarded, so scan is bound by its rules (no object with a destructor,
@@ -34,19 +47,27 @@ public:
     template <typename Scan> int64_t scan(const Scan &scan) const;
 
 private:
+    /// Maps the window that holds [start, end) where the one there does not
+    /// (empty where the file does not map there).
+    void mapWindow(ViewedFile &file, int64_t start, int64_t end);
+
     ReadBuffer buffer_;
-    FileMapping mapping_;
+    FileMapping mapping_;   ///< the window, kept while it serves
+    int64_t windowPos_ = 0; ///< the file offset of its first byte
+    bool mapped_ = false;   ///< the block lies in the window
+    int64_t offset_ = 0;    ///< the block's first byte in the window
+    int64_t size_ = 0;
 };
 
 template <typename Scan> int64_t FileBlock::scan(const Scan &scan) const {
-    if (mapping_.isEmpty())
+    if (!mapped_)
         return scan(buffer_.data(), buffer_.size());
     struct Call {
         const Scan &scan;
         const char *bytes;
         int64_t size;
         int64_t result;
-    } call{scan, mapping_.data(), mapping_.size(), -1};
+    } call{scan, data(), size_, -1};
     const auto run = [](void *context) noexcept {
         auto &c = *static_cast<Call *>(context);
         c.result = c.scan(c.bytes, c.size);
