@@ -231,7 +231,7 @@ void SearchEngine::setClock(std::function<int64_t()> nowMs) {
 }
 
 void SearchEngine::setBlockBytes(int bytes) {
-    blockBytes_ = mappedBlockBytes_ = std::clamp<int64_t>(bytes, 4096, MaxSearchBlockBytes);
+    blockBytes_ = std::clamp<int64_t>(bytes, 4096, MaxSearchBlockBytes);
 }
 
 void SearchEngine::setSearchCaption(const QString &caption) {
@@ -287,9 +287,8 @@ SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) 
     const int64_t fileLength = st_.fileLength();
     // Blocks overlap by n - 1 bytes, a small share of 16n; a block of at least
     // 2n bytes always moves on.
-    const int64_t shortBlock = st_.View.FileNumber->mappable() ? mappedBlockBytes_ : blockBytes_;
     const int64_t blockBytes =
-        std::max(2 * n, std::clamp<int64_t>(16 * n, shortBlock, MaxSearchBlockBytes));
+        std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
     const ByteMatcher matcher(st_.Search.SearchText,
                               st_.Search.SearchCompareMode == CompareMode::IgnoreCase
                                   ? ByteMatcher::CaseMode::IgnoreCase

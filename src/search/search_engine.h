@@ -36,7 +36,9 @@ class ThumbPlacement;
 /// enough without reading it.
 ///
 /// The blocks of a file that maps (ViewedFile::mappable) are mapped, not
-/// read: the scan sees the same bytes. A mapped page that the file lost while
+/// read (FileBlock): the scan sees the same bytes, and a kept block holds a
+/// mapping of up to FileBlock::MappedWindowBytes of the system's page cache
+/// instead of a copy. A mapped page that the file lost while
 /// it was scanned (truncated meanwhile) ends the search as a failed read does,
 /// with "File I/O Error" and the system's text for EIO.
 ///
@@ -54,12 +56,6 @@ public:
     /// MaxSearchBlockBytes; that bounds the kept block unless the text is
     /// longer than half of it: then the block is twice the text's length.
     static constexpr int SearchBlockBytes = 1024 * 1024;
-    /// The same where the file is mapped (a regular file): a mapped block
-    /// costs no copy, and the search reached the speed of the memory with
-    /// blocks of 4 MiB, where 1 MiB and 2 MiB spent half of it mapping them.
-    /// A mapped block's bytes are the system's page cache, not memory the
-    /// program allocates.
-    static constexpr int MappedBlockBytes = 4 * 1024 * 1024;
     static constexpr int MaxSearchBlockBytes = 8 << 20;
     static constexpr int64_t EventIntervalMs = 50;
     static constexpr int64_t ProgressAfterMs = 500;
@@ -72,8 +68,7 @@ public:
     /// The monotonic clock, in milliseconds, that paces event processing and
     /// the progress text; the system's coarse clock by default.
     void setClock(std::function<int64_t()> nowMs);
-    /// The block for short texts, SearchBlockBytes (MappedBlockBytes for a
-    /// mapped file) unless set (at least 4 KiB): then the one size for both.
+    /// The block for short texts, SearchBlockBytes unless set (at least 4 KiB).
     void setBlockBytes(int bytes);
 
     /// The busy label's caption for the searches to come; shown at once. A
@@ -155,7 +150,6 @@ private:
     ThumbPlacement &thumb_;
     std::function<int64_t()> nowMs_;
     int64_t blockBytes_ = SearchBlockBytes;
-    int64_t mappedBlockBytes_ = MappedBlockBytes;
     QString caption_;
     FileBlock SearchBlock;                 ///< the block last read
     int64_t keptStart_ = -1;               ///< its first byte's 0-based offset; -1: none kept
