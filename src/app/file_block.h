@@ -20,6 +20,16 @@ class ViewedFile;
 /// page cache, not memory of the program; it takes up to MappedWindowBytes
 /// (and the block's length more, where a block crosses a window's end) of
 /// address space while the block is kept.
+///
+/// Mapping pays where the file's cached pages are large (a file written or
+/// read ahead in large pieces): a page fault maps hundreds of KiB. Where they
+/// are small (written a few KiB at a time) each fault maps 64 KiB at most,
+/// and a mapped scan ran at two thirds of the speed of reads (1 GiB of shared
+/// libraries: 3.8 against 6.1 GB/s). One file can hold both kinds. So the
+/// faults of every JudgedBytes of mapped blocks are counted; more than
+/// SmallPageFaultsPerMiB per MiB, and the next ReadStretchBytes are read
+/// before the blocks are mapped and judged again. On a file of small pages
+/// a fifth of it is then mapped, on one of large pages all of it.
 class FileBlock {
 public:
     /// The stretch mapped at once, from a multiple of it. A search of a
@@ -28,6 +38,10 @@ public:
     /// little ahead of 8 MiB. The scan keeps its blocks of the search's size:
     /// the matcher's guard against costly data works per block.
     static constexpr int64_t MappedWindowBytes = int64_t{32} << 20;
+    /// Measured: 0 to 4 faults per MiB on large pages, 16 on small ones.
+    static constexpr int64_t JudgedBytes = int64_t{1} << 20;
+    static constexpr int64_t SmallPageFaultsPerMiB = 8;
+    static constexpr int64_t ReadStretchBytes = int64_t{4} << 20;
 
     /// Holds the bytes [start, end) of file, fewer when the file is shorter
     /// now; returns how many. Throws std::system_error when a read fails.
@@ -50,6 +64,9 @@ private:
     /// Maps the window that holds [start, end) where the one there does not
     /// (empty where the file does not map there).
     void mapWindow(ViewedFile &file, int64_t start, int64_t end);
+    /// Once JudgedBytes of mapped blocks were handed out: whether their scan
+    /// faulted so often that reads serve better for a stretch.
+    void judgeFaults();
 
     ReadBuffer buffer_;
     FileMapping mapping_;   ///< the window, kept while it serves
@@ -57,6 +74,9 @@ private:
     bool mapped_ = false;   ///< the block lies in the window
     int64_t offset_ = 0;    ///< the block's first byte in the window
     int64_t size_ = 0;
+    int64_t readBytesLeft_ = 0; ///< > 0: blocks are read, not mapped
+    int64_t judgedBytes_ = 0;   ///< mapped bytes handed out since faultsBefore_
+    int64_t faultsBefore_ = 0;  ///< minorFaults() when they began
 };
 
 template <typename Scan> int64_t FileBlock::scan(const Scan &scan) const {
