@@ -37,7 +37,7 @@ int64_t FileBlock::load(ViewedFile &file, int64_t start, int64_t end) {
     buffer_.resize(end - start);
     const int64_t got = file.readAt(start, buffer_.data(), end - start);
     buffer_.resize(got);
-    readBytesLeft_ -= end - start;
+    readBytesLeft_ = std::max<int64_t>(0, readBytesLeft_ - (end - start));
     return got;
 }
 
