@@ -53,8 +53,12 @@ void FileBlock::judgeFaults() {
     if (judgedBytes_ < JudgedBytes)
         return;
     const int64_t faults = minorFaults() - faultsBefore_;
-    if (faults * (int64_t{1} << 20) > SmallPageFaultsPerMiB * judgedBytes_)
-        readBytesLeft_ = ReadStretchBytes;
+    if (faults * (int64_t{1} << 20) > SmallPageFaultsPerMiB * judgedBytes_) {
+        readBytesLeft_ = readStretch_;
+        readStretch_ = std::min(2 * readStretch_, MaxReadStretchBytes);
+    } else {
+        readStretch_ = ReadStretchBytes;
+    }
     judgedBytes_ = 0;
 }
 
@@ -64,5 +68,6 @@ void FileBlock::clear() {
     mapped_ = false;
     offset_ = size_ = 0;
     readBytesLeft_ = 0;
+    readStretch_ = ReadStretchBytes;
     judgedBytes_ = 0;
 }

@@ -27,9 +27,11 @@ class ViewedFile;
 /// and a mapped scan ran at two thirds of the speed of reads (1 GiB of shared
 /// libraries: 3.8 against 6.1 GB/s). One file can hold both kinds. So the
 /// faults of every JudgedBytes of mapped blocks are counted; more than
-/// SmallPageFaultsPerMiB per MiB, and the next ReadStretchBytes are read
-/// before the blocks are mapped and judged again. On a file of small pages
-/// a fifth of it is then mapped, on one of large pages all of it.
+/// SmallPageFaultsPerMiB per MiB, and the blocks of the next stretch are
+/// read before they are mapped and judged again: ReadStretchBytes, twice as
+/// many after each stretch judged alike, up to MaxReadStretchBytes. On a
+/// file of small pages one MiB in 65 is then mapped, on one of large pages
+/// all of it.
 class FileBlock {
 public:
     /// The stretch mapped at once, from a multiple of it. A search of a
@@ -42,6 +44,7 @@ public:
     static constexpr int64_t JudgedBytes = int64_t{1} << 20;
     static constexpr int64_t SmallPageFaultsPerMiB = 8;
     static constexpr int64_t ReadStretchBytes = int64_t{4} << 20;
+    static constexpr int64_t MaxReadStretchBytes = int64_t{64} << 20;
 
     /// Holds the bytes [start, end) of file, fewer when the file is shorter
     /// now; returns how many. Throws std::system_error when a read fails.
@@ -74,9 +77,10 @@ private:
     bool mapped_ = false;   ///< the block lies in the window
     int64_t offset_ = 0;    ///< the block's first byte in the window
     int64_t size_ = 0;
-    int64_t readBytesLeft_ = 0; ///< > 0: blocks are read, not mapped
-    int64_t judgedBytes_ = 0;   ///< mapped bytes handed out since faultsBefore_
-    int64_t faultsBefore_ = 0;  ///< minorFaults() when they began
+    int64_t readBytesLeft_ = 0;              ///< > 0: blocks are read, not mapped
+    int64_t readStretch_ = ReadStretchBytes; ///< the next stretch to read
+    int64_t judgedBytes_ = 0;                ///< mapped bytes handed out since faultsBefore_
+    int64_t faultsBefore_ = 0;               ///< minorFaults() when they began
 };
 
 template <typename Scan> int64_t FileBlock::scan(const Scan &scan) const {
