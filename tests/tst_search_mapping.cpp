@@ -2,6 +2,7 @@
 
 #include "app/error_reports.h"
 #include "app/fault_guard.h"
+#include "app/file_block.h"
 #include "app/file_mapping.h"
 #include "support/eio_mount.h"
 #include "support/message_checks.h"
@@ -109,6 +110,8 @@ private slots:
     void initTestCase();
     void mapsWhereTheFileLetsIt_data();
     void mapsWhereTheFileLetsIt();
+    void blocksComeFromTheirWindow_data();
+    void blocksComeFromTheirWindow();
     void guardTakesOnlyItsOwnFaults_data();
     void guardTakesOnlyItsOwnFaults();
     void truncatedUnderTheScanIsAReadError_data();
@@ -187,6 +190,40 @@ void TestSearchMapping::mapsWhereTheFileLetsIt() {
     QCOMPARE(mapping.isEmpty(), mapped == 0);
     if (mapped > 0)
         QCOMPARE(QByteArray(mapping.data(), mapped), bytes.mid(pos, mapped));
+}
+
+void TestSearchMapping::blocksComeFromTheirWindow_data() {
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<qint64>("got");
+    constexpr qint64 edge = 32 << 20; // where the second window begins
+    QTest::newRow("inside the first window") << qint64(1000) << qint64(5000) << qint64(4000);
+    QTest::newRow("across the windows' edge") << edge - 3000 << edge + 3000 << qint64(6000);
+    QTest::newRow("the second window's start") << edge << edge + 100 << qint64(100);
+    QTest::newRow("across the file's end")
+        << edge + (8 << 20) - 100 << edge + (8 << 20) + 100 << qint64(100);
+    QTest::newRow("past the file's end") << edge + (8 << 20) << edge + (8 << 20) + 100 << qint64(0);
+}
+
+/// Blocks taken from a window mapped before, or from a new one, hold the
+/// file's bytes at their place.
+void TestSearchMapping::blocksComeFromTheirWindow() {
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(qint64, got);
+    // 40 MiB: counting bytes around the windows' edge and at the end, zeros between.
+    QByteArray bytes(40 << 20, '\0');
+    bytes.replace((32 << 20) - 4096, 8192, countingBytes(8192));
+    bytes.replace((40 << 20) - 4096, 4096, countingBytes(4096));
+    QTemporaryDir dir;
+    auto file = PosixFileSystem().openReadOnly(writeFile(dir, QStringLiteral("a"), bytes));
+    FileBlock block;
+    QCOMPARE(block.load(*file, 0, 4096), 4096);
+    QVERIFY(block.mapped());
+    QCOMPARE(block.load(*file, start, end), got);
+    QCOMPARE(block.size(), got);
+    QCOMPARE(block.mapped(), got > 0);
+    QCOMPARE(QByteArray(block.data(), got), bytes.mid(start, got));
 }
 
 void TestSearchMapping::guardTakesOnlyItsOwnFaults_data() {
