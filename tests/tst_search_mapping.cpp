@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -116,6 +119,7 @@ private slots:
     void guardTakesOnlyItsOwnFaults();
     void truncatedUnderTheScanIsAReadError_data();
     void truncatedUnderTheScanIsAReadError();
+    void truncatedByAnotherThread();
     void searchReadsAFileOnFuse();
 };
 
@@ -338,6 +342,49 @@ void TestSearchMapping::truncatedUnderTheScanIsAReadError() {
     QVERIFY(f.messages.boxes.empty());
     QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), at);
+}
+
+/// Another thread cuts the file in half and writes it back, over and over,
+/// while searches and Find next run in mapped blocks: each ends in a true
+/// hit, no hit or a read error, never in a crash.
+void TestSearchMapping::truncatedByAnotherThread() {
+    QByteArray bytes(262144, '.');
+    bytes.replace(200000, 3, "xyz");
+    bytes.replace(250000, 3, "xyz");
+    SearchFixture f;
+    f.open(bytes);
+    const QByteArray path = f.st.View.OpenFileName;
+    QVERIFY(f.st.View.FileNumber->mappable());
+    const QString readError = QStringLiteral("File I/O Error\r\n") + ErrorText(EIO);
+
+    std::atomic<bool> stop = false;
+    std::thread cutter([&] {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        const int64_t half = bytes.size() / 2;
+        while (fd >= 0 && !stop) {
+            if (::ftruncate(fd, half) != 0 ||
+                ::pwrite(fd, bytes.constData() + half, size_t(half), half) != half)
+                break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (int round = 0; round < 300; ++round) {
+        f.messages.boxes.clear();
+        f.newSearch("xyz", 0);
+        if (f.st.Search.SearchFound) {
+            QVERIFY(f.hitOffset0() == 200000 || f.hitOffset0() == 250000);
+            f.engine.FindNext();
+            if (f.st.Search.SearchFound)
+                QCOMPARE(f.hitOffset0(), qint64(250000));
+        }
+        for (const RecordingMessages::Box &box : f.messages.boxes)
+            QVERIFY2(box.text == readError || box.text == QStringLiteral("Search Unsuccessful"),
+                     qPrintable(box.text));
+        QVERIFY(!f.ui.busyCursor);
+    }
+    stop = true;
+    cutter.join();
 }
 
 /// A file on FUSE is read, not mapped: the search finds there what it finds
