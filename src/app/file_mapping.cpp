@@ -13,8 +13,9 @@ FileMapping FileMapping::map(int fd, int64_t pos, int64_t n) {
     if (base == MAP_FAILED)
         return {};
     // No advice: on a file in the page cache MADV_WILLNEED made the search a
-    // fifth slower, and MADV_SEQUENTIAL or MADV_POPULATE_READ gained nothing;
-    // the kernel's fault-around maps the cached pages a stretch at a time.
+    // fifth slower, MADV_SEQUENTIAL gained nothing, and populating the
+    // mapping at once (MAP_POPULATE, MADV_POPULATE_READ) was slower than the
+    // kernel's fault-around, which maps the cached pages a stretch at a time.
     FileMapping mapping;
     mapping.base_ = base;
     mapping.mapped_ = bytes;

@@ -38,9 +38,9 @@ class ThumbPlacement;
 /// The blocks of a file that maps (ViewedFile::mappable) are mapped, not
 /// read (FileBlock): the scan sees the same bytes, and a kept block holds a
 /// mapping of up to FileBlock::MappedWindowBytes of the system's page cache
-/// instead of a copy. A mapped page that the file lost while
-/// it was scanned (truncated meanwhile) ends the search as a failed read does,
-/// with "File I/O Error" and the system's text for EIO.
+/// instead of a copy. A mapped page that the file lost while it was scanned
+/// (truncated meanwhile) ends the search as a failed read does, with
+/// "File I/O Error" and the system's text for EIO.
 ///
 /// A search processes pending events every EventIntervalMs, shows how far it
 /// has come on the busy label once it has run for ProgressAfterMs, and stops
