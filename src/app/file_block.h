@@ -52,6 +52,8 @@ public:
     /// Empties the block and gives its memory or mapping back.
     void clear();
 
+    /// The block's bytes: scan them through scan(), which guards a mapped
+    /// block; touched outside it, a page the file lost raises SIGBUS.
     const char *data() const { return mapped_ ? mapping_.data() + offset_ : buffer_.data(); }
     int64_t size() const { return mapped_ ? size_ : buffer_.size(); }
     bool mapped() const { return mapped_; }
