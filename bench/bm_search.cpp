@@ -10,6 +10,10 @@
 //
 // The backward scan: the same 1 GiB from its last byte to its first, as Find
 // previous reads it. The sparse scan: 1 TiB of holes with a little data.
+//
+// The read scans: the exact and backward scans with the file's blocks read
+// into the engine's buffer, as for a file that does not map, beside the
+// others, which map a regular file's blocks.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -62,9 +66,29 @@ QByteArray runBenchFile(char byte) {
                      });
 }
 
+/// The open file, read and never mapped.
+class UnmappedFile final : public ViewedFile {
+public:
+    explicit UnmappedFile(std::unique_ptr<ViewedFile> inner)
+        : inner_(std::move(inner)) {}
+    int64_t length() override { return inner_->length(); }
+    int64_t readAt(int64_t pos, char *buf, int64_t n) override {
+        return inner_->readAt(pos, buf, n);
+    }
+    std::optional<FileIdentity> identity() override { return inner_->identity(); }
+    std::optional<int64_t> nextDataAt(int64_t pos) override { return inner_->nextDataAt(pos); }
+    std::optional<int64_t> nextHoleAt(int64_t pos) override { return inner_->nextHoleAt(pos); }
+
+private:
+    std::unique_ptr<ViewedFile> inner_;
+};
+
+enum class Blocks { AsTheFileAllows, Read };
+
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
                  int compareMode,
-                 SearchEngine::Direction direction = SearchEngine::Direction::Forward) {
+                 SearchEngine::Direction direction = SearchEngine::Direction::Forward,
+                 Blocks blocks = Blocks::AsTheFileAllows) {
     if (path.isEmpty()) {
         bench.SkipWithError("cannot make the data file");
         return;
@@ -74,6 +98,8 @@ void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArr
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
     openViewedFile(st, path);
+    if (blocks == Blocks::Read)
+        st.View.FileNumber = std::make_unique<UnmappedFile>(std::move(st.View.FileNumber));
     st.Search.SearchText = text;
     st.Search.SearchCompareMode = compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
     const int64_t length = st.fileLength();
@@ -96,6 +122,12 @@ static void BM_SearchExact(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "quixotic", 0);
 }
 BENCHMARK(BM_SearchExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchExactRead(benchmark::State &bench) {
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Forward,
+                Blocks::Read);
+}
+BENCHMARK(BM_SearchExactRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchIgnoreCase(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "QuiXotic", 1);
@@ -127,6 +159,12 @@ static void BM_SearchBackward(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward);
 }
 BENCHMARK(BM_SearchBackward)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchBackwardRead(benchmark::State &bench) {
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward,
+                Blocks::Read);
+}
+BENCHMARK(BM_SearchBackwardRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchBackwardIgnoreCase(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "QuiXotic", 1, SearchEngine::Direction::Backward);
