@@ -13,6 +13,10 @@
 //
 // The many-hit runs: 1 MiB where every fourth byte is the one-byte text, gone
 // through by Find next, one hit at a time, and by Count, in one pass.
+//
+// The read scans: the exact and backward scans with the file's blocks read
+// into the engine's buffer, as for a file that does not map, beside the
+// others, which map a regular file's blocks.
 #include "bench_support.h"
 
 #include "app/message_service.h"
@@ -65,6 +69,25 @@ QByteArray runBenchFile(char byte) {
                      });
 }
 
+/// The open file, read and never mapped.
+class UnmappedFile final : public ViewedFile {
+public:
+    explicit UnmappedFile(std::unique_ptr<ViewedFile> inner)
+        : inner_(std::move(inner)) {}
+    int64_t length() override { return inner_->length(); }
+    int64_t readAt(int64_t pos, char *buf, int64_t n) override {
+        return inner_->readAt(pos, buf, n);
+    }
+    std::optional<FileIdentity> identity() override { return inner_->identity(); }
+    std::optional<int64_t> nextDataAt(int64_t pos) override { return inner_->nextDataAt(pos); }
+    std::optional<int64_t> nextHoleAt(int64_t pos) override { return inner_->nextHoleAt(pos); }
+
+private:
+    std::unique_ptr<ViewedFile> inner_;
+};
+
+enum class Blocks { AsTheFileAllows, Read };
+
 /// Opens path in rig's state with text as the search text; false (the
 /// benchmark skipped) when the data file could not be made.
 bool openForSearch(benchmark::State &bench, SearchRig &rig, const QByteArray &path,
@@ -82,13 +105,16 @@ bool openForSearch(benchmark::State &bench, SearchRig &rig, const QByteArray &pa
 
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
                  int compareMode,
-                 SearchEngine::Direction direction = SearchEngine::Direction::Forward) {
+                 SearchEngine::Direction direction = SearchEngine::Direction::Forward,
+                 Blocks blocks = Blocks::AsTheFileAllows) {
     SilentMessages messages;
     SearchRig rig(messages);
     if (!openForSearch(bench, rig, path, text, compareMode))
         return;
     ViewState &st = rig.st;
     SearchEngine &engine = rig.engine;
+    if (blocks == Blocks::Read)
+        st.View.FileNumber = std::make_unique<UnmappedFile>(std::move(st.View.FileNumber));
     const int64_t length = st.fileLength();
 
     st.Search.SearchPos = 0;
@@ -109,6 +135,12 @@ static void BM_SearchExact(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "quixotic", 0);
 }
 BENCHMARK(BM_SearchExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchExactRead(benchmark::State &bench) {
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Forward,
+                Blocks::Read);
+}
+BENCHMARK(BM_SearchExactRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchIgnoreCase(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "QuiXotic", 1);
@@ -140,6 +172,12 @@ static void BM_SearchBackward(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward);
 }
 BENCHMARK(BM_SearchBackward)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SearchBackwardRead(benchmark::State &bench) {
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward,
+                Blocks::Read);
+}
+BENCHMARK(BM_SearchBackwardRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchBackwardIgnoreCase(benchmark::State &bench) {
     runFullScan(bench, searchBenchFile(), "QuiXotic", 1, SearchEngine::Direction::Backward);

@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -94,6 +95,28 @@ std::optional<int64_t> PosixFile::seekHoles(int64_t pos, int whence) const {
     if (errno != ENXIO || ::fstat(fd_, &st) != 0)
         return std::nullopt;
     return std::max<int64_t>(pos, st.st_size);
+}
+
+bool PosixFile::mappable() {
+    if (!mappable_) {
+        // What the file is and where it lies do not change while it is open.
+        constexpr decltype(statfs::f_type) FuseSuperMagic = 0x65735546;
+        struct stat st {};
+        struct statfs fs {};
+        mappable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::fstatfs(fd_, &fs) == 0 &&
+                    fs.f_type != FuseSuperMagic;
+    }
+    return *mappable_;
+}
+
+FileMapping PosixFile::mapAt(int64_t pos, int64_t n) {
+    if (n <= 0 || pos < 0 || !mappable())
+        return {};
+    // Pages past the end as it is now would fault at once: only the length's.
+    n = std::min(n, length() - pos);
+    if (n <= 0)
+        return {};
+    return FileMapping::map(fd_, pos, n);
 }
 
 int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/file_mapping.h"
 #include "app/read_buffer.h"
 
 #include <QByteArray>
@@ -53,6 +54,13 @@ public:
         const std::optional<int64_t> hole = nextHoleAt(pos);
         return hole ? std::max(pos, *hole) : std::numeric_limits<int64_t>::max();
     }
+    /// Whether mapAt may map the file at all (a regular file on a file system
+    /// whose mapped pages the kernel serves itself); false by default.
+    virtual bool mappable() { return false; }
+    /// The bytes [pos, pos + n) mapped read-only, fewer at the end of the file
+    /// as it is now; empty where the file cannot be mapped, and where nothing
+    /// lies at pos (the caller reads instead). Throws std::system_error.
+    virtual FileMapping mapAt(int64_t, int64_t) { return {}; }
 };
 
 /// What the file system tells about a path, after following links.
@@ -92,6 +100,10 @@ public:
 /// only a run of reads between two length() calls (a print job's lines) is
 /// served from one window. Nor can the identity tell one state of a disk from
 /// another: a device has none, so that the search reads its blocks again.
+///
+/// A regular file maps (mapAt) unless it lies on a FUSE file system, whose
+/// daemon might not answer a page fault as it answers a read; devices, FIFOs
+/// and everything else are read.
 class PosixFile final : public ViewedFile {
 public:
     static constexpr int64_t WindowBytes = int64_t{64} * 1024;
@@ -108,6 +120,8 @@ public:
     std::optional<FileIdentity> identity() override;
     std::optional<int64_t> nextDataAt(int64_t pos) override;
     std::optional<int64_t> nextHoleAt(int64_t pos) override;
+    bool mappable() override;
+    FileMapping mapAt(int64_t pos, int64_t n) override;
 
 private:
     struct Stamp {
@@ -123,6 +137,7 @@ private:
     int64_t windowPos_ = 0;
     int64_t windowLen_ = 0; ///< 0: the window is empty
     Stamp windowStamp_;
+    std::optional<bool> mappable_; ///< known after the first question
 };
 
 class PosixFileSystem final : public FileSystem {

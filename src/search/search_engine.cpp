@@ -347,10 +347,10 @@ bool SearchEngine::searchKeptBlock(Direction direction, int64_t previousHit) {
     if (!open || *open != keptIdentity_->open)
         return false;
     const ByteMatcher &m = matcher();
-    const int64_t at =
-        direction == Direction::Forward
-            ? m.find(SearchBlock.data(), SearchBlock.size(), previousHit + 1 - keptStart_)
-            : m.findLast(SearchBlock.data(), SearchBlock.size(), previousHit - keptStart_);
+    const int64_t at = SearchBlock.scan([&](const char *bytes, int64_t size) {
+        return direction == Direction::Forward ? m.find(bytes, size, previousHit + 1 - keptStart_)
+                                               : m.findLast(bytes, size, previousHit - keptStart_);
+    });
     if (at < 0)
         return false;
     takeHit(open->length, keptStart_ + at, true, true);
@@ -396,7 +396,8 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
         const int64_t got = readBlock(pass, from, end);
         // A short read: the file shrank meanwhile, nothing follows.
         lastBlock = got < end - from;
-        const int64_t m = pass.matcher.find(SearchBlock.data(), got, 0);
+        const int64_t m = SearchBlock.scan(
+            [&](const char *bytes, int64_t size) { return pass.matcher.find(bytes, size, 0); });
         if (m >= 0) {
             takeHit(pass.length, from + m, true);
             return Outcome::Hit;
@@ -438,8 +439,10 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         }
         // The block begins n - 1 bytes before the data, in the hole before it.
         const int64_t start = std::max({int64_t(0), end - pass.blockBytes, data.start - (n - 1)});
-        const int64_t got = readBlock(pass, start, end);
-        const int64_t m = pass.matcher.findLast(SearchBlock.data(), got, before - start);
+        readBlock(pass, start, end);
+        const int64_t m = SearchBlock.scan([&](const char *bytes, int64_t size) {
+            return pass.matcher.findLast(bytes, size, before - start);
+        });
         if (m >= 0) {
             takeHit(pass.length, start + m, true);
             return Outcome::Hit;
@@ -491,7 +494,9 @@ std::optional<int64_t> SearchEngine::countOccurrences() {
             const int64_t end =
                 std::min({addClamped(from, pass.blockBytes), length, addClamped(data.end, n - 1)});
             const int64_t got = readBlock(pass, from, end);
-            count += countInBlock(pass.matcher, SearchBlock.data(), got);
+            count += SearchBlock.scan([&](const char *bytes, int64_t size) {
+                return countInBlock(pass.matcher, bytes, size);
+            });
             // A short read: the file shrank meanwhile; what it held is counted.
             if (got < end - from)
                 return count;
@@ -521,10 +526,7 @@ int64_t SearchEngine::readBlock(const Pass &pass, int64_t start, int64_t end) {
     // the search or after it, has another identity, and Find next reads afresh.
     keptIdentity_ = pass.identity;
     keptStart_ = start;
-    SearchBlock.resize(end - start);
-    const int64_t got = st_.View.FileNumber->readAt(start, SearchBlock.data(), end - start);
-    SearchBlock.resize(got);
-    return got;
+    return SearchBlock.load(*st_.View.FileNumber, start, end);
 }
 
 void SearchEngine::takeHit(int64_t length, int64_t hit, bool inBlock, bool pageFromBlock) {
@@ -550,8 +552,11 @@ void SearchEngine::takeHit(int64_t length, int64_t hit, bool inBlock, bool pageF
         pageEnd <= keptStart_ + SearchBlock.size()) {
         count = static_cast<int>(pageEnd - pageStart);
         st_.View.PageBuffer.resize(count);
-        std::copy_n(SearchBlock.data() + (pageStart - keptStart_), count,
-                    st_.View.PageBuffer.data());
+        char *page = st_.View.PageBuffer.data();
+        SearchBlock.scan([&](const char *bytes, int64_t) {
+            std::copy_n(bytes + (pageStart - keptStart_), count, page);
+            return int64_t{0};
+        });
         renderer_.formatBuffered(count, length);
         return;
     }

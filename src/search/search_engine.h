@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/read_buffer.h"
+#include "app/file_block.h"
 #include "app/search_state.h"
 #include "app/viewed_file.h"
 #include "search/byte_matcher.h"
@@ -36,6 +36,13 @@ class ThumbPlacement;
 /// at each edge of a hole are read, for an occurrence that begins or ends in
 /// the data beside it. A text of zero bytes only is found in a hole long
 /// enough without reading it.
+///
+/// The blocks of a file that maps (ViewedFile::mappable) are mapped, not
+/// read (FileBlock): the scan sees the same bytes, and a kept block holds a
+/// mapping of up to FileBlock::MappedWindowBytes of the system's page cache
+/// instead of a copy. A mapped page that the file lost while it was scanned
+/// (truncated meanwhile) ends the search as a failed read does, with
+/// "File I/O Error" and the system's text for EIO.
 ///
 /// A search processes pending events every EventIntervalMs, shows how far it
 /// has come on the busy label once it has run for ProgressAfterMs, and stops
@@ -181,7 +188,7 @@ private:
     std::function<void()> hitShown_;
     int64_t blockBytes_ = SearchBlockBytes;
     QString caption_;
-    ReadBuffer SearchBlock;                ///< the block last read
+    FileBlock SearchBlock;                 ///< the block last read
     int64_t keptStart_ = -1;               ///< its first byte's 0-based offset; -1: none kept
     std::optional<Identity> keptIdentity_; ///< the file's identity when SearchBlock was read
     std::optional<ByteMatcher> matcher_;   ///< for matcherText_ and matcherMode_
