@@ -110,9 +110,10 @@ void PrinterSink::writeToFile(std::string_view bytes) {
 }
 
 void PrinterSink::begin() {
-    settle();
+    // Once begun, the page is settled: every line comes straight through.
     if (begun_)
         return;
+    settle();
     if (aborted_ || ended_)
         throw PrintError(QStringLiteral("The document has already ended"));
     if (queue_) {
