@@ -1,5 +1,6 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
+#include "print/pdf_writer.h"
 #include "print/print_job.h"
 #include "print/print_queue.h"
 #include "print/printer_sink.h"
@@ -18,8 +19,10 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace {
 /// What a FakeQueue was given and did; the test keeps it while the sink owns
@@ -130,6 +133,8 @@ private slots:
     void font();
     void pages();
     void cancelledDocumentIsNotWritten();
+    void fileHoldsTheWritersDocument();
+    void fileThatCannotGrow();
     void everyCharacterInItsColumn();
     void headerBeyondLatin1_data();
     void headerBeyondLatin1();
@@ -228,6 +233,87 @@ void TestPrintPdf::cancelledDocumentIsNotWritten() {
     sink->endDoc();
     sink.reset();
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintPdf::fileHoldsTheWritersDocument() {
+    // The file's document is made and written on threads of their own: it is
+    // what a PdfWriter given the same calls drains, byte for byte, over many
+    // hand-overs and a backlog (about 20 MB of document).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("threads.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
+    const PrintPage page{full.width(), full.height(), paint.left(),
+                         paint.top(),  paint.width(), paint.height()};
+    QByteArray expected;
+    PdfWriter writer(page, 60, [&](std::string_view bytes) {
+        expected.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
+    auto sink = PrinterSink::openPdfFile(pdf, 60);
+    const auto both = [&](auto call) {
+        call(writer);
+        call(*sink);
+    };
+    both([](auto &to) { to.setFontSize(12); });
+    for (int line = 0; line < 300000; ++line) {
+        if (line % 60 == 0) {
+            both([](auto &to) { to.setFontBold(true); });
+            both([](auto &to) { to.print(QStringLiteral("Nibbler: \u20ac (page)"), LineEnd::No); });
+            both([](auto &to) { to.setFontBold(false); });
+            both([](auto &to) { to.setCurrentX(4000); });
+            both([&](auto &to) { to.print(QString::number(line / 60), LineEnd::Yes); });
+        }
+        const QByteArray text = QByteArray::number(line, 16).rightJustified(6, '0') +
+                                "   41 28 5C 29 7F  A(\\)\x7f" + QByteArray(line % 17, 'x');
+        both([](auto &to) { to.setCurrentX(1152); });
+        both([&](auto &to) { to.printLatin1(text, LineEnd::Yes); });
+        if (line % 60 == 59)
+            both([](auto &to) { to.newPage(); });
+    }
+    writer.finish();
+    sink->endDoc();
+    sink.reset();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(expected.size() > 16 * 1024 * 1024);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+}
+
+void TestPrintPdf::fileThatCannotGrow() {
+    // A write that fails on the writing thread ends the job with the system's
+    // reason, and no part of the document is left.
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
+    QVERIFY(stampPrintFixture(path));
+    const QString pdf = dir.filePath(QStringLiteral("short.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.View.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 1, 2064};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    // Files of this process end at 4 KiB: a write past it fails (EFBIG).
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlimit was = limit;
+    limit.rlim_cur = 4096;
+    const auto signalWas = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    job.PrintRange();
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, signalWas);
+    QVERIFY_ONE_BOX(rig.messages,
+                    QStringLiteral("Error while printing...\r\nThe printer cannot take the "
+                                   "document: File too large"),
+                    48, QStringLiteral("Error!"));
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!job.running());
 }
 
 void TestPrintPdf::everyCharacterInItsColumn() {
