@@ -114,9 +114,11 @@ private:
 
     PdfWriter writer_; ///< used on the thread only
     std::function<void()> whileWaiting_;
-    Chunk calls_;
+    // Each on cache lines of its own: the caller writes calls_ down as the
+    // thread's writer works, and neither slows the other.
+    alignas(64) Chunk calls_;
 
-    std::mutex mutex_;
+    alignas(64) std::mutex mutex_;
     std::condition_variable wake_;    ///< for the thread: calls, the end, a stop
     std::condition_variable changed_; ///< for the caller: calls played, done
     std::deque<Chunk> chunks_;
