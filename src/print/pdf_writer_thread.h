@@ -23,7 +23,7 @@
 /// calls made to a PdfWriter give, byte for byte. The drain runs on the
 /// thread; its PrintError is thrown to the caller by the next call that hands
 /// calls over, or by finish. The caller waits only while the thread lags more
-/// than a megabyte of calls behind, and at finish, calling whileWaiting every
+/// than four megabytes of calls behind, and at finish, calling whileWaiting every
 /// slice of the wait meanwhile.
 class PdfWriterThread {
 public:
@@ -82,7 +82,7 @@ private:
     /// Calls written down before they are handed over.
     static constexpr size_t ChunkBytes = size_t(256) << 10;
     /// Chunks handed over and not yet played before the caller waits.
-    static constexpr size_t MaxChunks = 4;
+    static constexpr size_t MaxChunks = 16;
 
     /// Calls written down, as bytes: an Op and its arguments.
     struct Chunk {
