@@ -135,6 +135,8 @@ private slots:
     void cancelledDocumentIsNotWritten();
     void fileHoldsTheWritersDocument();
     void fileThatCannotGrow();
+    void cancelWhileTheFileIsWritten_data();
+    void cancelWhileTheFileIsWritten();
     void everyCharacterInItsColumn();
     void headerBeyondLatin1_data();
     void headerBeyondLatin1();
@@ -314,6 +316,43 @@ void TestPrintPdf::fileThatCannotGrow() {
                     48, QStringLiteral("Error!"));
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(!job.running());
+}
+
+void TestPrintPdf::cancelWhileTheFileIsWritten_data() {
+    QTest::addColumn<int>("cancelAtPass");
+    // The clock steps 20 ms a line: a pass before every line.
+    QTest::newRow("after the first line") << 2;
+    QTest::newRow("megabytes into the document") << 40000;
+    QTest::newRow("at the last line") << 65536;
+}
+
+void TestPrintPdf::cancelWhileTheFileIsWritten() {
+    // A cancel while the document's threads are at work leaves no file.
+    QFETCH(int, cancelAtPass);
+    QTemporaryDir dir;
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 16) & 0xFF);
+    const QByteArray path = writeFile(dir, QStringLiteral("lines.bin"), bytes);
+    const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.View.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("0FFFFF"), 1,
+                          bytes.size()};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    panel.onEvents = [&](int pass) {
+        if (pass == cancelAtPass)
+            job.cancel();
+    };
+    job.PrintRange();
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
+    QCOMPARE(panel.eventPasses, cancelAtPass);
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void TestPrintPdf::everyCharacterInItsColumn() {

@@ -269,12 +269,13 @@ bool PrinterSink::waitForHandover(Until until) {
 
 void PrinterSink::closeFile() {
     if (fd_ >= 0 && fileWriter_) {
-        // Neither thread writes any more once the file is closed.
-        fileWriter_->stop();
-        if (handover_) {
+        // Neither thread writes any more once the file is closed: what they
+        // have not written is dropped, the hand-over's first, so that the
+        // document's thread does not wait for it.
+        if (handover_)
             handover_->cancel();
-            handover_.reset();
-        }
+        fileWriter_->stop();
+        handover_.reset();
     }
     if (fd_ >= 0)
         ::close(fd_);
