@@ -141,10 +141,9 @@ void PrinterSink::setFontBold(bool bold) {
 }
 
 void PrinterSink::begin() {
-    // Once begun, the page is settled: every line comes straight through.
+    settle();
     if (begun_)
         return;
-    settle();
     if (aborted_ || ended_)
         throw PrintError(QStringLiteral("The document has already ended"));
     if (queue_) {
@@ -165,7 +164,8 @@ void PrinterSink::begin() {
 }
 
 void PrinterSink::print(const QString &text, LineEnd end) {
-    begin();
+    if (!begun_)
+        begin();
     if (fileWriter_)
         fileWriter_->print(text, end);
     else
@@ -173,7 +173,8 @@ void PrinterSink::print(const QString &text, LineEnd end) {
 }
 
 void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
-    begin();
+    if (!begun_)
+        begin();
     if (fileWriter_)
         fileWriter_->printLatin1(text, end);
     else
@@ -197,7 +198,8 @@ int PrinterSink::printableWidth() {
 }
 
 void PrinterSink::newPage() {
-    begin();
+    if (!begun_)
+        begin();
     if (fileWriter_)
         fileWriter_->newPage();
     else

@@ -65,7 +65,9 @@ private:
     /// Waits for the default printer's page and queue, if they are still
     /// being asked for, passing through the wait hook.
     void settle();
-    /// Opens the file or the queue's hand-over with the document's first text.
+    /// Opens the file or the queue's hand-over with the document's first text;
+    /// the texts call it only till it has (every line after that comes
+    /// straight through).
     void begin();
     /// Takes the writer's bytes to the queue's hand-over.
     void take(std::string_view bytes);
