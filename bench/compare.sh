@@ -57,10 +57,10 @@
 #
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
 # files, and a sixteenth of it for the 64 MiB cases and the count cases (the
-# first part of the same English text and shared libraries);
-# NIBBLER_COMPARE_PRINT_MIB
-# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default
-# 256) end to end. The print in process is smaller than the search's so that
+# first part of the same English text and shared libraries: a count by
+# repeated Find next takes up to a minute a run); NIBBLER_COMPARE_PRINT_MIB (default
+# 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 256) end
+# to end. The print in process is smaller than the search's so that
 # the script ends within about ten minutes: hexdump -C prints about 7 MB/s, and
 # all of them stream, so their speed does not depend on the size. The labels
 # name the sizes used.
