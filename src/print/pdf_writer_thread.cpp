@@ -59,7 +59,7 @@ void PdfWriterThread::print(const QString &text, LineEnd end) {
 
 void PdfWriterThread::handOver(size_t n) {
     std::unique_lock lock(mutex_);
-    if (stopAsked_) {
+    if (stopAsked_ || givenUp_) {
         calls_.used = 0; // nothing is played any more
     } else {
         if (!failure_.isEmpty())
@@ -70,6 +70,10 @@ void PdfWriterThread::handOver(size_t n) {
             });
             if (!failure_.isEmpty())
                 throw PrintError(failure_);
+            if (givenUp_) {
+                calls_.used = 0;
+                return handOver(n);
+            }
             chunks_.push_back(std::move(calls_));
             wake_.notify_one();
             calls_ = Chunk();
@@ -94,14 +98,18 @@ void PdfWriterThread::waitUntil(std::unique_lock<std::mutex> &lock,
         if (!whileWaiting_)
             continue;
         lock.unlock();
-        whileWaiting_();
+        const bool giveUp = whileWaiting_();
         lock.lock();
+        if (giveUp) {
+            givenUp_ = true;
+            return;
+        }
     }
 }
 
 void PdfWriterThread::finish() {
     std::unique_lock lock(mutex_);
-    if (stopAsked_)
+    if (stopAsked_ || givenUp_)
         return;
     if (failure_.isEmpty() && calls_.used > 0) {
         chunks_.push_back(std::move(calls_));

@@ -24,7 +24,8 @@
 /// thread; its PrintError is thrown to the caller by the next call that hands
 /// calls over, or by finish. The caller waits only while the thread lags more
 /// than four megabytes of calls behind, and at finish, calling whileWaiting every
-/// slice of the wait meanwhile.
+/// slice of the wait meanwhile; when it tells to give up, the wait ends and
+/// every call from then on is dropped (the document is to be withdrawn).
 class PdfWriterThread {
 public:
     PdfWriterThread(const PrintPage &page, int linesPerPage, PdfWriter::Drain drain);
@@ -33,8 +34,8 @@ public:
     PdfWriterThread(const PdfWriterThread &) = delete;
     PdfWriterThread &operator=(const PdfWriterThread &) = delete;
 
-    /// Called while the caller waits for the thread.
-    void setWhileWaiting(std::function<void()> whileWaiting) {
+    /// Called while the caller waits for the thread; true gives up.
+    void setWhileWaiting(std::function<bool()> whileWaiting) {
         whileWaiting_ = std::move(whileWaiting);
     }
 
@@ -107,13 +108,14 @@ private:
     /// Hands the calls written down to the thread, and makes room for n
     /// bytes more; throws the drain's failure.
     void handOver(size_t n);
-    /// Waits, in slices, until done() holds.
+    /// Waits, in slices, until done() holds or the caller gives up.
     void waitUntil(std::unique_lock<std::mutex> &lock, const std::function<bool()> &done);
     void run();
     void play(const Chunk &calls);
 
     PdfWriter writer_; ///< used on the thread only
-    std::function<void()> whileWaiting_;
+    std::function<bool()> whileWaiting_;
+    bool givenUp_ = false; ///< the caller's: whileWaiting told to give up
     // Each on cache lines of its own: the caller writes calls_ down as the
     // thread's writer works, and neither slows the other.
     alignas(64) Chunk calls_;

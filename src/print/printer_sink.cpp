@@ -95,9 +95,11 @@ PrinterSink::PrinterSink(const PrintPage &page, QString path, std::unique_ptr<Pr
             while (!handover_->waitBelowBacklog(WaitSlice)) {
             }
         });
+    // A cancel meanwhile ends the wait: the document is withdrawn.
     fileWriter_->setWhileWaiting([this] {
         if (waitHook_ && waitHook_())
             cancelSeen_ = true;
+        return cancelSeen_;
     });
 }
 
@@ -213,10 +215,10 @@ void PrinterSink::endDoc() {
     if (!begun_)
         return;
     try {
-        if (fileWriter_)
-            fileWriter_->finish();
-        else
+        if (!fileWriter_)
             writer_.finish();
+        else if (!cancelSeen_) // else deliver withdraws it
+            fileWriter_->finish();
         deliver();
     } catch (const PrintError &) {
         closeFile();
