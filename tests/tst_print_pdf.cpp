@@ -20,9 +20,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 /// What a FakeQueue was given and did; the test keeps it while the sink owns
@@ -137,6 +141,7 @@ private slots:
     void fileThatCannotGrow();
     void cancelWhileTheFileIsWritten_data();
     void cancelWhileTheFileIsWritten();
+    void cancelWhileWaitingForTheFile();
     void everyCharacterInItsColumn();
     void headerBeyondLatin1_data();
     void headerBeyondLatin1();
@@ -352,6 +357,62 @@ void TestPrintPdf::cancelWhileTheFileIsWritten() {
     QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
     QCOMPARE(panel.eventPasses, cancelAtPass);
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintPdf::cancelWhileWaitingForTheFile() {
+    // The "file" is a pipe that takes nothing till the job is cancelled: the
+    // job waits for the document's threads, letting the events through, and
+    // the cancel it sees there ends the wait at once.
+    QTemporaryDir dir;
+    QByteArray bytes(4 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 16) & 0xFF);
+    const QByteArray path = writeFile(dir, QStringLiteral("lines.bin"), bytes);
+    const QString pdf = dir.filePath(QStringLiteral("pipe.pdf"));
+    QVERIFY(::mkfifo(QFile::encodeName(pdf).constData(), 0600) == 0);
+    std::mutex mutex;
+    std::condition_variable cancelSeen;
+    bool cancelled = false;
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(pdf).constData(), O_RDONLY | O_CLOEXEC);
+        // Nothing is read till the cancel (or a minute, so that a job that
+        // never sees it fails instead of hanging), then all to the end.
+        {
+            std::unique_lock lock(mutex);
+            cancelSeen.wait_for(lock, std::chrono::minutes(1), [&] { return cancelled; });
+        }
+        char buf[65536];
+        while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+        }
+        ::close(fd);
+    });
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.View.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    clock.step = std::chrono::nanoseconds(0); // the line loop's pass is the first one only
+    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("3FFFFF"), 1,
+                          bytes.size()};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    int64_t cancelledAt = -1;
+    panel.onEvents = [&](int pass) {
+        if (pass == 2) { // in a wait for the document
+            cancelledAt = rig.st.View.ReadOffset;
+            job.cancel();
+            std::lock_guard lock(mutex);
+            cancelled = true;
+            cancelSeen.notify_all();
+        }
+    };
+    job.PrintRange();
+    reader.join();
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
+    QVERIFY2(cancelledAt > 1 && cancelledAt < bytes.size(),
+             qPrintable(QString::number(cancelledAt)));
     QVERIFY(!QFile::exists(pdf));
 }
 

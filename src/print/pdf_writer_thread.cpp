@@ -71,22 +71,22 @@ void PdfWriterThread::handOver(size_t n) {
             if (!failure_.isEmpty())
                 throw PrintError(failure_);
             if (givenUp_) {
-                calls_.used = 0;
-                return handOver(n);
-            }
-            chunks_.push_back(std::move(calls_));
-            wake_.notify_one();
-            calls_ = Chunk();
-            if (!spare_.empty()) {
-                calls_ = std::move(spare_.back());
-                spare_.pop_back();
+                calls_.used = 0; // dropped, as every call from now on
+            } else {
+                chunks_.push_back(std::move(calls_));
+                wake_.notify_one();
+                calls_ = Chunk();
+                if (!spare_.empty()) {
+                    calls_ = std::move(spare_.back());
+                    spare_.pop_back();
+                }
             }
         }
     }
     if (calls_.capacity - calls_.used < n) {
         // A call larger than a chunk gets a chunk of its own size.
         const size_t capacity = std::max(ChunkBytes, n);
-        calls_.data = std::make_unique<char[]>(capacity);
+        calls_.data = std::make_unique_for_overwrite<char[]>(capacity);
         calls_.capacity = capacity;
         calls_.used = 0;
     }
