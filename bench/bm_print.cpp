@@ -8,14 +8,23 @@
 // bytes: the print dialog shown in the application (on the platform the
 // benchmark runs on, offscreen by default), its events processed as the job
 // goes, and the real printer sink writing a PDF file in the temporary folder.
+//
+// BM_PdfLinesOnTheJobsThread: a million dump lines (the job's calls, the lines
+// made beforehand) into a PDF file: arg 0, a PdfWriter that makes the document
+// and writes the file on the job's thread; arg 1, the PDF file's PrinterSink,
+// which makes and writes it on threads of its own. The CPU column is the job's
+// thread's: what is left there for the job to wait on, beside making lines.
 #include "bench_support.h"
 #include "print_program.h"
 
 #include "app/message_service.h"
 #include "app/view_state.h"
 #include "print/discarding_print_sink.h"
+#include "print/pdf_writer.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
+#include "print/printer_sink.h"
+#include "view/display_line.h"
 #include "view/display_surface.h"
 #include "view/renderer.h"
 
@@ -26,8 +35,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QPageLayout>
+#include <QPrinter>
+
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 constexpr int64_t RangeBytes = int64_t(64) * 1024 * 1024;
@@ -118,3 +132,83 @@ static void BM_PrintRealProgram(benchmark::State &bench) {
     bench.counters["pdf_bytes"] = static_cast<double>(QFileInfo(pdf).size());
 }
 BENCHMARK(BM_PrintRealProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+namespace {
+constexpr int PdfLines = 1 << 20;
+constexpr int LinesPerPage = 56;
+
+/// The calls the print job makes for PdfLines dump lines of random bytes
+/// (4096 lines over and over), pages and headers included, on to.
+template <typename Sink> void printDumpLines(Sink &to, const std::vector<QByteArray> &lines) {
+    to.setFontBold(false);
+    to.setFontSize(12);
+    for (int i = 0; i < PdfLines; ++i) {
+        if (i % LinesPerPage == 0) {
+            if (i > 0)
+                to.newPage();
+            to.setFontBold(true);
+            to.print(QStringLiteral("Nibbler: "), LineEnd::No);
+            to.setFontBold(false);
+            to.print(QStringLiteral("/tmp/nibbler-bench-random.bin"), LineEnd::No);
+            to.setCurrentX(8000);
+            to.print(QStringLiteral("12-24-2026   Page ") + QString::number(i / LinesPerPage + 1),
+                     LineEnd::Yes);
+        }
+        to.setCurrentX(1152);
+        to.printLatin1(lines[static_cast<size_t>(i) % lines.size()], LineEnd::Yes);
+    }
+}
+
+std::vector<QByteArray> randomDumpLines() {
+    QRandomGenerator random(20261225);
+    std::vector<QByteArray> lines;
+    char bytes[16];
+    for (int i = 0; i < 4096; ++i) {
+        random.fillRange(reinterpret_cast<quint32 *>(bytes), 4);
+        lines.push_back(formatDisplayLine(int64_t(i) * 16, bytes, 16, 32, 127, 6));
+    }
+    return lines;
+}
+} // namespace
+
+static void BM_PdfLinesOnTheJobsThread(benchmark::State &bench) {
+    const bool threaded = bench.range(0) == 1;
+    const std::vector<QByteArray> lines = randomDumpLines();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
+    const PrintPage page{full.width(), full.height(), paint.left(),
+                         paint.top(),  paint.width(), paint.height()};
+    for (auto _ : bench) {
+        if (threaded) {
+            auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);
+            printDumpLines(*sink, lines);
+            sink->endDoc();
+        } else {
+            const int fd = ::open(QFile::encodeName(pdf).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            PdfWriter writer(page, PrintJob::PrintedLinesPerPage, [fd](std::string_view bytes) {
+                for (size_t done = 0; done < bytes.size();) {
+                    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                    if (n <= 0)
+                        return;
+                    done += static_cast<size_t>(n);
+                }
+            });
+            printDumpLines(writer, lines);
+            writer.finish();
+            ::close(fd);
+        }
+        QFile::remove(pdf);
+    }
+    bench.SetItemsProcessed(bench.iterations() * PdfLines);
+}
+BENCHMARK(BM_PdfLinesOnTheJobsThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();

@@ -2,29 +2,39 @@
 # Compares Nibbler's search and print with standard tools on the same data and
 # prints one line per case:
 #
-#   search <case>: nibbler N MB/s; grep N MB/s, vs grep R; rg N MB/s, vs rg R
+#   search <case>: nibbler N MB/s; grep N MB/s, vs grep R; rg N MB/s, vs rg R; rg default N MB/s, vs rg default R
+#   count <case>: nibbler N MB/s; rg N MB/s, vs rg R; rg default N MB/s, vs rg default R
 #   print <case>: nibbler N MB/s; xxd N MB/s, vs xxd R; hexdump -C N MB/s, vs hexdump R
 #
 # and, for the sparse files, the time of Nibbler's job alone:
 #
 #   search 1 TiB sparse file, text not there: N s
 #
-# MB/s are 10^6 bytes of the input file per second; R is Nibbler's speed
-# divided by the other tool's.
+# MB/s are 10^6 bytes of the input file per second, over a side's median
+# time; R is Nibbler's speed against the other tool's: the other's time
+# divided by Nibbler's in each pair of runs, and the median of those ratios.
+# "rg" is rg -j1 --no-mmap (one thread, reading as grep and Nibbler read);
+# "rg default" is rg as a user runs it, with its threads and mmap.
 #
 # How it measures, so that both sides are timed alike:
 # - Every side is a whole process, timed from start to exit: Nibbler through
 #   build/bench/nibbler_search_cli and nibbler_print_cli, which run the real
 #   search engine and print job over the file.
 # - The sides of a case run in turn, A B C A B C ..., $NIBBLER_COMPARE_PAIRS
-#   times (default 5); each side's median time counts.
+#   times (default 7); each side's median time counts for its speed, and the
+#   ratios are taken within each round, so that a change in the machine's
+#   load between rounds touches both sides of a ratio alike.
 # - Each data file is read once before its case is timed, so it is in the page
 #   cache for every side.
 # - Every search scans the whole file: each search text is absent from its data
 #   (the shared libraries may hold DE AD BE EF: then every side counts all its
 #   occurrences). Nibbler searches from the first byte and repeats Find next
 #   until no hit is left; grep and rg count with -c, writing to a file (grep
-#   stops at the first hit when its output is /dev/null). All search the file
+#   stops at the first hit when its output is /dev/null). The count cases
+#   have many hits: every side counts all occurrences (Nibbler as for the
+#   search, rg with --count-matches); their texts cannot overlap themselves,
+#   so rg's count of matches that do not overlap is the count of all of them,
+#   and the script fails when the counts differ. All search the file
 #   as bytes: LC_ALL=C, and -a, without which grep takes NUL bytes for line ends
 #   and rg stops at a NUL byte after a hit. rg cannot take bytes that are no
 #   UTF-8 as a fixed string, so for the byte texts it gets the same bytes as
@@ -43,12 +53,14 @@
 #
 #   print whole file, 10 GiB sparse file with 8 KiB of data: N s
 #
-# NIBBLER_COMPARE_ONLY=print (or search) runs only those cases.
+# NIBBLER_COMPARE_ONLY=print (or search, or count) runs only those cases.
 #
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
-# files, and a sixteenth of it for the 64 MiB cases; NIBBLER_COMPARE_PRINT_MIB
-# (default 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default
-# 256) end to end. The print in process is smaller than the search's so that
+# files, and a sixteenth of it for the 64 MiB cases and the count cases (the
+# first part of the same English text and shared libraries: a count by
+# repeated Find next takes up to a minute a run); NIBBLER_COMPARE_PRINT_MIB (default
+# 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 256) end
+# to end. The print in process is smaller than the search's so that
 # the script ends within about ten minutes: hexdump -C prints about 7 MB/s, and
 # all of them stream, so their speed does not depend on the size. The labels
 # name the sizes used.
@@ -61,7 +73,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${NIBBLER_BUILD:-$ROOT/build}
-PAIRS=${NIBBLER_COMPARE_PAIRS:-5}
+PAIRS=${NIBBLER_COMPARE_PAIRS:-7}
 BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
 SMALL_MIB=$(((BIG_MIB + 15) / 16))
 PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
@@ -143,6 +155,8 @@ long_text() { tr -dc 'A-Za-z' </dev/urandom; }
 RANDOM_DATA=$DATA_DIR/random-${BIG_MIB}m.bin
 ENGLISH_DATA=$DATA_DIR/english-${BIG_MIB}m.txt
 LIBRARY_DATA=$DATA_DIR/libraries-${BIG_MIB}m.bin
+ENGLISH_COUNT_DATA=$DATA_DIR/english-${SMALL_MIB}m.txt
+LIBRARY_COUNT_DATA=$DATA_DIR/libraries-${SMALL_MIB}m.bin
 FF_DATA=$DATA_DIR/ff-${SMALL_MIB}m.bin
 Z_DATA=$DATA_DIR/z-${SMALL_MIB}m.txt
 PRINT_DATA=$DATA_DIR/random-${PRINT_MIB}m.bin
@@ -153,12 +167,16 @@ DEADBEEF=$DATA_DIR/deadbeef.bin
 FF300=$DATA_DIR/ff300-00.bin
 SPARSE_SEARCH_DATA=$DATA_DIR/sparse-1t.bin
 
-# The data of the cases that run: the search's unless only the print runs, the
-# print's unless only the search runs, and the sparse files of the hole cases,
-# which always run.
+# The data of the cases that run: the search's and the count's when they run,
+# the print's when it runs, and the sparse files of the hole cases, which
+# always run.
 make_data() {
     mkdir -p "$DATA_DIR"
-    if [[ $ONLY != print ]]; then
+    if [[ -z $ONLY || $ONLY == count ]]; then
+        make_file "$ENGLISH_COUNT_DATA" "$SMALL_MIB" repeat_file /usr/share/common-licenses/GPL-3
+        make_file "$LIBRARY_COUNT_DATA" "$SMALL_MIB" repeat_shared_libraries
+    fi
+    if [[ -z $ONLY || $ONLY == search ]]; then
         make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
         make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
         make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
@@ -170,7 +188,7 @@ make_data() {
         printf '\xde\xad\xbe\xef' >"$DEADBEEF"
         { head -c 300 /dev/zero | tr '\0' '\377' && printf '\0'; } >"$FF300"
     fi
-    if [[ $ONLY != search ]]; then
+    if [[ -z $ONLY || $ONLY == print ]]; then
         # Random bytes of their own (RANDOM_DATA itself when the sizes agree).
         make_file "$PRINT_DATA" "$PRINT_MIB" cat /dev/urandom
         make_file "$E2E_DATA" "$E2E_MIB" cat /dev/urandom
@@ -223,13 +241,15 @@ elapsed() {
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
     print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 mb_s() { awk -v b="$1" -v s="$2" 'BEGIN { v = b / s / 1e6; printf (v >= 10 ? "%.0f" : "%.2f"), v }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 # run_case [--clean PATH] FILE SIDE...: each SIDE names an array holding a
 # command (and, at index 0, where its output goes: a file name or /dev/null).
 # Runs the sides in turn PAIRS times and sets SPEEDS to each side's MB/s over
-# FILE's size, and OUTPUTS to what each printed on its first run. PATH, a file
-# a side writes, is deleted after each run, outside the timing.
+# FILE's size (its median time), RATIOS to Nibbler's (the first side's) speed
+# against each side's (the median over the rounds of that side's time divided
+# by Nibbler's in the same round; RATIOS[0] is unused), and OUTPUTS to what
+# each printed on its first run. PATH, a file a side writes, is deleted after
+# each run, outside the timing.
 run_case() {
     local clean=
     if [[ $1 == --clean ]]; then
@@ -241,6 +261,7 @@ run_case() {
     local bytes side i pair
     bytes=$(file_size "$data")
     cat "$data" >/dev/null # into the page cache
+    # times[i * PAIRS + pair]: side i's seconds in that round.
     local -a times=()
     OUTPUTS=()
     for ((pair = 0; pair < PAIRS; ++pair)); do
@@ -249,7 +270,7 @@ run_case() {
             local -n command=$side
             local out=${command[0]}
             [[ $out == /dev/null ]] || out=$DATA_DIR/$out
-            times[i]+=" $(elapsed "$out" "${command[@]:1}")"
+            times[i * PAIRS + pair]=$(elapsed "$out" "${command[@]:1}")
             if ((pair == 0)) && [[ $out != /dev/null ]]; then
                 OUTPUTS[i]=$(head -c 100 "$out" | tr -d '\n')
             fi
@@ -260,11 +281,23 @@ run_case() {
         done
     done
     SPEEDS=()
+    RATIOS=()
+    local -a ratios
     for ((i = 0; i < $#; ++i)); do
-        # shellcheck disable=SC2086 # the times are words
-        SPEEDS[i]=$(mb_s "$bytes" "$(median ${times[i]})")
+        SPEEDS[i]=$(mb_s "$bytes" "$(median "${times[@]:i * PAIRS:PAIRS}")")
+        ratios=()
+        for ((pair = 0; pair < PAIRS; ++pair)); do
+            ratios+=("$(awk -v a="${times[pair]}" -v b="${times[i * PAIRS + pair]}" \
+                'BEGIN { printf "%.6f", (a > 0 ? b / a : 0) }')")
+        done
+        RATIOS[i]=$(median "${ratios[@]}" | awk '{ printf "%.2f", $1 }')
     done
 }
+
+# The two ways rg runs: on one thread reading as grep does, and as a user
+# runs it (threads and mmap where rg finds them worth it).
+RG_ONE=(rg -j1 --no-mmap -a -c)
+RG_DEFAULT=(rg -a -c)
 
 # search_case LABEL FILE: compares the commands in NIBBLER, GREP and RG.
 # shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
@@ -272,13 +305,16 @@ search_case() {
     local label=$1 data=$2
     local -a nib=(count.nibbler "$SEARCH_CLI" "${NIBBLER[@]}" "$data")
     local -a grp=(count.grep grep -a -c "${GREP[@]}" "$data")
-    local -a rgp=(count.rg rg -j1 --no-mmap -a -c "${RG[@]}" "$data")
-    run_case "$data" nib grp rgp
+    local -a rgp=(count.rg "${RG_ONE[@]}" "${RG[@]}" "$data")
+    local -a rgd=(count.rgd "${RG_DEFAULT[@]}" "${RG[@]}" "$data")
+    run_case "$data" nib grp rgp rgd
     # rg -c prints nothing when nothing is found.
-    log "$label: occurrences: nibbler ${OUTPUTS[0]}, lines: grep ${OUTPUTS[1]}, rg ${OUTPUTS[2]:-0}"
+    log "$label: occurrences: nibbler ${OUTPUTS[0]}, lines: grep ${OUTPUTS[1]}," \
+        "rg ${OUTPUTS[2]:-0}, rg default ${OUTPUTS[3]:-0}"
     echo "search $label: nibbler ${SPEEDS[0]} MB/s;" \
-        "grep ${SPEEDS[1]} MB/s, vs grep $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}");" \
-        "rg ${SPEEDS[2]} MB/s, vs rg $(ratio "${SPEEDS[0]}" "${SPEEDS[2]}")"
+        "grep ${SPEEDS[1]} MB/s, vs grep ${RATIOS[1]};" \
+        "rg ${SPEEDS[2]} MB/s, vs rg ${RATIOS[2]};" \
+        "rg default ${SPEEDS[3]} MB/s, vs rg default ${RATIOS[3]}"
 }
 
 search_cases() {
@@ -307,6 +343,48 @@ search_cases() {
     search_case "exact, $big random bytes, a 64 KiB text not in the file" "$RANDOM_DATA"
 }
 
+# ---- count -----------------------------------------------------------------
+COUNTS_DIFFER=0
+
+# count_case LABEL FILE: counts the occurrences of the text in NIBBLER and RG
+# (whose matches cannot overlap) on every side and compares the counts.
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
+count_case() {
+    local label=$1 data=$2
+    local -a nib=(count.nibbler "$SEARCH_CLI" "${NIBBLER[@]}" "$data")
+    local -a rgp=(count.rg "${RG_ONE[@]}" --count-matches "${RG[@]}" "$data")
+    local -a rgd=(count.rgd "${RG_DEFAULT[@]}" --count-matches "${RG[@]}" "$data")
+    run_case "$data" nib rgp rgd
+    # rg -c prints nothing when nothing is found.
+    local counts="nibbler ${OUTPUTS[0]}, rg ${OUTPUTS[1]:-0}, rg default ${OUTPUTS[2]:-0}"
+    log "$label: occurrences: $counts"
+    local other
+    for other in "${OUTPUTS[1]:-0}" "${OUTPUTS[2]:-0}"; do
+        [[ $other == "${OUTPUTS[0]}" ]] && continue
+        log "$label: the counts differ: $counts"
+        COUNTS_DIFFER=1
+        break
+    done
+    echo "count $label: nibbler ${SPEEDS[0]} MB/s;" \
+        "rg ${SPEEDS[1]} MB/s, vs rg ${RATIOS[1]};" \
+        "rg default ${SPEEDS[2]} MB/s, vs rg default ${RATIOS[2]}"
+}
+
+count_cases() {
+    local small
+    small=$(mib_label "$SMALL_MIB")
+    NIBBLER=(-x -e 4889E5) RG=(--no-unicode -e '\x48\x89\xE5')
+    count_case "exact, $small shared libraries, 48 89 E5" "$LIBRARY_COUNT_DATA"
+    NIBBLER=(-x -e 0F1F440000) RG=(--no-unicode -e '\x0F\x1F\x44\x00\x00')
+    count_case "exact, $small shared libraries, 0F 1F 44 00 00" "$LIBRARY_COUNT_DATA"
+    NIBBLER=(-x -e 00) RG=(--no-unicode -e '\x00')
+    count_case "exact, $small shared libraries, 00" "$LIBRARY_COUNT_DATA"
+    NIBBLER=(-i -e the) RG=(-i -F -e the)
+    count_case "ignore-case, $small English text, \"the\"" "$ENGLISH_COUNT_DATA"
+    NIBBLER=(-e Permission) RG=(-F -e Permission)
+    count_case "exact, $small English text, \"Permission\"" "$ENGLISH_COUNT_DATA"
+}
+
 # ---- print -----------------------------------------------------------------
 # shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
 print_cases() {
@@ -317,8 +395,8 @@ print_cases() {
     local -a hex=(/dev/null hexdump -C "$data")
     run_case "$data" nib xxd hex
     echo "print $(mib_label "$PRINT_MIB") random bytes: nibbler ${SPEEDS[0]} MB/s;" \
-        "xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}");" \
-        "hexdump -C ${SPEEDS[2]} MB/s, vs hexdump $(ratio "${SPEEDS[0]}" "${SPEEDS[2]}")"
+        "xxd ${SPEEDS[1]} MB/s, vs xxd ${RATIOS[1]};" \
+        "hexdump -C ${SPEEDS[2]} MB/s, vs hexdump ${RATIOS[2]}"
 
     data=$E2E_DATA
     [[ $E2E_MIB -eq $BIG_MIB ]] && data=$RANDOM_DATA
@@ -326,7 +404,7 @@ print_cases() {
     local -a text=(out.xxd xxd "$data")
     run_case --clean "$DATA_DIR/out.pdf" "$data" pdf text
     echo "print end to end in the real program, $(mib_label "$E2E_MIB") random bytes:" \
-        "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd $(ratio "${SPEEDS[0]}" "${SPEEDS[1]}")"
+        "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd ${RATIOS[1]}"
 }
 
 # ---- holes -----------------------------------------------------------------
@@ -356,6 +434,8 @@ ensure_tools
 ensure_build
 make_data
 : >"$ERRORS"
-[[ $ONLY == print ]] || search_cases
-[[ $ONLY == search ]] || print_cases
+[[ -n $ONLY && $ONLY != search ]] || search_cases
+[[ -n $ONLY && $ONLY != count ]] || count_cases
+[[ -n $ONLY && $ONLY != print ]] || print_cases
 hole_cases
+((COUNTS_DIFFER == 0)) || die "the sides' counts differ (see above)"

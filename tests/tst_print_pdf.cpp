@@ -1,5 +1,6 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
+#include "print/pdf_writer.h"
 #include "print/print_job.h"
 #include "print/print_queue.h"
 #include "print/printer_sink.h"
@@ -18,8 +19,14 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 /// What a FakeQueue was given and did; the test keeps it while the sink owns
@@ -130,6 +137,11 @@ private slots:
     void font();
     void pages();
     void cancelledDocumentIsNotWritten();
+    void fileHoldsTheWritersDocument();
+    void fileThatCannotGrow();
+    void cancelWhileTheFileIsWritten_data();
+    void cancelWhileTheFileIsWritten();
+    void cancelWhileWaitingForTheFile();
     void everyCharacterInItsColumn();
     void headerBeyondLatin1_data();
     void headerBeyondLatin1();
@@ -227,6 +239,180 @@ void TestPrintPdf::cancelledDocumentIsNotWritten() {
     sink->abortDoc();
     sink->endDoc();
     sink.reset();
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintPdf::fileHoldsTheWritersDocument() {
+    // The file's document is made and written on threads of their own: it is
+    // what a PdfWriter given the same calls drains, byte for byte, over many
+    // hand-overs and a backlog (about 20 MB of document).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("threads.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
+    const PrintPage page{full.width(), full.height(), paint.left(),
+                         paint.top(),  paint.width(), paint.height()};
+    QByteArray expected;
+    PdfWriter writer(page, 60, [&](std::string_view bytes) {
+        expected.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
+    auto sink = PrinterSink::openPdfFile(pdf, 60);
+    const auto both = [&](auto call) {
+        call(writer);
+        call(*sink);
+    };
+    both([](auto &to) { to.setFontSize(12); });
+    for (int line = 0; line < 300000; ++line) {
+        if (line % 60 == 0) {
+            both([](auto &to) { to.setFontBold(true); });
+            both([](auto &to) { to.print(QStringLiteral("Nibbler: \u20ac (page)"), LineEnd::No); });
+            both([](auto &to) { to.setFontBold(false); });
+            both([](auto &to) { to.setCurrentX(4000); });
+            both([&](auto &to) { to.print(QString::number(line / 60), LineEnd::Yes); });
+        }
+        const QByteArray text = QByteArray::number(line, 16).rightJustified(6, '0') +
+                                "   41 28 5C 29 7F  A(\\)\x7f" + QByteArray(line % 17, 'x');
+        both([](auto &to) { to.setCurrentX(1152); });
+        both([&](auto &to) { to.printLatin1(text, LineEnd::Yes); });
+        if (line % 60 == 59)
+            both([](auto &to) { to.newPage(); });
+    }
+    writer.finish();
+    sink->endDoc();
+    sink.reset();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(expected.size() > 16 * 1024 * 1024);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+}
+
+void TestPrintPdf::fileThatCannotGrow() {
+    // A write that fails on the writing thread ends the job with the system's
+    // reason, and no part of the document is left.
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
+    QVERIFY(stampPrintFixture(path));
+    const QString pdf = dir.filePath(QStringLiteral("short.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.View.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 1, 2064};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    // Files of this process end at 4 KiB: a write past it fails (EFBIG).
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlimit was = limit;
+    limit.rlim_cur = 4096;
+    const auto signalWas = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    job.PrintRange();
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, signalWas);
+    QVERIFY_ONE_BOX(rig.messages,
+                    QStringLiteral("Error while printing...\r\nThe printer cannot take the "
+                                   "document: File too large"),
+                    48, QStringLiteral("Error!"));
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!job.running());
+}
+
+void TestPrintPdf::cancelWhileTheFileIsWritten_data() {
+    QTest::addColumn<int>("cancelAtPass");
+    // The clock steps 20 ms a line: a pass before every line.
+    QTest::newRow("after the first line") << 2;
+    QTest::newRow("megabytes into the document") << 40000;
+    QTest::newRow("at the last line") << 65536;
+}
+
+void TestPrintPdf::cancelWhileTheFileIsWritten() {
+    // A cancel while the document's threads are at work leaves no file.
+    QFETCH(int, cancelAtPass);
+    QTemporaryDir dir;
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 16) & 0xFF);
+    const QByteArray path = writeFile(dir, QStringLiteral("lines.bin"), bytes);
+    const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.View.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("0FFFFF"), 1,
+                          bytes.size()};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    panel.onEvents = [&](int pass) {
+        if (pass == cancelAtPass)
+            job.cancel();
+    };
+    job.PrintRange();
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
+    QCOMPARE(panel.eventPasses, cancelAtPass);
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintPdf::cancelWhileWaitingForTheFile() {
+    // The "file" is a pipe that takes nothing till the job is cancelled: the
+    // job waits for the document's threads, letting the events through, and
+    // the cancel it sees there ends the wait at once.
+    QTemporaryDir dir;
+    QByteArray bytes(4 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 16) & 0xFF);
+    const QByteArray path = writeFile(dir, QStringLiteral("lines.bin"), bytes);
+    const QString pdf = dir.filePath(QStringLiteral("pipe.pdf"));
+    QVERIFY(::mkfifo(QFile::encodeName(pdf).constData(), 0600) == 0);
+    std::mutex mutex;
+    std::condition_variable cancelSeen;
+    bool cancelled = false;
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(pdf).constData(), O_RDONLY | O_CLOEXEC);
+        // Nothing is read till the cancel (or a minute, so that a job that
+        // never sees it fails instead of hanging), then all to the end.
+        {
+            std::unique_lock lock(mutex);
+            cancelSeen.wait_for(lock, std::chrono::minutes(1), [&] { return cancelled; });
+        }
+        char buf[65536];
+        while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+        }
+        ::close(fd);
+    });
+    DisplayRig rig;
+    rig.openViewedFile(path);
+    rig.st.View.PageTopOffset = 1;
+    FakePrintPanel panel;
+    FixedPrintClock clock;
+    clock.step = std::chrono::nanoseconds(0); // the line loop's pass is the first one only
+    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("3FFFFF"), 1,
+                          bytes.size()};
+    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+                 [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
+    int64_t cancelledAt = -1;
+    panel.onEvents = [&](int pass) {
+        if (pass == 2) { // in a wait for the document
+            cancelledAt = rig.st.View.ReadOffset;
+            job.cancel();
+            std::lock_guard lock(mutex);
+            cancelled = true;
+            cancelSeen.notify_all();
+        }
+    };
+    job.PrintRange();
+    reader.join();
+    QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
+                    48, QStringLiteral("Error!"));
+    QVERIFY2(cancelledAt > 1 && cancelledAt < bytes.size(),
+             qPrintable(QString::number(cancelledAt)));
     QVERIFY(!QFile::exists(pdf));
 }
 

@@ -94,6 +94,9 @@ void PdfWriter::setPage(const PrintPage &page) {
 void PdfWriter::setFontSize(double points) {
     points_ = points;
     cellTwips_ = CellEm * points_ * TwipsPerPoint;
+    cellTwipsWhole_ = cellTwips_ == std::floor(cellTwips_) && cellTwips_ < 1e9
+                          ? static_cast<int64_t>(cellTwips_)
+                          : 0;
     // The pitch in whole thousandths of a point, as the document states it,
     // so that the reader's line steps and the writer's agree exactly.
     pitch_ =
@@ -245,7 +248,10 @@ void PdfWriter::closeShow(Show show, int64_t cells) {
     out_.put(show == Show::NextLine ? ")'\n" : ")Tj\n");
     positioned_ = true;
     shownLine_ = line_;
-    x_ += static_cast<int64_t>(std::llround(static_cast<double>(cells) * cellTwips_));
+    // A cell of whole twips (Courier at 12 points: 144) needs no rounding.
+    x_ += cellTwipsWhole_ > 0
+              ? cells * cellTwipsWhole_
+              : static_cast<int64_t>(std::llround(static_cast<double>(cells) * cellTwips_));
     shownX_ = x_;
 }
 

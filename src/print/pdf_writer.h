@@ -85,8 +85,9 @@ private:
     double printableWidth_ = 0, printableHeight_ = 0;
     double points_ = 12;
     bool bold_ = false;
-    double pitch_ = 0;     ///< points from one line to the next
-    double cellTwips_ = 0; ///< the width of a character
+    double pitch_ = 0;           ///< points from one line to the next
+    double cellTwips_ = 0;       ///< the width of a character
+    int64_t cellTwipsWhole_ = 0; ///< cellTwips_ where it is a whole number, else 0
     int linesPerPage_;
 
     // Where the next text goes: a column in twips from the printable area's

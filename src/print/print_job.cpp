@@ -26,8 +26,18 @@ QString cancelledText() {
     return QStringLiteral("Cancelled by User");
 }
 
-/// Whether two lines of count bytes hold the same bytes.
+/// Whether two lines of count bytes hold the same bytes. A full line is two
+/// words compared in place: the job asks this of nearly every line.
 bool sameBytes(const char *a, const char *b, int count) {
+    if (count == ViewState::LineBytes) {
+        static_assert(ViewState::LineBytes == 16);
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
     return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "print/printer_sink.h"
 
+#include "print/pdf_writer_thread.h"
 #include "print/print_handover.h"
 #include "print/print_queue.h"
 
@@ -19,6 +20,34 @@ constexpr std::chrono::milliseconds WaitSlice{20};
 QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
+
+/// A file the sink has opened, as a queue: the hand-over writes the document
+/// into it on a thread of its own. The sink closes the file, and removes it
+/// where the document is withdrawn.
+class FileQueue final : public PrintQueue {
+public:
+    explicit FileQueue(int fd)
+        : fd_(fd) {}
+    void start() override {}
+    void write(const char *data, size_t n) override {
+        while (n > 0) {
+            const ssize_t done = ::write(fd_, data, n);
+            if (done < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw PrintError(QStringLiteral("The printer cannot take the document: ") +
+                                 systemError(errno));
+            }
+            data += done;
+            n -= static_cast<size_t>(done);
+        }
+    }
+    void finish() override {}
+    void cancel() noexcept override {}
+
+private:
+    int fd_;
+};
 } // namespace
 
 std::unique_ptr<PrinterSink> PrinterSink::openDefaultPrinter(int linesPerPage) {
@@ -54,7 +83,25 @@ PrinterSink::PrinterSink(const PrintPage &page, QString path, std::unique_ptr<Pr
                          int linesPerPage)
     : path_(std::move(path))
     , queue_(std::move(queue))
-    , writer_(page, linesPerPage, [this](std::string_view bytes) { take(bytes); }) {}
+    , writer_(page, linesPerPage, [this](std::string_view bytes) { take(bytes); }) {
+    if (path_.isEmpty())
+        return;
+    // A file's document is made on a thread of its own, beside the job, and
+    // written on the hand-over's, beside both; writer_ only measures. The
+    // document's thread waits for the hand-over's while it lags behind.
+    fileWriter_ =
+        std::make_unique<PdfWriterThread>(page, linesPerPage, [this](std::string_view bytes) {
+            handover_->put(bytes.data(), bytes.size());
+            while (!handover_->waitBelowBacklog(WaitSlice)) {
+            }
+        });
+    // A cancel meanwhile ends the wait: the document is withdrawn.
+    fileWriter_->setWhileWaiting([this] {
+        if (waitHook_ && waitHook_())
+            cancelSeen_ = true;
+        return cancelSeen_;
+    });
+}
 
 void PrinterSink::settle() {
     if (!pendingDefault_.valid())
@@ -85,28 +132,14 @@ void PrinterSink::setFontName(const QString &) {}
 void PrinterSink::setFontSize(double points) {
     settle();
     writer_.setFontSize(points);
+    if (fileWriter_)
+        fileWriter_->setFontSize(points);
 }
 
 void PrinterSink::setFontBold(bool bold) {
     writer_.setFontBold(bold);
-}
-
-// Writes the document: the sink changes, though none of its members does.
-// NOLINTNEXTLINE(readability-make-member-function-const)
-void PrinterSink::writeToFile(std::string_view bytes) {
-    const char *data = bytes.data();
-    size_t n = bytes.size();
-    while (n > 0) {
-        const ssize_t done = ::write(fd_, data, n);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            throw PrintError(QStringLiteral("The printer cannot take the document: ") +
-                             systemError(errno));
-        }
-        data += done;
-        n -= static_cast<size_t>(done);
-    }
+    if (fileWriter_)
+        fileWriter_->setFontBold(bold);
 }
 
 void PrinterSink::begin() {
@@ -123,23 +156,38 @@ void PrinterSink::begin() {
         if (fd_ < 0)
             throw PrintError(QStringLiteral("The printer cannot start the document: ") +
                              systemError(errno));
+        handover_ = std::make_unique<PrintHandover>(std::make_unique<FileQueue>(fd_));
     }
     begun_ = true;
-    writer_.begin();
+    if (fileWriter_)
+        fileWriter_->begin();
+    else
+        writer_.begin();
 }
 
 void PrinterSink::print(const QString &text, LineEnd end) {
-    begin();
-    writer_.print(text, end);
+    if (!begun_)
+        begin();
+    if (fileWriter_)
+        fileWriter_->print(text, end);
+    else
+        writer_.print(text, end);
 }
 
 void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
-    begin();
-    writer_.printLatin1(text, end);
+    if (!begun_)
+        begin();
+    if (fileWriter_)
+        fileWriter_->printLatin1(text, end);
+    else
+        writer_.printLatin1(text, end);
 }
 
 void PrinterSink::setCurrentX(int twips) {
-    writer_.setCurrentX(twips);
+    if (fileWriter_)
+        fileWriter_->setCurrentX(twips);
+    else
+        writer_.setCurrentX(twips);
 }
 
 int PrinterSink::textWidth(const QString &text) {
@@ -152,8 +200,12 @@ int PrinterSink::printableWidth() {
 }
 
 void PrinterSink::newPage() {
-    begin();
-    writer_.newPage();
+    if (!begun_)
+        begin();
+    if (fileWriter_)
+        fileWriter_->newPage();
+    else
+        writer_.newPage();
 }
 
 void PrinterSink::endDoc() {
@@ -163,7 +215,10 @@ void PrinterSink::endDoc() {
     if (!begun_)
         return;
     try {
-        writer_.finish();
+        if (!fileWriter_)
+            writer_.finish();
+        else if (!cancelSeen_) // else deliver withdraws it
+            fileWriter_->finish();
         deliver();
     } catch (const PrintError &) {
         closeFile();
@@ -184,8 +239,9 @@ void PrinterSink::deliver() {
         if (!failure.isEmpty())
             throw PrintError(failure);
         handover_.reset();
-        return;
     }
+    if (fd_ < 0) // a queue's
+        return;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
@@ -194,10 +250,6 @@ void PrinterSink::deliver() {
 }
 
 void PrinterSink::take(std::string_view bytes) {
-    if (!handover_) {
-        writeToFile(bytes);
-        return;
-    }
     handover_->put(bytes.data(), bytes.size());
     if (!cancelSeen_ && waitForHandover(Until::BelowBacklog))
         cancelSeen_ = true;
@@ -220,6 +272,15 @@ bool PrinterSink::waitForHandover(Until until) {
 }
 
 void PrinterSink::closeFile() {
+    if (fd_ >= 0 && fileWriter_) {
+        // Neither thread writes any more once the file is closed: what they
+        // have not written is dropped, the hand-over's first, so that the
+        // document's thread does not wait for it.
+        if (handover_)
+            handover_->cancel();
+        fileWriter_->stop();
+        handover_.reset();
+    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+class PdfWriterThread;
 class PrintHandover;
 
 /// The print sink on paper: the document a PdfWriter writes, on the page
@@ -25,6 +26,9 @@ class PrintHandover;
 /// queue's job, so nothing of a cancelled job is printed. The document is
 /// started with the first text, so a job that prints nothing sends nothing.
 /// Every font name prints in Courier, the fixed-pitch font the job asks for.
+/// A file's document is made on a thread of its own (PdfWriterThread) and
+/// written to the file through a hand-over, as a queue's is, so both run
+/// beside the job; a write that fails is told by the next text or endDoc.
 class PrinterSink final : public PrintSink {
 public:
     /// The first call that needs the page throws PrintError when no default
@@ -61,12 +65,12 @@ private:
     /// Waits for the default printer's page and queue, if they are still
     /// being asked for, passing through the wait hook.
     void settle();
-    /// Opens the file or the queue's hand-over with the document's first text.
+    /// Opens the file or the queue's hand-over with the document's first text;
+    /// the texts call it only till it has (every line after that comes
+    /// straight through).
     void begin();
-    /// Takes the writer's bytes to the file or the hand-over.
+    /// Takes the writer's bytes to the queue's hand-over.
     void take(std::string_view bytes);
-    /// Writes bytes to the file. Throws PrintError.
-    void writeToFile(std::string_view bytes);
     /// Waits for the hand-over until it has taken all of the document or,
     /// with Until::BelowBacklog, enough of it, passing through the wait hook.
     /// Tells whether the hook told of a cancel meanwhile; a cancel ends the
@@ -86,7 +90,10 @@ private:
     PrintWaitHook waitHook_;
     bool cancelSeen_ = false; ///< the wait hook told of a cancel
     int fd_ = -1;
+    /// The document for a queue; for a file, only what measures the text.
     PdfWriter writer_;
+    /// The document for a file.
+    std::unique_ptr<PdfWriterThread> fileWriter_;
     bool begun_ = false;
     bool aborted_ = false;
     bool ended_ = false;
