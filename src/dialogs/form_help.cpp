@@ -75,13 +75,13 @@ const HelpLabel Page[] = {
      "display.  While a long search runs, the red label shows how much of the file has been "
      "searched; press Escape, or click on the display or on the label, to stop the search."},
     {Kind::Text, 885, 8160, 8070, 660,
-     "The Up and Down arrow keys move the display one line at a time, Page Up and Page Down one "
-     "page, Ctrl+Home and Ctrl+End to the first and the last page.  Turning the mouse wheel "
-     "over the display moves it three lines for each notch."},
+     "A click on a byte puts the cursor there.  The arrow keys move it a byte or a line, Page "
+     "Up and Page Down 256 bytes, Home and End to its line's ends, Ctrl+Home and Ctrl+End to "
+     "the file's; with Shift, or by a drag, they select.  The wheel moves three lines a notch."},
     {Kind::Text, 885, 8865, 8070, 660,
-     "Ctrl+C copies the selection as hex, or the lines on the display as text.  Ctrl+O, "
-     "Ctrl+W, Ctrl+P and Ctrl+Q open, close, print and exit, Ctrl+F finds and F1 shows this "
-     "page.  A file dropped on the window is opened."},
+     "Ctrl+C copies the selection as hex, or the lines on the display as text; Ctrl+A selects "
+     "all and Ctrl+I shows the data inspector.  Ctrl+O, Ctrl+W, Ctrl+P and Ctrl+Q open, close, "
+     "print and exit, Ctrl+F finds and F1 shows this page.  A dropped file is opened."},
     {Kind::Text, 885, 9570, 8070, 870,
      "nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with the line of "
      "OFFSET at the top of the display, OFFSET written as for Go to offset.  A -- ends the "
