@@ -56,11 +56,9 @@
 # NIBBLER_COMPARE_ONLY=print (or search, or count) runs only those cases.
 #
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
-# files, and a sixteenth of it for the 64 MiB cases and the count cases (the
-# first part of the same English text and shared libraries: a count by
-# repeated Find next takes up to a minute a run); NIBBLER_COMPARE_PRINT_MIB (default
-# 64) for the print in process and NIBBLER_COMPARE_E2E_MIB (default 256) end
-# to end. The print in process is smaller than the search's so that
+# files and the count cases, and a sixteenth of it for the 64 MiB cases;
+# NIBBLER_COMPARE_PRINT_MIB (default 64) for the print in process and
+# NIBBLER_COMPARE_E2E_MIB (default 256) end to end. The print in process is smaller than the search's so that
 # the script ends within about ten minutes: hexdump -C prints about 7 MB/s, and
 # all of them stream, so their speed does not depend on the size. The labels
 # name the sizes used.
@@ -155,8 +153,6 @@ long_text() { tr -dc 'A-Za-z' </dev/urandom; }
 RANDOM_DATA=$DATA_DIR/random-${BIG_MIB}m.bin
 ENGLISH_DATA=$DATA_DIR/english-${BIG_MIB}m.txt
 LIBRARY_DATA=$DATA_DIR/libraries-${BIG_MIB}m.bin
-ENGLISH_COUNT_DATA=$DATA_DIR/english-${SMALL_MIB}m.txt
-LIBRARY_COUNT_DATA=$DATA_DIR/libraries-${SMALL_MIB}m.bin
 FF_DATA=$DATA_DIR/ff-${SMALL_MIB}m.bin
 Z_DATA=$DATA_DIR/z-${SMALL_MIB}m.txt
 PRINT_DATA=$DATA_DIR/random-${PRINT_MIB}m.bin
@@ -172,14 +168,12 @@ SPARSE_SEARCH_DATA=$DATA_DIR/sparse-1t.bin
 # always run.
 make_data() {
     mkdir -p "$DATA_DIR"
-    if [[ -z $ONLY || $ONLY == count ]]; then
-        make_file "$ENGLISH_COUNT_DATA" "$SMALL_MIB" repeat_file /usr/share/common-licenses/GPL-3
-        make_file "$LIBRARY_COUNT_DATA" "$SMALL_MIB" repeat_shared_libraries
+    if [[ -z $ONLY || $ONLY == search || $ONLY == count ]]; then
+        make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
+        make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
     fi
     if [[ -z $ONLY || $ONLY == search ]]; then
         make_file "$RANDOM_DATA" "$BIG_MIB" cat /dev/urandom
-        make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
-        make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
         make_file "$FF_DATA" "$SMALL_MIB" fill_byte '\377'
         make_file "$Z_DATA" "$SMALL_MIB" fill_byte z
         if [[ $(file_size "$LONG_TEXT") -ne 65536 ]]; then
@@ -371,18 +365,18 @@ count_case() {
 }
 
 count_cases() {
-    local small
-    small=$(mib_label "$SMALL_MIB")
+    local big
+    big=$(mib_label "$BIG_MIB")
     NIBBLER=(-x -e 4889E5) RG=(--no-unicode -e '\x48\x89\xE5')
-    count_case "exact, $small shared libraries, 48 89 E5" "$LIBRARY_COUNT_DATA"
+    count_case "exact, $big shared libraries, 48 89 E5" "$LIBRARY_DATA"
     NIBBLER=(-x -e 0F1F440000) RG=(--no-unicode -e '\x0F\x1F\x44\x00\x00')
-    count_case "exact, $small shared libraries, 0F 1F 44 00 00" "$LIBRARY_COUNT_DATA"
+    count_case "exact, $big shared libraries, 0F 1F 44 00 00" "$LIBRARY_DATA"
     NIBBLER=(-x -e 00) RG=(--no-unicode -e '\x00')
-    count_case "exact, $small shared libraries, 00" "$LIBRARY_COUNT_DATA"
+    count_case "exact, $big shared libraries, 00" "$LIBRARY_DATA"
     NIBBLER=(-i -e the) RG=(-i -F -e the)
-    count_case "ignore-case, $small English text, \"the\"" "$ENGLISH_COUNT_DATA"
+    count_case "ignore-case, $big English text, \"the\"" "$ENGLISH_DATA"
     NIBBLER=(-e Permission) RG=(-F -e Permission)
-    count_case "exact, $small English text, \"Permission\"" "$ENGLISH_COUNT_DATA"
+    count_case "exact, $big English text, \"Permission\"" "$ENGLISH_DATA"
 }
 
 # ---- print -----------------------------------------------------------------
