@@ -1,5 +1,7 @@
 #include "print/pdf_writer_thread.h"
 
+#include "view/display_line.h"
+
 #include <algorithm>
 
 namespace {
@@ -210,6 +212,13 @@ void PdfWriterThread::play(const Chunk &calls) {
         case Op::SetCurrentX:
             writer_.setCurrentX(take<int>(at));
             break;
+        case Op::DumpLine: {
+            writer_.setCurrentX(take<int>(at));
+            const auto line = take<DumpLine>(at);
+            char text[MaxDisplayLineChars];
+            writer_.printLatin1(QByteArrayView(text, formatDumpLine(text, line)), LineEnd::Yes);
+            break;
+        }
         case Op::NewPage:
             writer_.newPage();
             break;

@@ -55,6 +55,14 @@ public:
         std::memcpy(at + sizeof size, text.data(), size);
         wrote(at + sizeof size + size);
     }
+    /// PrintSink::printDumpLine's calls, the line formatted on the thread.
+    void printDumpLine(int x, const DumpLine &line) {
+        char *at = room(1 + sizeof x + sizeof line);
+        *at = static_cast<char>(Op::DumpLine);
+        std::memcpy(at + 1, &x, sizeof x);
+        std::memcpy(at + 1 + sizeof x, &line, sizeof line);
+        wrote(at + 1 + sizeof x + sizeof line);
+    }
     void setCurrentX(int twips) {
         char *at = room(1 + sizeof twips);
         *at = static_cast<char>(Op::SetCurrentX);
@@ -78,7 +86,8 @@ private:
         Print,
         PrintLatin1,
         SetCurrentX,
-        NewPage
+        NewPage,
+        DumpLine
     };
     /// Calls written down before they are handed over.
     static constexpr size_t ChunkBytes = size_t(256) << 10;

@@ -277,11 +277,16 @@ PrintJob::Step PrintJob::printNextLines() {
                 return Step::Done;
             }
             if (digitsKnown_ || askLabelDigits()) {
-                char line[MaxDisplayLineChars];
-                const int chars = formatDisplayLineInto(line, pos, bytes, ViewState::LineBytes,
-                                                        st_.Display.PrintableLow,
-                                                        st_.Display.PrintableHigh, digits_);
-                printLine(QByteArrayView(line, chars), bytes, ViewState::LineBytes);
+                DumpLine line;
+                line.offset0 = pos;
+                std::memcpy(line.bytes, bytes, ViewState::LineBytes);
+                line.count = ViewState::LineBytes;
+                line.labelDigits = digits_;
+                line.low = st_.Display.PrintableLow;
+                line.high = st_.Display.PrintableHigh;
+                startLine();
+                sink_->printDumpLine(indent_, line);
+                keepLine(bytes, ViewState::LineBytes);
                 advance(ViewState::LineBytes);
                 return Step::Done;
             }
@@ -393,11 +398,19 @@ void PrintJob::closeRun(int64_t lastOffset) {
 }
 
 void PrintJob::printLine(QByteArrayView line, const char *bytes, int count) {
+    startLine();
+    sink_->setCurrentX(indent_);
+    sink_->printLatin1(line, LineEnd::Yes);
+    keepLine(bytes, count);
+}
+
+void PrintJob::startLine() {
     if (runStart_ >= 0)
         closeRun(st_.View.ReadOffset - 2);
     CountPrintLine();
-    sink_->setCurrentX(indent_);
-    sink_->printLatin1(line, LineEnd::Yes);
+}
+
+void PrintJob::keepLine(const char *bytes, int count) {
     std::memcpy(lastBytes_, bytes, static_cast<size_t>(count));
     lastCount_ = count;
     lastZero_ = count == ViewState::LineBytes && sameBytes(bytes, ZeroLine, count);

@@ -112,6 +112,10 @@ private:
     /// Prints the summary of the open run, which ends at lastOffset.
     void closeRun(int64_t lastOffset);
     void printLine(QByteArrayView line, const char *bytes, int count);
+    /// Before a printed line: the open run's summary, and the line counted.
+    void startLine();
+    /// After a printed line: its bytes kept, for the lines that follow.
+    void keepLine(const char *bytes, int count);
     void CountPrintLine();
     void printHeader();
     void printInfoBlock();

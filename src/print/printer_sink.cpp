@@ -183,6 +183,17 @@ void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
         writer_.printLatin1(text, end);
 }
 
+void PrinterSink::printDumpLine(int x, const DumpLine &line) {
+    if (!fileWriter_) {
+        PrintSink::printDumpLine(x, line);
+        return;
+    }
+    if (!begun_)
+        begin();
+    // Formatted on the writer's thread: the job hands over the bytes alone.
+    fileWriter_->printDumpLine(x, line);
+}
+
 void PrinterSink::setCurrentX(int twips) {
     if (fileWriter_)
         fileWriter_->setCurrentX(twips);
