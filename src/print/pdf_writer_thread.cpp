@@ -1,7 +1,5 @@
 #include "print/pdf_writer_thread.h"
 
-#include "view/display_line.h"
-
 #include <algorithm>
 
 namespace {
@@ -214,9 +212,7 @@ void PdfWriterThread::play(const Chunk &calls) {
             break;
         case Op::DumpLine: {
             writer_.setCurrentX(take<int>(at));
-            const auto line = take<DumpLine>(at);
-            char text[MaxDisplayLineChars];
-            writer_.printLatin1(QByteArrayView(text, formatDumpLine(text, line)), LineEnd::Yes);
+            writer_.printDumpLine(take<DumpLine>(at));
             break;
         }
         case Op::NewPage:

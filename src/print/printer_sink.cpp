@@ -184,14 +184,15 @@ void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
 }
 
 void PrinterSink::printDumpLine(int x, const DumpLine &line) {
-    if (!fileWriter_) {
-        PrintSink::printDumpLine(x, line);
-        return;
-    }
     if (!begun_)
         begin();
-    // Formatted on the writer's thread: the job hands over the bytes alone.
-    fileWriter_->printDumpLine(x, line);
+    if (fileWriter_) {
+        // Formatted on the writer's thread: the job hands over the bytes alone.
+        fileWriter_->printDumpLine(x, line);
+    } else {
+        writer_.setCurrentX(x);
+        writer_.printDumpLine(line);
+    }
 }
 
 void PrinterSink::setCurrentX(int twips) {
