@@ -260,12 +260,11 @@ PrintJob::Step PrintJob::printNextLines() {
         advance(((lastLine - pos) / ViewState::LineBytes + 1) * ViewState::LineBytes);
         return Step::Done;
     }
-    // A full line that repeats the last printed one is told from the bytes
-    // ahead alone. Everything else (a short line, the end of the file, a read
-    // that fails) goes to the renderer, which reads again and tells of a
-    // failure.
-    // A full line that differs is formatted here from the same bytes, as the
-    // renderer formats it, without a read of its own.
+    // A full line is told from the bytes read ahead alone: one that repeats
+    // the last printed one joins the run, any other is formatted from them as
+    // the renderer formats it. Everything else (the first line, a short line,
+    // the end of the file, a read or a length that fails) goes to the
+    // renderer, which reads again and tells of a failure.
     if (lastCount_ == ViewState::LineBytes) {
         if (pos < aheadPos_ || pos + ViewState::LineBytes > aheadPos_ + aheadLength_)
             readAhead(pos);
