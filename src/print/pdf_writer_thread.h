@@ -67,13 +67,14 @@ public:
             wrote(at + 1 + sizeof line.offset0 + sizeof line.bytes);
             return;
         }
-        lineX_ = x;
-        line_ = line;
         char *at = room(1 + sizeof x + sizeof line);
         *at = static_cast<char>(Op::DumpLine);
         std::memcpy(at + 1, &x, sizeof x);
         std::memcpy(at + 1 + sizeof x, &line, sizeof line);
         wrote(at + 1 + sizeof x + sizeof line);
+        // Once written down: room() may throw the drain's failure first.
+        lineX_ = x;
+        line_ = line;
     }
     void setCurrentX(int twips) {
         char *at = room(1 + sizeof twips);
