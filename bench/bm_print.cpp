@@ -1,8 +1,8 @@
 // BM_PrintRange: the print job over a 64 MiB range whose lines are half
 // repeats (runs of 64 equal lines after 64 different ones), to a sink that
-// discards its text: what the job itself costs per input byte, reading each
-// line through the renderer. NIBBLER_BENCH_PRINT_FILE names another file to
-// print.
+// discards its text: what the job itself costs per input byte, reading its
+// lines in blocks ahead and formatting them. NIBBLER_BENCH_PRINT_FILE names
+// another file to print.
 //
 // BM_PrintRealProgram: the job as the program runs it, over 64 MiB of random
 // bytes: the print dialog shown in the application (on the platform the

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -138,6 +139,8 @@ private slots:
     void pages();
     void cancelledDocumentIsNotWritten();
     void fileHoldsTheWritersDocument();
+    void dumpLinesAsTheirText_data();
+    void dumpLinesAsTheirText();
     void fileThatCannotGrow();
     void cancelWhileTheFileIsWritten_data();
     void cancelWhileTheFileIsWritten();
@@ -288,6 +291,85 @@ void TestPrintPdf::fileHoldsTheWritersDocument() {
     QVERIFY(expected.size() > 16 * 1024 * 1024);
     QCOMPARE(written.size(), expected.size());
     QVERIFY(written == expected);
+}
+
+void TestPrintPdf::dumpLinesAsTheirText_data() {
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<qint64>("first0");
+    QTest::newRow("usual characters, the whole file") << 32 << 127 << qint64(0);
+    QTest::newRow("every byte from 0x20 on shown, an unaligned start") << 32 << 255 << qint64(5);
+    QTest::newRow("controls shown, from a line inside a run") << 0 << 126 << qint64(0x40030);
+}
+
+void TestPrintPdf::dumpLinesAsTheirText() {
+    // The job hands the PDF file's writer a line as its bytes; the document
+    // is the one the same job makes printing every line as its text, byte for
+    // byte: over random lines, runs, zeros, the characters PDF escapes and a
+    // short last line, across many blocks read ahead and pages.
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(qint64, first0);
+    QByteArray bytes;
+    std::mt19937 random(20261225);
+    while (bytes.size() < (3 << 20)) {
+        const auto kind = random() % 8;
+        const int lines = 1 + static_cast<int>(random() % 300);
+        if (kind == 0) {
+            bytes += QByteArray(16 * lines, '\0');
+        } else if (kind == 1) {
+            const QByteArray line = QByteArray::number(static_cast<qulonglong>(random()), 16);
+            for (int i = 0; i < lines; ++i)
+                bytes += line.leftJustified(16, '(');
+        } else if (kind == 2) {
+            for (int i = 0; i < 16 * lines; ++i)
+                bytes += "()\\\x7f"[random() % 4];
+        } else {
+            for (int i = 0; i < 16 * lines; ++i)
+                bytes += static_cast<char>(random());
+        }
+    }
+    bytes += QByteArray("\x28\x5c\x29\x00\xff\x41\x7f", 7);
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("varied.bin"), bytes);
+    stampPrintFixture(path);
+    const auto print = [&](const QString &name, bool asText) {
+        const QString pdf = dir.filePath(name);
+        DisplayRig rig;
+        rig.openViewedFile(path);
+        rig.st.View.PageTopOffset = 1;
+        rig.st.Display.PrintableLow = static_cast<char>(low);
+        rig.st.Display.PrintableHigh = static_cast<char>(high);
+        FakePrintPanel panel;
+        FixedPrintClock clock;
+        const int64_t length = bytes.size();
+        PrintRangeState range{length, QString::number(first0, 16).toUpper().rightJustified(6, u'0'),
+                              QString::number(length - 1, 16).toUpper().rightJustified(6, u'0'),
+                              first0 + 1, length};
+        std::unique_ptr<PrintSink> target;
+        PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range, [&] {
+            auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);
+            if (!asText)
+                return std::unique_ptr<PrintSink>(std::move(sink));
+            // The plain sink's way: every line formatted and printed as text.
+            target = std::move(sink);
+            return std::unique_ptr<PrintSink>(std::make_unique<ForwardingPrintSink>(*target));
+        });
+        job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        job.PrintRange();
+        target.reset();
+        QFile file(pdf);
+        return std::make_pair(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(),
+                              rig.messages.boxes.size());
+    };
+    const auto [asBytes, boxesAsBytes] = print(QStringLiteral("bytes.pdf"), false);
+    const auto [asText, boxesAsText] = print(QStringLiteral("text.pdf"), true);
+    QCOMPARE(boxesAsBytes, size_t(0));
+    QCOMPARE(boxesAsText, size_t(0));
+    QVERIFY(asText.size() > 10 * 1024 * 1024);
+    QVERIFY(asText.contains("-- Same thru"));
+    QCOMPARE(asBytes.size(), asText.size());
+    QVERIFY(asBytes == asText);
 }
 
 void TestPrintPdf::fileThatCannotGrow() {

@@ -1,5 +1,7 @@
 #include "print/pdf_writer.h"
 
+#include "view/display_line.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -293,6 +295,22 @@ void PdfWriter::printLatin1(QByteArrayView text, LineEnd end) {
         closeShow(show, text.size());
     }
     lineEnd(end);
+}
+
+void PdfWriter::printDumpLine(const DumpLine &line) {
+    char text[MaxDisplayLineChars];
+    const int chars = formatDumpLine(text, line);
+    startText();
+    const Show show = moveTo();
+    // The label, the hex digits and the blanks are plain characters that need
+    // no care: only the characters of the bytes do.
+    const int plain = chars - std::clamp(line.count, 0, 16);
+    char *at = out_.room(static_cast<size_t>(plain));
+    std::memcpy(at, text, static_cast<size_t>(plain));
+    out_.wrote(at + plain);
+    putLatin1(QByteArrayView(text + plain, chars - plain));
+    closeShow(show, chars);
+    lineEnd(LineEnd::Yes);
 }
 
 void PdfWriter::putLatin1(QByteArrayView text) {

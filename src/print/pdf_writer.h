@@ -48,6 +48,8 @@ public:
     /// where the page is full).
     void print(const QString &text, LineEnd end);
     void printLatin1(QByteArrayView text, LineEnd end);
+    /// printLatin1 of the dump line's text, with a line end.
+    void printDumpLine(const DumpLine &line);
     void setCurrentX(int twips) { x_ = twips; }
     int textWidth(const QString &text) const;
     int printableWidth() const;

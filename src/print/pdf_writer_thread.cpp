@@ -210,6 +210,19 @@ void PdfWriterThread::play(const Chunk &calls) {
         case Op::SetCurrentX:
             writer_.setCurrentX(take<int>(at));
             break;
+        case Op::DumpLine:
+            playedX_ = take<int>(at);
+            played_ = take<DumpLine>(at);
+            writer_.setCurrentX(playedX_);
+            writer_.printDumpLine(played_);
+            break;
+        case Op::DumpLineBytes:
+            played_.offset0 = take<int64_t>(at);
+            std::memcpy(played_.bytes, at, sizeof played_.bytes);
+            at += sizeof played_.bytes;
+            writer_.setCurrentX(playedX_);
+            writer_.printDumpLine(played_);
+            break;
         case Op::NewPage:
             writer_.newPage();
             break;

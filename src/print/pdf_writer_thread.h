@@ -55,6 +55,27 @@ public:
         std::memcpy(at + sizeof size, text.data(), size);
         wrote(at + sizeof size + size);
     }
+    /// PrintSink::printDumpLine's calls, the line formatted on the thread.
+    void printDumpLine(int x, const DumpLine &line) {
+        if (x == lineX_ && line.count == line_.count && line.labelDigits == line_.labelDigits &&
+            line.low == line_.low && line.high == line_.high) {
+            // As the line before but for its offset and bytes: they alone.
+            char *at = room(1 + sizeof line.offset0 + sizeof line.bytes);
+            *at = static_cast<char>(Op::DumpLineBytes);
+            std::memcpy(at + 1, &line.offset0, sizeof line.offset0);
+            std::memcpy(at + 1 + sizeof line.offset0, line.bytes, sizeof line.bytes);
+            wrote(at + 1 + sizeof line.offset0 + sizeof line.bytes);
+            return;
+        }
+        char *at = room(1 + sizeof x + sizeof line);
+        *at = static_cast<char>(Op::DumpLine);
+        std::memcpy(at + 1, &x, sizeof x);
+        std::memcpy(at + 1 + sizeof x, &line, sizeof line);
+        wrote(at + 1 + sizeof x + sizeof line);
+        // Once written down: room() may throw the drain's failure first.
+        lineX_ = x;
+        line_ = line;
+    }
     void setCurrentX(int twips) {
         char *at = room(1 + sizeof twips);
         *at = static_cast<char>(Op::SetCurrentX);
@@ -78,7 +99,9 @@ private:
         Print,
         PrintLatin1,
         SetCurrentX,
-        NewPage
+        NewPage,
+        DumpLine,
+        DumpLineBytes
     };
     /// Calls written down before they are handed over.
     static constexpr size_t ChunkBytes = size_t(256) << 10;
@@ -114,11 +137,17 @@ private:
     void play(const Chunk &calls);
 
     PdfWriter writer_; ///< used on the thread only
+    /// The thread's: the last dump line it played in full, and its x.
+    int playedX_ = 0;
+    DumpLine played_;
     std::function<bool()> whileWaiting_;
     bool givenUp_ = false; ///< the caller's: whileWaiting told to give up
     // Each on cache lines of its own: the caller writes calls_ down as the
     // thread's writer works, and neither slows the other.
     alignas(64) Chunk calls_;
+    /// The last dump line written down in full, and its x (-1: none yet).
+    int lineX_ = -1;
+    DumpLine line_;
 
     alignas(64) std::mutex mutex_;
     std::condition_variable wake_;    ///< for the thread: calls, the end, a stop

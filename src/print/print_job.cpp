@@ -129,6 +129,9 @@ void PrintJob::startJob() {
     pastRange_ = false;
     aheadPos_ = 0;
     aheadLength_ = 0;
+    if (!ahead_)
+        ahead_ = std::make_unique_for_overwrite<char[]>(AheadBytes);
+    digitsKnown_ = false;
     running_ = true;
     panel_.showStatusPanel();
 }
@@ -180,6 +183,7 @@ PrintJob::Step PrintJob::printLines() {
             panel_.processPendingEvents();
             if (file_)
                 file_->expire();
+            digitsKnown_ = false; // they follow the length
             passed = true;
             lastPass = now;
         }
@@ -256,18 +260,35 @@ PrintJob::Step PrintJob::printNextLines() {
         advance(((lastLine - pos) / ViewState::LineBytes + 1) * ViewState::LineBytes);
         return Step::Done;
     }
-    // A full line that repeats the last printed one is told from the bytes
-    // ahead alone. Everything else (a short line, the end of the file, a read
-    // that fails) goes to the renderer, which reads again and tells of a
-    // failure.
+    // A full line is told from the bytes read ahead alone: one that repeats
+    // the last printed one joins the run, any other is formatted from them as
+    // the renderer formats it. Everything else (the first line, a short line,
+    // the end of the file, a read or a length that fails) goes to the
+    // renderer, which reads again and tells of a failure.
     if (lastCount_ == ViewState::LineBytes) {
         if (pos < aheadPos_ || pos + ViewState::LineBytes > aheadPos_ + aheadLength_)
             readAhead(pos);
-        if (pos >= aheadPos_ && pos + ViewState::LineBytes <= aheadPos_ + aheadLength_ &&
-            sameBytes(ahead_.data() + (pos - aheadPos_), lastBytes_, ViewState::LineBytes)) {
-            openRun(pos);
-            advance(ViewState::LineBytes);
-            return Step::Done;
+        if (pos >= aheadPos_ && pos + ViewState::LineBytes <= aheadPos_ + aheadLength_) {
+            const char *bytes = ahead_.get() + (pos - aheadPos_);
+            if (sameBytes(bytes, lastBytes_, ViewState::LineBytes)) {
+                openRun(pos);
+                advance(ViewState::LineBytes);
+                return Step::Done;
+            }
+            if (digitsKnown_ || askLabelDigits()) {
+                DumpLine line;
+                line.offset0 = pos;
+                std::memcpy(line.bytes, bytes, ViewState::LineBytes);
+                line.count = ViewState::LineBytes;
+                line.labelDigits = digits_;
+                line.low = st_.Display.PrintableLow;
+                line.high = st_.Display.PrintableHigh;
+                startLine();
+                sink_->printDumpLine(indent_, line);
+                keepLine(bytes, ViewState::LineBytes);
+                advance(ViewState::LineBytes);
+                return Step::Done;
+            }
         }
     }
     int count = ViewState::LineBytes;
@@ -304,12 +325,28 @@ void PrintJob::readAhead(int64_t pos) {
     aheadLength_ = 0;
     try {
         // Asked first, the length drops what the file no longer holds.
-        const int64_t left = fileLength() - pos;
-        if (left > 0)
-            aheadLength_ = file_->readAt(pos, ahead_.data(), std::min<int64_t>(AheadBytes, left));
+        int64_t n = std::min<int64_t>(AheadBytes, fileLength() - pos);
+        // Data that a hole follows is read to the hole's line and no further,
+        // and of a hole its first line: the lines through it fold unread.
+        if (zeroUntil_ > pos)
+            n = std::min<int64_t>(n, ViewState::LineBytes);
+        else if (askHolesAt_ > pos && askHolesAt_ - pos < n)
+            n = std::max<int64_t>(askHolesAt_ - pos, ViewState::LineBytes);
+        if (n > 0)
+            aheadLength_ = file_->readAt(pos, ahead_.get(), n);
     } catch (const std::system_error &) {
         // The renderer reads the line again and tells why it cannot.
     }
+}
+
+bool PrintJob::askLabelDigits() {
+    try {
+        digits_ = offsetDigits(fileLength());
+        digitsKnown_ = true;
+    } catch (const std::system_error &) {
+        // The renderer asks again and tells why it cannot.
+    }
+    return digitsKnown_;
 }
 
 void PrintJob::lookForHole(int64_t pos) {
@@ -360,11 +397,19 @@ void PrintJob::closeRun(int64_t lastOffset) {
 }
 
 void PrintJob::printLine(QByteArrayView line, const char *bytes, int count) {
+    startLine();
+    sink_->setCurrentX(indent_);
+    sink_->printLatin1(line, LineEnd::Yes);
+    keepLine(bytes, count);
+}
+
+void PrintJob::startLine() {
     if (runStart_ >= 0)
         closeRun(st_.View.ReadOffset - 2);
     CountPrintLine();
-    sink_->setCurrentX(indent_);
-    sink_->printLatin1(line, LineEnd::Yes);
+}
+
+void PrintJob::keepLine(const char *bytes, int count) {
     std::memcpy(lastBytes_, bytes, static_cast<size_t>(count));
     lastCount_ = count;
     lastZero_ = count == ViewState::LineBytes && sameBytes(bytes, ZeroLine, count);

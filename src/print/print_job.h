@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,9 +26,11 @@ using PrintSinkFactory = std::function<std::unique_ptr<PrintSink>()>;
 /// The print job: the dump lines of a range, a header on every page, the
 /// file's facts on the first page and runs of equal lines folded into one
 /// summary line. A line that repeats the last printed one is told from its
-/// bytes and never formatted; the lines it prints it reads through the
-/// renderer. It needs no more memory than one line and the bytes of the last
-/// printed one. Where the file system reports a hole, the lines of zeros
+/// bytes and never formatted. Full lines it reads ahead in large blocks and
+/// formats as the renderer does; the first line of a job, a short line and a
+/// line that cannot be read ahead it reads through the renderer, which tells
+/// of a failure. It needs no more memory than its block and the bytes of the
+/// last printed one. Where the file system reports a hole, the lines of zeros
 /// through it are folded without being read, into the same summary a read of
 /// every line would give.
 class PrintJob {
@@ -105,10 +106,16 @@ private:
     void advance(int64_t bytes);
     /// Reads the bytes from pos on that the next lines are told from.
     void readAhead(int64_t pos);
+    /// Sets digits_ for the file's length; false when the length cannot be asked.
+    bool askLabelDigits();
     void openRun(int64_t pos);
     /// Prints the summary of the open run, which ends at lastOffset.
     void closeRun(int64_t lastOffset);
     void printLine(QByteArrayView line, const char *bytes, int count);
+    /// Before a printed line: the open run's summary, and the line counted.
+    void startLine();
+    /// After a printed line: its bytes kept, for the lines that follow.
+    void keepLine(const char *bytes, int count);
     void CountPrintLine();
     void printHeader();
     void printInfoBlock();
@@ -137,11 +144,16 @@ private:
     int64_t runStart_ = -1; ///< 0-based offset of the run's first line; -1: no run
     int runDigits_ = 6;     ///< the width of the run's labels
 
-    /// Bytes read ahead of the lines (through the file's read-ahead window).
-    static constexpr int AheadBytes = 2048;
-    std::array<char, AheadBytes> ahead_{};
+    /// Bytes read ahead of the lines, in one read for thousands of them: the
+    /// lines that fold are told from them and the others formatted from them.
+    static constexpr int AheadBytes = 64 * 1024;
+    std::unique_ptr<char[]> ahead_;
     int64_t aheadPos_ = 0;
     int64_t aheadLength_ = 0;
+    /// The offset labels' digits for the file's length, asked once a pass
+    /// through the window's events, when the length is asked again.
+    bool digitsKnown_ = false;
+    int digits_ = 6;
 
     // The page header's texts, made at the first page.
     QString headerName_;

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 
@@ -22,6 +23,18 @@ enum class LineEnd { No, Yes };
 /// the window's events through and tells whether the user has cancelled.
 using PrintWaitHook = std::function<bool()>;
 
+/// A dump line as its bytes: the text is what formatDisplayLineInto makes of
+/// them (count of bytes at offset0, shown between low and high, labels of
+/// labelDigits digits).
+struct DumpLine {
+    int64_t offset0 = 0;
+    char bytes[16] = {};
+    int count = 0;
+    int labelDigits = 6;
+    char low = 32;
+    char high = 127;
+};
+
 /// Where the print job sends its text: a printer, a PDF file, a recorder.
 /// Like a line printer it keeps a current position: text is printed there and
 /// moves it to the right; a line end moves it to the start of the next line.
@@ -37,6 +50,9 @@ public:
     /// print() for Latin-1 text, such as a dump line; a sink that can take the
     /// bytes as they are spares the conversion.
     virtual void printLatin1(QByteArrayView text, LineEnd end);
+    /// setCurrentX(x), then the line's text with a line end; a sink that
+    /// formats it later, elsewhere, takes only the bytes.
+    virtual void printDumpLine(int x, const DumpLine &line);
     virtual void setCurrentX(int twips) = 0;
     virtual int textWidth(const QString &text) = 0;
     virtual int printableWidth() = 0;
@@ -51,3 +67,7 @@ public:
     /// document and throws PrintError.
     virtual void setWaitHook(PrintWaitHook hook);
 };
+
+/// Writes the line's text into out (at least MaxDisplayLineChars bytes) and
+/// returns its length.
+[[nodiscard]] int formatDumpLine(char *out, const DumpLine &line);

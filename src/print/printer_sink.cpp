@@ -183,6 +183,18 @@ void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
         writer_.printLatin1(text, end);
 }
 
+void PrinterSink::printDumpLine(int x, const DumpLine &line) {
+    if (!begun_)
+        begin();
+    if (fileWriter_) {
+        // Formatted on the writer's thread: the job hands over the bytes alone.
+        fileWriter_->printDumpLine(x, line);
+    } else {
+        writer_.setCurrentX(x);
+        writer_.printDumpLine(line);
+    }
+}
+
 void PrinterSink::setCurrentX(int twips) {
     if (fileWriter_)
         fileWriter_->setCurrentX(twips);

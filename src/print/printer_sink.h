@@ -48,6 +48,7 @@ public:
     void setFontBold(bool bold) override;
     void print(const QString &text, LineEnd end) override;
     void printLatin1(QByteArrayView text, LineEnd end) override;
+    void printDumpLine(int x, const DumpLine &line) override;
     void setCurrentX(int twips) override;
     int textWidth(const QString &text) override;
     int printableWidth() override;
