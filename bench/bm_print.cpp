@@ -35,8 +35,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QPageLayout>
-#include <QPrinter>
 
 #include <fcntl.h>
 #include <memory>
@@ -176,12 +174,7 @@ static void BM_PdfLinesOnTheJobsThread(benchmark::State &bench) {
     const std::vector<QByteArray> lines = randomDumpLines();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Point);
-    const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
-    const PrintPage page{full.width(), full.height(), paint.left(),
-                         paint.top(),  paint.width(), paint.height()};
+    const PrintPage page = PrinterSink::pdfFilePage();
     for (auto _ : bench) {
         if (threaded) {
             auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);

@@ -251,12 +251,7 @@ void TestPrintPdf::fileHoldsTheWritersDocument() {
     // hand-overs and a backlog (about 20 MB of document).
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("threads.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Point);
-    const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
-    const PrintPage page{full.width(), full.height(), paint.left(),
-                         paint.top(),  paint.width(), paint.height()};
+    const PrintPage page = PrinterSink::pdfFilePage();
     QByteArray expected;
     PdfWriter writer(page, 60, [&](std::string_view bytes) {
         expected.append(bytes.data(), static_cast<qsizetype>(bytes.size()));

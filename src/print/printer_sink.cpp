@@ -57,8 +57,7 @@ std::unique_ptr<PrinterSink> PrinterSink::openDefaultPrinter(int linesPerPage) {
     return sink;
 }
 
-namespace {
-PrintPage pdfPrinterLayout() {
+PrintPage PrinterSink::pdfFilePage() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QPageLayout layout = printer.pageLayout();
@@ -66,17 +65,16 @@ PrintPage pdfPrinterLayout() {
     const QRectF paint = layout.paintRect(QPageLayout::Point);
     return {full.width(), full.height(), paint.left(), paint.top(), paint.width(), paint.height()};
 }
-} // namespace
 
 std::unique_ptr<PrinterSink> PrinterSink::openPdfFile(const QString &path, int linesPerPage) {
     return std::unique_ptr<PrinterSink>(
-        new PrinterSink(pdfPrinterLayout(), path, nullptr, linesPerPage));
+        new PrinterSink(pdfFilePage(), path, nullptr, linesPerPage));
 }
 
 std::unique_ptr<PrinterSink> PrinterSink::openQueue(std::unique_ptr<PrintQueue> queue,
                                                     int linesPerPage) {
     return std::unique_ptr<PrinterSink>(
-        new PrinterSink(pdfPrinterLayout(), QString(), std::move(queue), linesPerPage));
+        new PrinterSink(pdfFilePage(), QString(), std::move(queue), linesPerPage));
 }
 
 PrinterSink::PrinterSink(const PrintPage &page, QString path, std::unique_ptr<PrintQueue> queue,

@@ -36,6 +36,8 @@ public:
     static std::unique_ptr<PrinterSink> openDefaultPrinter(int linesPerPage);
     /// A PDF file at path, on the page layout Qt gives a PDF printer.
     static std::unique_ptr<PrinterSink> openPdfFile(const QString &path, int linesPerPage);
+    /// That page layout, in points.
+    static PrintPage pdfFilePage();
     /// The same document handed to queue.
     static std::unique_ptr<PrinterSink> openQueue(std::unique_ptr<PrintQueue> queue,
                                                   int linesPerPage);
