@@ -315,7 +315,7 @@ SearchEngine::Pass SearchEngine::makePass() {
         std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
     const bool zeroText = std::all_of(st_.Search.SearchText.cbegin(), st_.Search.SearchText.cend(),
                                       [](char c) { return c == 0; });
-    return Pass{matcher(), n, fileLength, blockBytes, zeroText, std::move(identity)};
+    return Pass{matcher(), n, fileLength, blockBytes, zeroText, identity};
 }
 
 SearchEngine::Outcome SearchEngine::searchBlocks(Direction direction, Run &run) {
