@@ -35,7 +35,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
