@@ -35,6 +35,9 @@ template <typename Fill> QByteArray benchFile(const QString &name, int64_t size,
     return benchFileAt(QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name), size, fill);
 }
 
+/// The length of the sparse file the display's benchmarks page through.
+constexpr int64_t TenGiB = int64_t(10) * 1024 * 1024 * 1024;
+
 /// A sparse file of the given length in the temporary folder, made once.
 inline QByteArray sparseBenchFile(int64_t length) {
     return benchFile(QStringLiteral("nibbler-bench-sparse-%1.bin").arg(length), length,

@@ -17,7 +17,6 @@
 #include <sys/resource.h>
 
 namespace {
-constexpr int64_t TenGiB = int64_t(10) * 1024 * 1024 * 1024;
 
 struct Display {
     ViewState state;

@@ -18,7 +18,6 @@
 #include <memory>
 
 namespace {
-constexpr int64_t TenGiB = int64_t(10) * 1024 * 1024 * 1024;
 
 /// The program with the file open at its middle, its window shown.
 struct Window {

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-QColor toColour(uint32_t rgb) {
-    return QColor::fromRgb(static_cast<QRgb>(rgb));
-}
-
 namespace {
 QColor halfway(uint32_t from, uint32_t to) {
     const QColor a = toColour(from), b = toColour(to);

@@ -7,7 +7,9 @@
 class QWidget;
 
 /// A designed colour (0xRRGGBB) as Qt's colour.
-QColor toColour(uint32_t rgb);
+constexpr QColor toColour(uint32_t rgb) {
+    return QColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
 
 /// A palette that sets every colour role in every colour group from a window's
 /// designed background and text colours (0xRRGGBB), so that the window and its

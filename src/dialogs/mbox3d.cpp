@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr QColor LightGrey(qRed(Colour::LightGrey), qGreen(Colour::LightGrey),
-                           qBlue(Colour::LightGrey));
-constexpr QColor DarkGrey(qRed(Colour::Grey), qGreen(Colour::Grey), qBlue(Colour::Grey));
+constexpr QColor LightGrey = toColour(Colour::LightGrey);
+constexpr QColor DarkGrey = toColour(Colour::Grey);
 constexpr uint32_t DesignedTitleBack = Colour::Navy;
 constexpr uint32_t DesignedTitleText = Colour::White;
 /// Below this the title's text cannot be read on its bar.

@@ -1,6 +1,7 @@
 #include "dialogs/mbox3d_icons.h"
 
 #include "app/colours.h"
+#include "app/form_palette.h"
 
 #include <QApplication>
 #include <QFont>
@@ -10,8 +11,7 @@
 
 namespace {
 
-constexpr QColor LightGrey(qRed(Colour::LightGrey), qGreen(Colour::LightGrey),
-                           qBlue(Colour::LightGrey));
+constexpr QColor LightGrey = toColour(Colour::LightGrey);
 
 QImage blank(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -364,8 +364,7 @@ SearchEngine::Outcome SearchEngine::searchForward(const Pass &pass, Run &run,
     // The first start not yet looked at: past the kept block when it holds
     // the previous hit (searchKeptBlock looked inside it).
     int64_t from = previousHit ? *previousHit + 1 : 0;
-    if (previousHit && keptBlockCovers(*previousHit) && pass.identity &&
-        pass.identity == keptIdentity_)
+    if (previousHit && keptBlockStands(pass, *previousHit))
         from = keptStart_ + SearchBlock.size() - (n - 1);
     const int64_t origin = from;
     run.setSpan(length - origin);
@@ -413,8 +412,7 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
     // Starts before `before` are still to be looked at: before the kept block
     // when it holds the previous hit (searchKeptBlock looked inside it).
     int64_t before = previousHit ? *previousHit : length;
-    if (previousHit && keptBlockCovers(*previousHit) && pass.identity &&
-        pass.identity == keptIdentity_)
+    if (previousHit && keptBlockStands(pass, *previousHit))
         before = keptStart_;
     const int64_t origin = before;
     run.setSpan(origin);
@@ -449,10 +447,6 @@ SearchEngine::Outcome SearchEngine::searchBackward(const Pass &pass, Run &run,
         }
         before = start;
     }
-}
-
-int64_t SearchEngine::countInBlock(const ByteMatcher &matcher, const char *bytes, int64_t size) {
-    return matcher.count(bytes, size);
 }
 
 std::optional<int64_t> SearchEngine::countOccurrences() {
@@ -494,9 +488,8 @@ std::optional<int64_t> SearchEngine::countOccurrences() {
             const int64_t end =
                 std::min({addClamped(from, pass.blockBytes), length, addClamped(data.end, n - 1)});
             const int64_t got = readBlock(pass, from, end);
-            count += SearchBlock.scan([&](const char *bytes, int64_t size) {
-                return countInBlock(pass.matcher, bytes, size);
-            });
+            count += SearchBlock.scan(
+                [&](const char *bytes, int64_t size) { return pass.matcher.count(bytes, size); });
             // A short read: the file shrank meanwhile; what it held is counted.
             if (got < end - from)
                 return count;
@@ -548,8 +541,7 @@ void SearchEngine::takeHit(int64_t length, int64_t hit, bool inBlock, bool pageF
     int count = ViewState::PageBytes;
     const int64_t pageStart = st_.View.ReadOffset - 1;
     const int64_t pageEnd = std::min(length, addClamped(pageStart, count));
-    if (pageFromBlock && inBlock && pageStart >= keptStart_ &&
-        pageEnd <= keptStart_ + SearchBlock.size()) {
+    if (pageFromBlock && pageStart >= keptStart_ && pageEnd <= keptStart_ + SearchBlock.size()) {
         count = static_cast<int>(pageEnd - pageStart);
         st_.View.PageBuffer.resize(count);
         char *page = st_.View.PageBuffer.data();
@@ -574,6 +566,10 @@ std::optional<SearchEngine::Identity> SearchEngine::currentIdentity() const {
     if (!open)
         return std::nullopt;
     return Identity{*open, pathIdentity(st_.View.OpenFileName)};
+}
+
+bool SearchEngine::keptBlockStands(const Pass &pass, int64_t at) const {
+    return keptBlockCovers(at) && pass.identity && pass.identity == keptIdentity_;
 }
 
 bool SearchEngine::keptBlockCovers(int64_t at) const {

@@ -163,8 +163,6 @@ private:
     bool searchKeptBlock(Direction direction, int64_t previousHit);
     Outcome searchForward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
     Outcome searchBackward(const Pass &pass, Run &run, std::optional<int64_t> previousHit);
-    /// Occurrences that start in [0, size - n] of the block's bytes.
-    static int64_t countInBlock(const ByteMatcher &matcher, const char *bytes, int64_t size);
     /// Reads [start, end) into SearchBlock and keeps it, as the file the pass
     /// began with; the bytes read, fewer when the file is shorter now.
     int64_t readBlock(const Pass &pass, int64_t start, int64_t end);
@@ -177,6 +175,9 @@ private:
     std::optional<Identity> currentIdentity() const;
     /// Whether SearchBlock holds the bytes around offset at (0-based).
     bool keptBlockCovers(int64_t at) const;
+    /// keptBlockCovers, and the file is the one the block was read from: the
+    /// pass goes on past the block, which searchKeptBlock looked in.
+    bool keptBlockStands(const Pass &pass, int64_t at) const;
 
     ViewState &st_;
     Renderer &renderer_;

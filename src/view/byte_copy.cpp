@@ -11,16 +11,10 @@
 #include <system_error>
 
 namespace {
-constexpr char HexDigits[] = "0123456789ABCDEF";
 /// The C array's values a line.
 constexpr qsizetype ArrayLineValues = 12;
 /// The selection is read this much at a time.
 constexpr int64_t CopyBlockBytes = int64_t{1} << 20;
-
-void appendHexPair(QByteArray &out, unsigned char b) {
-    out += HexDigits[b >> 4];
-    out += HexDigits[b & 0xF];
-}
 
 QByteArray hexText(QByteArrayView bytes) {
     QByteArray out;
@@ -28,7 +22,7 @@ QByteArray hexText(QByteArrayView bytes) {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             out += ' ';
-        appendHexPair(out, static_cast<unsigned char>(bytes[i]));
+        appendHexByte(out, static_cast<unsigned char>(bytes[i]));
     }
     return out;
 }
@@ -42,7 +36,7 @@ QByteArray cArray(QByteArrayView bytes) {
         if (lineStart)
             out += "    ";
         out += "0x";
-        appendHexPair(out, static_cast<unsigned char>(bytes[i]));
+        appendHexByte(out, static_cast<unsigned char>(bytes[i]));
         if (i + 1 < bytes.size())
             out += lineEnd ? "," : ", ";
         if (lineEnd)

@@ -79,8 +79,7 @@ std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
     if (g.fileLength <= 0 || g.charWidth <= 0 || g.lineHeight <= 0)
         return std::nullopt;
     const int row = y < 0 ? 0 : std::min(y / g.lineHeight, DisplayRows - 1);
-    // Every row begins with a blank; the hex digits follow the label and three blanks.
-    const int64_t hexStart = 1 + g.labelDigits + 3;
+    // Every row begins with a blank.
     const int64_t charsStart = 1 + charsColumn(g.labelDigits);
     const int64_t w = g.charWidth;
     int nearest = 0;
@@ -94,7 +93,7 @@ std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
     };
     // The cells from left to right: a point just as far from two takes the left one.
     for (int byte = 0; byte < Line; ++byte)
-        consider(byte, hexStart + int64_t{byte / 4 * 9 + byte % 4 * 2}, 2);
+        consider(byte, 1 + hexDigitColumn(g.labelDigits, byte), 2);
     for (int byte = 0; byte < Line; ++byte)
         consider(byte, charsStart + byte, 1);
     const int64_t at = g.pageTop0 + row * Line + nearest;

@@ -20,7 +20,7 @@ constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
 constexpr std::array<int, 16> HexColumn = [] {
     std::array<int, 16> at{};
     for (int i = 0; i < 16; ++i)
-        at[i] = 9 + i * 2 + i / 4;
+        at[i] = hexDigitColumn(6, i);
     return at;
 }();
 
@@ -173,6 +173,10 @@ QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char
     char buf[MaxDisplayLineChars];
     const int n = formatDisplayLineInto(buf, offset0, bytes, count, low, high, labelDigits);
     return QByteArray(buf, n);
+}
+
+void appendHexByte(QByteArray &out, unsigned char b) {
+    out.append(HexPairs[b].data(), 2);
 }
 
 QByteArray offsetLabel(int64_t offset0, int labelDigits) {

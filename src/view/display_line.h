@@ -10,6 +10,11 @@
 constexpr int hexEndColumn(int labelDigits) {
     return labelDigits + 3 + 35;
 }
+/// The column of the first hex digit of byte i (0 to 15) of a line: the
+/// groups of eight digits one blank apart.
+constexpr int hexDigitColumn(int labelDigits, int i) {
+    return labelDigits + 3 + 2 * i + i / 4;
+}
 constexpr int charsColumn(int labelDigits) {
     return hexEndColumn(labelDigits) + 4;
 }
@@ -36,6 +41,9 @@ QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char
 /// Writes the line into out (at least MaxDisplayLineChars bytes) and returns its length.
 [[nodiscard]] int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int count,
                                         char low = 32, char high = 127, int labelDigits = 6);
+
+/// Appends the two upper-case hex digits of byte b.
+void appendHexByte(QByteArray &out, unsigned char b);
 
 /// The label of a 0-based offset: labelDigits upper-case hex digits (6 to 16),
 /// the low ones where the offset has more.

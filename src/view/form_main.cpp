@@ -50,7 +50,7 @@
 #include <functional>
 
 namespace {
-constexpr QColor DarkGrey(qRed(Colour::Grey), qGreen(Colour::Grey), qBlue(Colour::Grey));
+constexpr QColor DarkGrey = toColour(Colour::Grey);
 
 /// A designed line of the window background: from (x1, y1) to (x2, y2) in twips.
 struct BackgroundLine {
@@ -405,7 +405,7 @@ void FormMain::placeSeparator(int labelDigits) {
     // The separator runs between the last hex digit and the first character,
     // wherever the font puts them: at its designed place when that lies
     // between them, else in the middle of the four blanks.
-    const int advance = QFontMetrics(surface_.font()).horizontalAdvance(QLatin1Char('0'));
+    const int advance = displayCharWidth();
     // The display's rows begin with a blank.
     const int hexEnd = advance * (1 + hexEndColumn(labelDigits));
     const int charsStart = advance * (1 + charsColumn(labelDigits));

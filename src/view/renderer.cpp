@@ -229,13 +229,6 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset, const char *bytes,
     y_ += st_.Display.LineHeight;
 }
 
-namespace {
-/// The column of byte i's first hex digit in a line with labels of digits.
-constexpr int hexDigitColumn(int digits, int i) {
-    return digits + 3 + 2 * i + i / 4;
-}
-} // namespace
-
 int Renderer::rowMarks(int64_t lineOffset, int count, int digits,
                        std::span<TextMark, 4> marks) const {
     // Columns of the drawn row: one blank before the line.
@@ -279,11 +272,6 @@ void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int c
         surface_.drawText(0, y, text, colour);
     else
         surface_.drawMarkedText(0, y, text, colour, std::span(marks).first(n));
-}
-
-void Renderer::redrawRows(int64_t fromOffset0, int64_t toOffset0) {
-    const ByteRange range{std::min(fromOffset0, toOffset0), std::max(fromOffset0, toOffset0)};
-    redrawRowsTouching(std::span(&range, 1));
 }
 
 void Renderer::showCursorChange(const CursorState &before) {

@@ -92,16 +92,12 @@ public:
     private:
         Renderer &renderer_;
     };
-    /// Draws again, as they stand now, the rows of the picture that show a
-    /// byte from fromOffset0 to toOffset0 (0-based, both included, in either
-    /// order): for a change of the cursor or the selection. Rows not on the
+    /// Draws again, as they stand now, the rows of the picture where the
+    /// state's Cursor differs from before: the rows of the old and the new
+    /// cursor byte, and those whose selected bytes changed. Rows not on the
     /// picture are not touched, and nothing is read: a row is drawn from the
-    /// bytes it was drawn with last. Does nothing while IgnoreScrollChange is
-    /// set or a render runs.
-    void redrawRows(int64_t fromOffset0, int64_t toOffset0);
-    /// redrawRows for the rows where the state's Cursor differs from before:
-    /// the rows of the old and the new cursor byte, and those whose selected
-    /// bytes changed. Nothing is drawn when nothing changed.
+    /// bytes it was drawn with last. Nothing is drawn when nothing changed,
+    /// while IgnoreScrollChange is set or while a render runs.
     void showCursorChange(const CursorState &before);
 
     void ScrollImageUp();
