@@ -107,12 +107,12 @@ void PdfWriter::setFontSize(double points) {
 }
 
 PdfWriter::Output::Output()
-    : data_(std::make_unique<char[]>(OutBytes + size_t{64} * 1024))
+    : data_(std::make_unique_for_overwrite<char[]>(OutBytes + size_t{64} * 1024))
     , capacity_(OutBytes + size_t{64} * 1024) {}
 
 void PdfWriter::Output::grow(size_t n) {
     const size_t capacity = std::max(capacity_ * 2, used_ + n);
-    auto data = std::make_unique<char[]>(capacity);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(data.get(), data_.get(), used_);
     data_ = std::move(data);
     capacity_ = capacity;

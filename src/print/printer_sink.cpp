@@ -157,28 +157,19 @@ void PrinterSink::begin() {
         handover_ = std::make_unique<PrintHandover>(std::make_unique<FileQueue>(fd_));
     }
     begun_ = true;
-    if (fileWriter_)
-        fileWriter_->begin();
-    else
-        writer_.begin();
+    toDocument([](auto &document) { document.begin(); });
 }
 
 void PrinterSink::print(const QString &text, LineEnd end) {
     if (!begun_)
         begin();
-    if (fileWriter_)
-        fileWriter_->print(text, end);
-    else
-        writer_.print(text, end);
+    toDocument([&](auto &document) { document.print(text, end); });
 }
 
 void PrinterSink::printLatin1(QByteArrayView text, LineEnd end) {
     if (!begun_)
         begin();
-    if (fileWriter_)
-        fileWriter_->printLatin1(text, end);
-    else
-        writer_.printLatin1(text, end);
+    toDocument([&](auto &document) { document.printLatin1(text, end); });
 }
 
 void PrinterSink::printDumpLine(int x, const DumpLine &line) {
@@ -194,10 +185,7 @@ void PrinterSink::printDumpLine(int x, const DumpLine &line) {
 }
 
 void PrinterSink::setCurrentX(int twips) {
-    if (fileWriter_)
-        fileWriter_->setCurrentX(twips);
-    else
-        writer_.setCurrentX(twips);
+    toDocument([&](auto &document) { document.setCurrentX(twips); });
 }
 
 int PrinterSink::textWidth(const QString &text) {
@@ -212,10 +200,7 @@ int PrinterSink::printableWidth() {
 void PrinterSink::newPage() {
     if (!begun_)
         begin();
-    if (fileWriter_)
-        fileWriter_->newPage();
-    else
-        writer_.newPage();
+    toDocument([](auto &document) { document.newPage(); });
 }
 
 void PrinterSink::endDoc() {

@@ -68,6 +68,14 @@ private:
     /// Waits for the default printer's page and queue, if they are still
     /// being asked for, passing through the wait hook.
     void settle();
+    /// call on the writer that makes the document: the file's thread, or the
+    /// queue's writer (the two take the same calls).
+    template <typename Call> void toDocument(const Call &call) {
+        if (fileWriter_)
+            call(*fileWriter_);
+        else
+            call(writer_);
+    }
     /// Opens the file or the queue's hand-over with the document's first text;
     /// the texts call it only till it has (every line after that comes
     /// straight through).
