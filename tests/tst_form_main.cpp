@@ -79,6 +79,8 @@ private slots:
     void selectAllReadsNothing();
     void statusLineFitsTheLongestSelection();
     void keysOnAFileThatShrankUnderTheCursor();
+    void keysToAPageThatCannotBeRead_data();
+    void keysToAPageThatCannotBeRead();
     void selectRangeDialog_data();
     void selectRangeDialog();
     void statusLineMakesWayForOtherControls();
@@ -1110,6 +1112,38 @@ void TestFormMain::keysOnAFileThatShrankUnderTheCursor() {
     QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{998, 999}));
     QVERIFY(messages_->boxes.empty());
+}
+
+void TestFormMain::keysToAPageThatCannotBeRead_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier);
+    QTest::newRow("Down on the last row") << int(Qt::Key_Down) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Ctrl+End")
+        << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+/// A key whose page fails to read says so once and leaves the cursor, and
+/// what the status line and the inspector show, on the page on view.
+void TestFormMain::keysToAPageThatCannotBeRead() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    openFile(file(QStringLiteral("fail.bin"), 4096));
+    Tbox *tbox = control<Tbox>("Tbox");
+    for (int right = 0; right < 3; ++right)
+        QTest::keyClick(tbox, Qt::Key_Right);
+    for (int down = 0; down < 15; ++down) // to the page's last row
+        QTest::keyClick(tbox, Qt::Key_Down);
+    QCOMPARE(st_->Cursor.CursorOffset, 0xF3);
+    dynamic_cast<FailingFile &>(*st_->View.FileNumber).failReadsWith = EIO;
+    QTest::keyClick(tbox, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY_ONE_BOX(*messages_,
+                    QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
+                    48, QStringLiteral("Error!"));
+    QCOMPARE(st_->View.PageTopOffset, 1);
+    QCOMPARE(st_->Cursor.CursorOffset, 0xF3);
+    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(control<QLabel>("CursorLabel")->text(), QStringLiteral("Offset 0000F3"));
 }
 
 void TestFormMain::selectRangeDialog_data() {

@@ -153,17 +153,30 @@ void ByteCursor::key(CursorKeyPress press) {
     if (!length || *length <= 0)
         return;
     const CursorState before = st_.Cursor;
+    const int64_t oldTop0 = pageTop0_;
     const int64_t from = std::min(st_.Cursor.CursorOffset, *length - 1);
     moveCursorTo(st_.Cursor, cursorTarget(from, press.key, *length), press.extend);
     bringIntoView(press.key);
+    if (!onPage(st_.Cursor.CursorOffset)) {
+        // The page could not be shown (a read failed, and was told): the
+        // cursor stays on the page on view, where it was if it still can.
+        st_.Cursor = before;
+        if (!onPage(before.CursorOffset))
+            st_.Cursor.CursorOffset =
+                cursorOnMovedPage(before.CursorOffset, oldTop0, pageTop0_, *length);
+    }
     cursorChanged(before);
+}
+
+bool ByteCursor::onPage(int64_t at) const {
+    const int64_t top0 = st_.View.PageTopOffset - 1;
+    return at >= top0 && at - top0 < Page;
 }
 
 void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
     const int64_t target = st_.Cursor.CursorOffset;
     const auto top0 = [this] { return st_.View.PageTopOffset - 1; };
-    const auto onPage = [&] { return target >= top0() && target - top0() < Page; };
-    if (onPage())
+    if (onPage(target))
         return;
     // The pages shown on the way take the cursor along no more.
     const bool wasBringing = bringing_;
@@ -183,7 +196,7 @@ void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
         break;
     default:
         // A line move leaves the page by a line: the arrow buttons' step.
-        for (int step = 0; step < DisplayRows && !onPage(); ++step) {
+        for (int step = 0; step < DisplayRows && !onPage(target); ++step) {
             const int64_t was = top0();
             scroller_.viewKey(target < was ? ViewKey::LineUp : ViewKey::LineDown);
             if (top0() == was)
@@ -191,8 +204,11 @@ void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
         }
         break;
     }
-    if (!onPage())
+    if (!onPage(target)) {
+        // The cursor's own page; a read that failed on the way was told already.
+        const Renderer::QuietRepeats quiet(renderer_);
         scroller_.goToOffset(target);
+    }
     bringing_ = wasBringing;
     pageTop0_ = std::max<int64_t>(top0(), 0);
 }

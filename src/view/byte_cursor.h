@@ -114,6 +114,8 @@ private:
     /// The one place a change of the cursor or selection is drawn and told.
     void cursorChanged(const CursorState &before);
     DisplayGeometry geometry() const;
+    /// Whether the 0-based offset at is on the page on view.
+    bool onPage(int64_t at) const;
     /// The page shown to hold the cursor moved by key; without one, the
     /// cursor's page as Go to shows it.
     void bringIntoView(std::optional<CursorKey> key);
