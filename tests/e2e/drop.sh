@@ -99,6 +99,8 @@ drag() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     e2e_untrack "$pid"
+    # The pointer off the display, and with it what the drag drew under it.
+    xdotool mousemove 0 0
     [[ "$DRAG_ENDED" == "drag ended: 1" ]] || e2e_fail "the drop of $* was answered '$DRAG_ENDED'"
 }
 
