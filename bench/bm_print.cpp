@@ -24,8 +24,8 @@
 #include "print/print_clock.h"
 #include "print/print_job.h"
 #include "print/printer_sink.h"
-#include "view/display_line.h"
 #include "view/display_surface.h"
+#include "view/line_format.h"
 #include "view/renderer.h"
 
 #include <QFile>
@@ -162,7 +162,7 @@ std::vector<QByteArray> randomDumpLines() {
     char bytes[16];
     for (int i = 0; i < 4096; ++i) {
         random.fillRange(reinterpret_cast<quint32 *>(bytes), 4);
-        lines.push_back(formatDisplayLine(int64_t(i) * 16, bytes, 16, 32, 127, 6));
+        lines.push_back(formatLine(LineFormat{}, int64_t(i) * 16, QByteArrayView(bytes, 16)));
     }
     return lines;
 }

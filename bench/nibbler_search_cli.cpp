@@ -81,8 +81,7 @@ int main(int argc, char **argv) {
 
     st.Search.SearchText = text;
     if (hex) {
-        HexTextToBytes(st, st.Search.SearchText);
-        if (!st.Hex.HexValid) {
+        if (!HexTextToBytes(st.Search.SearchText)) {
             std::fputs("nibbler_search_cli: the text is not hexadecimal\n", stderr);
             return 2;
         }

@@ -87,12 +87,6 @@ struct SearchHit {
     int64_t SavedOffset = 0;
 };
 
-/// The hex codec's results (HexTextToBytes, HexToLong, CheckOffsetDigits).
-struct HexResults {
-    bool HexValid = false;
-    int64_t HexValue = 0;
-};
-
 /// The state of the program, in sub-records that each have one owner.
 /// Offsets are 1-based (the first byte of the file is offset 1) and 64-bit.
 /// Paths are kept as the file system's own bytes, so that a name that is not
@@ -112,7 +106,6 @@ struct ViewState {
     /// Owned by the search engine and the find dialog's request.
     SearchState Search;
     SearchHit Hit;
-    HexResults Hex;
     /// Owned by the display's cursor and selection.
     CursorState Cursor;
 

@@ -9,7 +9,7 @@
 #include "print/print_clock.h"
 #include "print/print_sink.h"
 #include "print/print_status_panel.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 #include "view/renderer.h"
 
 #include <QByteArrayView>
@@ -280,9 +280,8 @@ PrintJob::Step PrintJob::printNextLines() {
                 line.offset0 = pos;
                 std::memcpy(line.bytes, bytes, ViewState::LineBytes);
                 line.count = ViewState::LineBytes;
-                line.labelDigits = digits_;
-                line.low = st_.Display.PrintableLow;
-                line.high = st_.Display.PrintableHigh;
+                line.format = LineFormat{ViewState::LineBytes, 4, digits_, st_.Display.PrintableLow,
+                                         st_.Display.PrintableHigh};
                 startLine();
                 sink_->printDumpLine(indent_, line);
                 keepLine(bytes, ViewState::LineBytes);

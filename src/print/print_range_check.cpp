@@ -8,10 +8,9 @@
 
 #include <system_error>
 
-void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
-    state.Hex.HexValid = false;
+bool CheckOffsetDigits(const QString &text, int maxDigits) {
     if (text.isEmpty())
-        return;
+        return false;
     int counted = 0;
     bool leading = true;
     for (const QChar c : text) {
@@ -20,7 +19,7 @@ void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
         leading = false;
         ++counted;
     }
-    state.Hex.HexValid = counted <= maxDigits;
+    return counted <= maxDigits;
 }
 
 PrintRangeCheck::PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range)
@@ -55,14 +54,13 @@ PrintRangeCheck::Texts PrintRangeCheck::rangeFill() const {
 }
 
 bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
-    CheckOffsetDigits(st_, text, digits());
-    if (st_.Hex.HexValid) {
+    bool HexValid = CheckOffsetDigits(text, digits());
+    if (HexValid) {
         // Only whether the digits spell bytes counts; the bytes are not kept.
         const QByteArray latin1 = text.toLatin1();
-        if (latin1.size() != text.size() || latin1.contains('?') || !parseHexBytes(latin1))
-            st_.Hex.HexValid = false;
+        HexValid = latin1.size() == text.size() && !latin1.contains('?') && parseHexBytes(latin1);
     }
-    if (!st_.Hex.HexValid) {
+    if (!HexValid) {
         if (box == OffsetBox::Start)
             reportStartingOffsetHexInvalid(messages_);
         else

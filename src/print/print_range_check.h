@@ -1,7 +1,7 @@
 #pragma once
 
 #include "print/print_range.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 
 #include <QString>
 
@@ -13,10 +13,10 @@ class MessageService;
 enum class PrintMode { Page, File, Range };
 enum class OffsetBox { Start, End };
 
-/// Sets state.Hex.HexValid: the text is invalid when it is empty or holds more
-/// than maxDigits characters from its first character that is not "0" on
-/// (leading zeros do not count).
-void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits = 6);
+/// HexValid of a typed offset's digits: the text is invalid when it is empty
+/// or holds more than maxDigits characters from its first character that is
+/// not "0" on (leading zeros do not count).
+[[nodiscard]] bool CheckOffsetDigits(const QString &text, int maxDigits = 6);
 
 /// The print dialog's range checks: the fills of its three modes, the check of
 /// a typed offset and the preparation of the range that the print job prints.

@@ -9,7 +9,7 @@
 #include "app/view_state.h"
 #include "app/viewed_file.h"
 #include "search/byte_matcher.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 #include "view/renderer.h"
 
 #include <algorithm>

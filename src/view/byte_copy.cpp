@@ -3,7 +3,7 @@
 #include "app/error_reports.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 #include "view/page_text.h"
 
 #include <algorithm>
@@ -51,13 +51,13 @@ QByteArray cArray(QByteArrayView bytes) {
 QByteArray displayLines(QByteArrayView bytes, int64_t first0, const CopyLook &look,
                         bool charactersOnly) {
     QByteArray out;
-    char line[MaxDisplayLineChars];
+    char line[MaxLineChars];
+    const LineFormat format{ViewState::LineBytes, 4, look.labelDigits, look.printableLow,
+                            look.printableHigh};
     for (qsizetype i = 0; i < bytes.size(); i += ViewState::LineBytes) {
         const int count =
             static_cast<int>(std::min<qsizetype>(ViewState::LineBytes, bytes.size() - i));
-        const int n =
-            formatDisplayLineInto(line, first0 + i, bytes.data() + i, count, look.printableLow,
-                                  look.printableHigh, look.labelDigits);
+        const int n = formatLine(format, first0 + i, bytes.data() + i, count, line);
         if (charactersOnly) {
             out.append(line + (n - count), count); // a line ends in its characters
             continue;

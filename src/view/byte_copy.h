@@ -24,14 +24,14 @@ struct CopyLook {
 
 /// The bytes as text in format; first0 is the 0-based offset of the first byte.
 ///  - Hex: upper-case pairs, one blank between, no line end ("4E 69 62").
-///  - Text: each byte as the character column shows it (formatDisplayLine's
+///  - Text: each byte as the character column shows it (formatLine's
 ///    characters: look's printable range, every other byte ".").
 ///  - CArray: "const unsigned char data[N] = {" (N in decimal), then lines of
 ///    twelve values "0x4E" indented by four blanks, each value followed by
 ///    ", " within a line and "," at a line's end, the very last value without
 ///    a comma; then "};". Every line, the last one too, ends with a line feed.
 ///  - Base64: RFC 4648 with "=" padding, no line breaks.
-///  - HexDump: the display lines (formatDisplayLine in look) of 16 bytes each
+///  - HexDump: the display lines (formatLine in look) of 16 bytes each
 ///    from the first byte on, labelled with their offsets, each ended by a
 ///    line feed.
 QByteArray formatCopy(CopyFormat format, QByteArrayView bytes, int64_t first0,

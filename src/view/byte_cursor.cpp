@@ -3,7 +3,7 @@
 #include "app/error_reports.h"
 #include "app/select_range.h"
 #include "app/view_state.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
 
@@ -80,7 +80,8 @@ std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
         return std::nullopt;
     const int row = y < 0 ? 0 : std::min(y / g.lineHeight, DisplayRows - 1);
     // Every row begins with a blank.
-    const int64_t charsStart = 1 + charsColumn(g.labelDigits);
+    const LineFormat format = LineFormat{}.withLabelDigits(g.labelDigits);
+    const int64_t charsStart = 1 + format.charColumn(0);
     const int64_t w = g.charWidth;
     int nearest = 0;
     int64_t nearestDistance = std::numeric_limits<int64_t>::max();
@@ -93,7 +94,7 @@ std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
     };
     // The cells from left to right: a point just as far from two takes the left one.
     for (int byte = 0; byte < Line; ++byte)
-        consider(byte, 1 + hexDigitColumn(g.labelDigits, byte), 2);
+        consider(byte, 1 + format.hexColumn(byte), 2);
     for (int byte = 0; byte < Line; ++byte)
         consider(byte, charsStart + byte, 1);
     const int64_t at = g.pageTop0 + row * Line + nearest;

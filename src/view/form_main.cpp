@@ -15,11 +15,11 @@
 #include "search/search_engine.h"
 #include "view/arrow_button.h"
 #include "view/byte_cursor.h"
-#include "view/display_line.h"
 #include "view/form_goto.h"
 #include "view/form_inspector.h"
 #include "view/form_select_range.h"
 #include "view/image_surface.h"
+#include "view/line_format.h"
 #include "view/page_copy.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
@@ -119,7 +119,7 @@ constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
 constexpr int DisplayRows = 16;
 constexpr int SmallFileLabelDigits = 6;
 constexpr int rowColumns(int labelDigits) {
-    return 1 + displayLineChars(labelDigits);
+    return 1 + LineFormat{}.withLabelDigits(labelDigits).maxLineChars();
 }
 constexpr int DisplayColumns = rowColumns(SmallFileLabelDigits);
 
@@ -407,8 +407,9 @@ void FormMain::placeSeparator(int labelDigits) {
     // between them, else in the middle of the four blanks.
     const int advance = displayCharWidth();
     // The display's rows begin with a blank.
-    const int hexEnd = advance * (1 + hexEndColumn(labelDigits));
-    const int charsStart = advance * (1 + charsColumn(labelDigits));
+    const LineFormat format = LineFormat{}.withLabelDigits(labelDigits);
+    const int hexEnd = advance * (1 + format.hexEndColumn());
+    const int charsStart = advance * (1 + format.charColumn(0));
     int x = tw(5730);
     if (x < hexEnd || x > charsStart)
         x = (hexEnd + charsStart) / 2;

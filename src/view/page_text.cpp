@@ -3,7 +3,7 @@
 #include "app/error_reports.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 
 #include <algorithm>
 #include <system_error>
@@ -23,9 +23,11 @@ std::optional<QByteArray> pageText(ViewState &state, MessageService &messages) {
         const int digits = offsetDigits(length);
         QByteArray text;
         for (int i = 0; i < got; i += ViewState::LineBytes) {
-            text += formatDisplayLine(
-                top0 + i, bytes.constData() + i, std::min(ViewState::LineBytes, got - i),
-                state.Display.PrintableLow, state.Display.PrintableHigh, digits);
+            const LineFormat format{ViewState::LineBytes, 4, digits, state.Display.PrintableLow,
+                                    state.Display.PrintableHigh};
+            text += formatLine(
+                format, top0 + i,
+                QByteArrayView(bytes.constData() + i, std::min(ViewState::LineBytes, got - i)));
             text += '\n';
         }
         return text;

@@ -4,8 +4,8 @@
 #include "app/error_reports.h"
 #include "app/view_state.h"
 #include "app/viewed_file.h"
-#include "view/display_line.h"
 #include "view/display_surface.h"
+#include "view/line_format.h"
 
 #include <algorithm>
 #include <system_error>
@@ -31,6 +31,11 @@ Renderer::Renderer(ViewState &state, DisplaySurface &surface, MessageService &me
     : st_(state)
     , surface_(surface)
     , messages_(messages) {}
+
+LineFormat Renderer::lineFormat(int digits) const {
+    return LineFormat{ViewState::LineBytes, 4, digits, st_.Display.PrintableLow,
+                      st_.Display.PrintableHigh};
+}
 
 void Renderer::measureDisplay() {
     st_.Display.LineHeight = surface_.textHeight();
@@ -166,10 +171,10 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked) {
         const int first = i;
         const int last = std::min(i + ViewState::LineBytes, count);
         // Formatted in place: a line step or a printed line costs no allocation.
-        st_.Render.LineText.resize(MaxDisplayLineChars);
-        st_.Render.LineText.resize(formatDisplayLineInto(
-            st_.Render.LineText.data(), lineOffset, st_.View.PageBuffer.constData() + i, last - i,
-            st_.Display.PrintableLow, st_.Display.PrintableHigh, digits));
+        st_.Render.LineText.resize(MaxLineChars);
+        st_.Render.LineText.resize(formatLine(lineFormat(digits), lineOffset,
+                                              st_.View.PageBuffer.constData() + i, last - i,
+                                              st_.Render.LineText.data()));
         i = last;
         if (st_.Scroll.IgnoreScrollChange)
             break;
@@ -233,7 +238,8 @@ int Renderer::rowMarks(int64_t lineOffset, int count, int digits,
                        std::span<TextMark, 4> marks) const {
     // Columns of the drawn row: one blank before the line.
     const int hex = 1;
-    const int chars = 1 + charsColumn(digits);
+    const LineFormat format = lineFormat(digits);
+    const int chars = 1 + format.charColumn(0);
     const int64_t lineLast = lineOffset + count - 1;
     int n = 0;
     const std::optional<ByteRange> &selection = st_.Cursor.Selection;
@@ -242,14 +248,14 @@ int Renderer::rowMarks(int64_t lineOffset, int count, int digits,
         const int b = static_cast<int>(std::min(selection->last, lineLast) - lineOffset);
         // Digits and the blanks between them: a band from the first selected
         // pair to the last one.
-        const int from = hex + hexDigitColumn(digits, a);
-        marks[n++] = {TextMark::Selected, from, hex + hexDigitColumn(digits, b) + 2 - from};
+        const int from = hex + format.hexColumn(a);
+        marks[n++] = {TextMark::Selected, from, hex + format.hexColumn(b) + 2 - from};
         marks[n++] = {TextMark::Selected, chars + a, b - a + 1};
     }
     const int64_t cursor = st_.Cursor.CursorOffset;
     if (cursor >= lineOffset && cursor <= lineLast) {
         const int i = static_cast<int>(cursor - lineOffset);
-        marks[n++] = {TextMark::Cursor, hex + hexDigitColumn(digits, i), 2};
+        marks[n++] = {TextMark::Cursor, hex + format.hexColumn(i), 2};
         marks[n++] = {TextMark::Cursor, chars + i, 1};
     }
     return n;
@@ -259,9 +265,9 @@ void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int c
     const bool hitLine = st_.Search.SearchFound && lineOffset + 1 == st_.Hit.HitLineOffset;
     const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
     // On the screen a row is one blank and the line.
-    std::array<char, MaxDisplayLineChars + 1> row;
+    std::array<char, MaxLineChars + 1> row;
     row[0] = ' ';
-    const auto chars = std::min<qsizetype>(lineText.size(), MaxDisplayLineChars);
+    const auto chars = std::min<qsizetype>(lineText.size(), MaxLineChars);
     std::copy_n(lineText.data(), chars, row.begin() + 1);
     const QByteArrayView text(row.data(), chars + 1);
     std::array<TextMark, 4> marks;
@@ -306,7 +312,7 @@ void Renderer::showCursorChange(const CursorState &before) {
 void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
     if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange || RenderBusy)
         return;
-    std::array<char, MaxDisplayLineChars> line;
+    std::array<char, MaxLineChars> line;
     for (const ShownRow &row : shownRows_) {
         if (!row.used || row.count <= 0)
             continue;
@@ -316,9 +322,8 @@ void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
         });
         if (!touched)
             continue;
-        const int chars =
-            formatDisplayLineInto(line.data(), row.offset0, row.bytes.data(), row.count,
-                                  st_.Display.PrintableLow, st_.Display.PrintableHigh, row.digits);
+        const int chars = formatLine(lineFormat(row.digits), row.offset0, row.bytes.data(),
+                                     row.count, line.data());
         drawRow(row.y, row.offset0, QByteArrayView(line.data(), chars), row.count, row.digits);
     }
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 struct ByteRange;
+struct LineFormat;
 struct CursorState;
 struct TextMark;
 struct ViewState;
@@ -110,6 +111,8 @@ public:
     bool readFailed() const { return readFailed_; }
 
 private:
+    /// The display's line format for labels of digits digits.
+    LineFormat lineFormat(int digits) const;
     void readFailed(int code);
     /// ReadAndShow's read and render, through file (none: an empty file).
     void readAndShow(int &count, ViewedFile *file);
