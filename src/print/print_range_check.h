@@ -7,8 +7,9 @@
 
 #include <utility>
 
-struct ViewState;
 class MessageService;
+class ViewedDocument;
+class Viewport;
 
 enum class PrintMode { Page, File, Range };
 enum class OffsetBox { Start, End };
@@ -26,7 +27,9 @@ public:
     enum class Outcome { Ready, StartInvalid, EndInvalid, RangeInvalid };
     using Texts = std::pair<QString, QString>;
 
-    PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range);
+    /// The file is document's, the page on view view's.
+    PrintRangeCheck(ViewedDocument &document, const Viewport &view, MessageService &messages,
+                    PrintRangeState &range);
 
     /// FileLen = the open file's current length; 0 when it cannot be asked.
     void loadFileLength();
@@ -49,7 +52,8 @@ public:
 private:
     QString normalised(const QString &text) const;
 
-    ViewState &st_;
+    ViewedDocument &document_;
+    const Viewport &view_;
     MessageService &messages_;
     PrintRangeState &range_;
 };
