@@ -1,6 +1,6 @@
+#include "app/app_identity.h"
 #include "app/command_line.h"
 #include "app/nibbler_app.h"
-#include "app/app_identity.h"
 #include "dialogs/icons.h"
 
 #include <QApplication>

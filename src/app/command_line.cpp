@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/app_identity.h"
 #include "app/goto_offset.h"
 #include "app/text_trim.h"
-#include "app/app_identity.h"
 
 namespace {
 

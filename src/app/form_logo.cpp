@@ -1,7 +1,7 @@
 #include "app/form_logo.h"
 
-#include "app/form_metrics.h"
 #include "app/app_identity.h"
+#include "app/form_metrics.h"
 #include "dialogs/draw3d_painter.h"
 
 #include <QCoreApplication>

@@ -117,15 +117,16 @@ void NibblerApp::createMenus() {
     const auto items = clipboard_->copyAsItems();
     for (size_t i = 0; i < items.size(); ++i)
         copyAs[i] = items[i].first;
-    main_->createMenus({files_->openAction(), files_->closeAction(), print_->printAction(),
-                        files_->exitAction(), clipboard_->copyAction(), copyAs,
+    main_->createMenus({files_->openAction(),          files_->closeAction(),
+                        print_->printAction(),         files_->exitAction(),
+                        clipboard_->copyAction(),      copyAs,
                         clipboard_->selectAllAction(), clipboard_->selectRangeAction(),
                         inspector_->inspectorAction(), search_->findAction(),
-                        search_->findNextAction(), search_->findPreviousAction(),
-                        search_->countAction(), scroll_->goToAction(), scroll_->manualAction(),
-                        scroll_->autoAction(), options_->minimizedAction(),
-                        options_->fileOpenAction(), help_->controlsAction(),
-                        help_->aboutAction()},
+                        search_->findNextAction(),     search_->findPreviousAction(),
+                        search_->countAction(),        scroll_->goToAction(),
+                        scroll_->manualAction(),       scroll_->autoAction(),
+                        options_->minimizedAction(),   options_->fileOpenAction(),
+                        help_->controlsAction(),       help_->aboutAction()},
                        *commands_);
 }
 
@@ -155,8 +156,7 @@ void NibblerApp::connectParts() {
             &FormMain::showAutoScrollLines);
     connect(scroll_.get(), &ScrollController::autoScrollShown, status_.get(),
             &StatusLine::setAutoScrolling);
-    connect(busy_.get(), &SearchBusyLabel::shownChanged, status_.get(),
-            &StatusLine::setBusyShown);
+    connect(busy_.get(), &SearchBusyLabel::shownChanged, status_.get(), &StatusLine::setBusyShown);
     connect(busy_.get(), &SearchBusyLabel::shownChanged, display_.get(),
             &DisplayController::setSearching);
     connect(busy_.get(), &SearchBusyLabel::cancelRequested, search_.get(),

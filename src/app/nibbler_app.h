@@ -59,6 +59,7 @@ public:
     Scroller &scroller();
     ByteCursor &cursor() { return *cursor_; }
     SearchController &search() { return *search_; }
+    SearchBusyLabel &busy() { return *busy_; }
     InspectorController &inspector() { return *inspector_; }
 
 private:

@@ -283,8 +283,8 @@ PrintJob::Step PrintJob::printNextLines() {
             openRun(pos);
         } else {
             char text[MaxLineChars];
-            const int chars = formatLine(paper_.withLabelDigits(offsetDigits(length)), pos, read,
-                                         count, text);
+            const int chars =
+                formatLine(paper_.withLabelDigits(offsetDigits(length)), pos, read, count, text);
             printLine(QByteArrayView(text, chars), read, count);
         }
     }

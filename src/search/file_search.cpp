@@ -250,8 +250,7 @@ FileSearch::Found FileSearch::find(ViewedDocument &document, const ByteMatcher &
 /// names now.
 std::optional<int64_t> FileSearch::searchKeptBlock(ViewedDocument &document,
                                                    const ByteMatcher &matcher,
-                                                   SearchDirection direction,
-                                                   int64_t previousHit) {
+                                                   SearchDirection direction, int64_t previousHit) {
     if (!keptIdentity_ || !keptBlockCovers(previousHit))
         return std::nullopt;
     const std::optional<FileIdentity> open = document.identity();

@@ -70,7 +70,7 @@ public:
         /// The hit lies in the block kept from the call before, which found it
         /// without reading: its page can be taken from there (copyKept).
         bool inKeptBlock = false;
-        /// The file's length as the search saw it.
+        /// With a hit: the file's length as the search saw it.
         int64_t fileLength = 0;
     };
 

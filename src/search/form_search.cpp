@@ -102,10 +102,10 @@ void FormSearch::hexSelected(bool selected) {
 void FormSearch::beginClicked() {
     if (search_.searching())
         return;
-    const auto mode = Option_Hex->isChecked() ? SearchController::Mode::Hex
-                                              : SearchController::Mode::Character;
-    const CompareMode compare = Check_Case->isChecked() ? CompareMode::IgnoreCase
-                                                        : CompareMode::Exact;
+    const auto mode =
+        Option_Hex->isChecked() ? SearchController::Mode::Hex : SearchController::Mode::Character;
+    const CompareMode compare =
+        Check_Case->isChecked() ? CompareMode::IgnoreCase : CompareMode::Exact;
     // On a hit the dialog closes while repaints are held, before the thumb moves.
     switch (search_.begin(Inp_Search_Text->text(), mode, compare, [this] { accept(); })) {
     case SearchController::Outcome::KeepOpen:

@@ -32,6 +32,7 @@ void SearchBusyLabel::setSearchLabelText(const QString &text) {
 }
 
 void SearchBusyLabel::processPendingEvents() {
-    SearchInputGate gate(window_, [this] { emit cancelRequested(); }, cancelOnPress_);
+    SearchInputGate gate(
+        window_, [this] { emit cancelRequested(); }, cancelOnPress_);
     gate.processEvents();
 }

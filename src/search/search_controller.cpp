@@ -65,12 +65,12 @@ public:
         lastEventsMs_ = now;
         if (now - startMs_ > ProgressAfterMs) {
             // done * 100 would not fit a span past 2^56 bytes.
-            const int percent =
-                total > 0 ? static_cast<int>(std::clamp<int64_t>(
-                                static_cast<int64_t>(static_cast<double>(done) * 100.0 /
-                                                     static_cast<double>(total)),
-                                0, 100))
-                          : 100;
+            const int percent = total > 0
+                                    ? static_cast<int>(std::clamp<int64_t>(
+                                          static_cast<int64_t>(static_cast<double>(done) * 100.0 /
+                                                               static_cast<double>(total)),
+                                          0, 100))
+                                    : 100;
             if (percent != shownPercent_) {
                 s_.busy_.setSearchLabelText(QStringLiteral("%1 %2%").arg(progress_).arg(percent));
                 shownPercent_ = percent;
@@ -89,9 +89,8 @@ private:
     bool captionChanged_ = false;
 };
 
-SearchController::SearchController(Scroller &scroller, ByteCursor &cursor,
-                                   MessageService &messages, BusyUi &busy,
-                                   CommandRegistry &commands, QWidget *window)
+SearchController::SearchController(Scroller &scroller, ByteCursor &cursor, MessageService &messages,
+                                   BusyUi &busy, CommandRegistry &commands, QWidget *window)
     : scroller_(scroller)
     , cursor_(cursor)
     , messages_(messages)
@@ -108,16 +107,14 @@ void SearchController::createActions(QWidget *window) {
     using When = CommandRegistry::When;
     Menu_Find_First = commands_.command(this, "Menu_Find_First", QStringLiteral("&Find..."),
                                         When::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_F));
-    Menu_Find_Next =
-        commands_.command(this, "Menu_Find_Next", QStringLiteral("Find &next"),
-                          When::SearchToContinue, QKeySequence(Qt::Key_F3),
-                          CommandRegistry::KeyStops::Nothing);
-    Menu_Find_Previous =
-        commands_.command(this, "Menu_Find_Previous", QStringLiteral("Find &previous"),
-                          When::SearchToContinue, QKeySequence(Qt::SHIFT | Qt::Key_F3),
-                          CommandRegistry::KeyStops::Nothing);
-    Menu_Count = commands_.command(this, "Menu_Count", QStringLiteral("C&ount..."),
-                                   When::SearchToContinue);
+    Menu_Find_Next = commands_.command(this, "Menu_Find_Next", QStringLiteral("Find &next"),
+                                       When::SearchToContinue, QKeySequence(Qt::Key_F3),
+                                       CommandRegistry::KeyStops::Nothing);
+    Menu_Find_Previous = commands_.command(
+        this, "Menu_Find_Previous", QStringLiteral("Find &previous"), When::SearchToContinue,
+        QKeySequence(Qt::SHIFT | Qt::Key_F3), CommandRegistry::KeyStops::Nothing);
+    Menu_Count =
+        commands_.command(this, "Menu_Count", QStringLiteral("C&ount..."), When::SearchToContinue);
     connect(Menu_Find_First, &QAction::triggered, this, [this] {
         FormSearch dialog(*this, window_);
         dialog.exec();
@@ -173,9 +170,9 @@ void SearchController::setFindNextEnabled(bool enabled) {
 }
 
 std::optional<SearchHit> SearchController::shownHit() const {
-    if (!state_.SearchFound || !state_.SearchPos)
+    if (!state_.SearchFound)
         return std::nullopt;
-    return SearchHit{*state_.SearchPos, state_.SearchText.size()};
+    return SearchHit{state_.HitOffset, state_.SearchText.size()};
 }
 
 void SearchController::cancelSearch() {
@@ -280,6 +277,7 @@ void SearchController::takeHit(const FileSearch::Found &found) {
     const SearchHit hit = *found.hit;
     const int64_t line = scroller_.viewport().lineBytes();
     state_.SearchPos = hit.offset;
+    state_.HitOffset = hit.offset;
     HitLineOffset = hit.offset / line * line;
     setFound(true);
     // A hit that the kept block held, found without reading, has its page

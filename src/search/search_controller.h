@@ -49,8 +49,8 @@ public:
     };
 
     /// window parents the find dialog and holds the F4 key.
-    SearchController(Scroller &scroller, ByteCursor &cursor, MessageService &messages,
-                     BusyUi &busy, CommandRegistry &commands, QWidget *window = nullptr);
+    SearchController(Scroller &scroller, ByteCursor &cursor, MessageService &messages, BusyUi &busy,
+                     CommandRegistry &commands, QWidget *window = nullptr);
     ~SearchController() override;
 
     QAction *findAction() const { return Menu_Find_First; }
@@ -127,6 +127,9 @@ private:
         /// hit, or the byte before a place to go on from; none when there is no
         /// search to continue.
         std::optional<int64_t> SearchPos;
+        /// The 0-based offset of the hit last taken, which SearchPos leaves
+        /// when Find next goes on from elsewhere (continueFrom).
+        int64_t HitOffset = 0;
         /// The last search found its text: the hit line is shown in red.
         bool SearchFound = false;
     };

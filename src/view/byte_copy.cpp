@@ -102,8 +102,7 @@ std::optional<QByteArray> selectionCopyText(ViewedDocument *document,
         QByteArray bytes(static_cast<qsizetype>(selected.length()), '\0');
         for (int64_t done = 0; done < selected.length();) {
             const int64_t want = std::min(CopyBlockBytes, selected.length() - done);
-            const int64_t got =
-                document->readAt(selected.first + done, bytes.data() + done, want);
+            const int64_t got = document->readAt(selected.first + done, bytes.data() + done, want);
             // A short read: the file shrank since its length was asked.
             if (got < want)
                 throw std::system_error(ENODATA, std::generic_category());

@@ -132,9 +132,9 @@ void ByteCursor::cursorChanged(const CursorState &before) {
 
 DisplayGeometry ByteCursor::geometry() const {
     const int64_t length = document_ ? document_->knownLength() : 0;
-    return DisplayGeometry{charWidth_,         renderer_.lineHeight(), offsetDigits(length),
-                           viewport_.top(),    length,                 viewport_.rows(),
-                           viewport_.format()};
+    return DisplayGeometry{
+        charWidth_, renderer_.lineHeight(), offsetDigits(length), viewport_.top(),
+        length,     viewport_.rows(),       viewport_.format()};
 }
 
 void ByteCursor::fileOpened(ViewedDocument &document) {
@@ -165,9 +165,10 @@ void ByteCursor::key(CursorKeyPress press) {
     const CursorState before = Cursor;
     const int64_t oldTop0 = pageTop0_;
     const int64_t from = std::min(Cursor.CursorOffset, *length - 1);
-    moveCursorTo(Cursor,
-                 cursorTarget(from, press.key, *length, viewport_.lineBytes(), viewport_.pageBytes()),
-                 press.extend);
+    moveCursorTo(
+        Cursor,
+        cursorTarget(from, press.key, *length, viewport_.lineBytes(), viewport_.pageBytes()),
+        press.extend);
     bringIntoView(press.key);
     if (!onPage(Cursor.CursorOffset)) {
         // The page could not be shown (a read failed, and was told): the

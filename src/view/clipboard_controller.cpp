@@ -28,8 +28,8 @@ ClipboardController::ClipboardController(const FileController &files, ByteCursor
         commands.command(this, "Menu_Copy_As_Hex", QStringLiteral("&Hex"), When::Selection);
     Menu_Copy_As_Text =
         commands.command(this, "Menu_Copy_As_Text", QStringLiteral("&Text"), When::Selection);
-    Menu_Copy_As_C_Array = commands.command(this, "Menu_Copy_As_C_Array",
-                                            QStringLiteral("&C array"), When::Selection);
+    Menu_Copy_As_C_Array =
+        commands.command(this, "Menu_Copy_As_C_Array", QStringLiteral("&C array"), When::Selection);
     Menu_Copy_As_Base64 =
         commands.command(this, "Menu_Copy_As_Base64", QStringLiteral("&Base64"), When::Selection);
     Menu_Copy_As_Hex_Dump = commands.command(this, "Menu_Copy_As_Hex_Dump",

@@ -31,8 +31,7 @@ public:
     /// its window; as stops says, they stop automatic scrolling first (before
     /// any handler the caller connects).
     QAction *command(QObject *owner, const char *name, const QString &caption, When when,
-                     const QKeySequence &keys = {},
-                     KeyStops stops = KeyStops::AutomaticScrolling);
+                     const QKeySequence &keys = {}, KeyStops stops = KeyStops::AutomaticScrolling);
     /// An action made elsewhere (a menu's own), enabled as when says.
     void add(QAction *action, When when);
 

@@ -100,8 +100,8 @@ void FileController::OpenFileCommand() {
 }
 
 void FileController::goToPendingOffset() {
-    const PendingGoTo pending = takePendingGoToOffset(PendingGoToOffset, document_.get(),
-                                                      scroller_.viewport().top());
+    const PendingGoTo pending =
+        takePendingGoToOffset(PendingGoToOffset, document_.get(), scroller_.viewport().top());
     if (!pending.pending)
         return;
     if (pending.offset)
@@ -218,10 +218,9 @@ void FileController::filesDropped(const QList<QByteArray> &paths) {
     if (!minimized_) {
         // Opened once the drop has ended: a message about the file must not
         // keep the program it was dragged from waiting for the drop's answer.
-        const QByteArray path = paths.back();
         QMetaObject::invokeMethod(
             this,
-            [this, path] {
+            [this, path = paths.back()] {
                 // As File > Open would: opening the File menu stops automatic scrolling.
                 scroller_.StopAutoScrollIfActive();
                 openDropped(path);

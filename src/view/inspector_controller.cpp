@@ -17,9 +17,9 @@ InspectorController::InspectorController(const FileController &files, ByteCursor
     , messages_(messages)
     , settings_(settings)
     , window_(window) {
-    Menu_Inspector = commands.command(this, "Menu_Inspector", QStringLiteral("Data &inspector"),
-                                      CommandRegistry::When::Always,
-                                      QKeySequence(Qt::CTRL | Qt::Key_I));
+    Menu_Inspector =
+        commands.command(this, "Menu_Inspector", QStringLiteral("Data &inspector"),
+                         CommandRegistry::When::Always, QKeySequence(Qt::CTRL | Qt::Key_I));
     // The item shows the window at once, and the next start opens it as it
     // was left.
     Menu_Inspector->setCheckable(true);

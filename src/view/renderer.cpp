@@ -54,7 +54,8 @@ void Renderer::measureDisplay() {
     // the rows alone and a line step draws in the page's own rows, so that
     // any number of line steps leaves the picture a fresh page would show,
     // and the strip below the last row stays blank.
-    ScrollRect = {0, 0, surface_.width(), std::min(surface_.height(), viewport_.rows() * LineHeight)};
+    ScrollRect = {0, 0, surface_.width(),
+                  std::min(surface_.height(), viewport_.rows() * LineHeight)};
 }
 
 void Renderer::ReadAndShow(int &count, LineStep step) {
@@ -63,10 +64,13 @@ void Renderer::ReadAndShow(int &count, LineStep step) {
     // Whether this is a page or a line follows from what the caller asked
     // for, not from how many bytes happen to remain.
     const int asked = count;
+    const bool page = asked != viewport_.lineBytes();
     readFailed_ = false;
     try {
-        const int64_t length = document_->refreshLength();
-        if (length == 0 && asked != viewport_.lineBytes()) {
+        // A page shows the length it was drawn for; a line step leaves the
+        // length to the page that follows it.
+        const int64_t length = page ? document_->refreshLength() : document_->length();
+        if (length == 0 && page) {
             // The file was emptied while shown: its page is an empty display.
             clearDisplay();
             return;
@@ -147,6 +151,9 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked, LineStep step
     const bool fullRedraw = length <= viewport_.pageBytes() || asked != line;
     if (fullRedraw)
         clearDisplay();
+    // A line step in a file of a page or less draws its whole page.
+    if (fullRedraw && asked == line)
+        document_->refreshLength();
 
     // Every offset of the file is named by as many digits as its last one needs.
     const int digits = offsetDigits(length);

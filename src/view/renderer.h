@@ -50,7 +50,7 @@ public:
     /// Reads up to count bytes at the viewport's ReadOffset into PageBuffer and
     /// renders them; count is lowered to what the file still holds. A count of
     /// one line's bytes is a line step in direction step, any other a page.
-    /// The length is asked of the document as a view that shows it asks
+    /// A page asks the document the length as a view that shows it asks
     /// (refreshLength). Read errors are reported. A page of a file emptied
     /// since it opened clears the display.
     void ReadAndShow(int &count, LineStep step = LineStep::TowardEnd);
@@ -112,7 +112,7 @@ public:
     /// not on the picture are not touched, and nothing is read: a row is drawn
     /// from the bytes it was drawn with last. WithTheNextPage: a page is about
     /// to be drawn anyway.
-    void setMarks(const CursorState &marks, MarksDrawn drawn = MarksDrawn::Now);
+    void setMarks(const CursorState &now, MarksDrawn drawn = MarksDrawn::Now);
     /// The hit line, drawn red: the 0-based offset of its first byte; none
     /// when no hit is shown. Taken at the next row drawn.
     void setHitLine(std::optional<int64_t> line0) { hitLine_ = line0; }

@@ -14,11 +14,13 @@ ScrollController::ScrollController(const ScrollControls &controls, DisplaySurfac
                                    QWidget *window)
     : controls_(controls)
     , window_(window)
-    , Timer1(new QTimer(this))
+    // The window's own line timer, as its other controls.
+    , Timer1(new QTimer(window ? static_cast<QObject *>(window) : this))
     , scroller_(surface, messages, *this) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     createActions(commands);
     connectControls();
+    setAutoScrollShown(false);
 }
 
 ScrollController::~ScrollController() = default;
@@ -33,9 +35,9 @@ void ScrollController::createActions(CommandRegistry &commands) {
         commands.command(this, "Menu_Scroll_Auto", QStringLiteral("&Automatic"), When::Always);
     Menu_Scroll_Auto->setCheckable(true);
     connect(Menu_Scroll_Auto, &QAction::triggered, this, [this] { scroller_.startAutoScroll(); });
-    Menu_Go_To = commands.command(this, "Menu_Go_To", QStringLiteral("&Go to offset..."),
-                                  When::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_G),
-                                  CommandRegistry::KeyStops::Nothing);
+    Menu_Go_To =
+        commands.command(this, "Menu_Go_To", QStringLiteral("&Go to offset..."), When::FileOpen,
+                         QKeySequence(Qt::CTRL | Qt::Key_G), CommandRegistry::KeyStops::Nothing);
     connect(Menu_Go_To, &QAction::triggered, this, &ScrollController::menuGoTo);
 }
 
@@ -106,8 +108,7 @@ void ScrollController::placeArrow(Arrow which, bool pressed) {
         ->setGeometry(place.translated(shift, shift));
 }
 
-void ScrollController::setScrollRange(int minimum, int maximum, int smallChange,
-                                      int largeChange) {
+void ScrollController::setScrollRange(int minimum, int maximum, int smallChange, int largeChange) {
     controls_.VScroll2->setRange(minimum, maximum);
     controls_.VScroll2->setSingleStep(smallChange);
     controls_.VScroll2->setPageStep(largeChange);

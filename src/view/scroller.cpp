@@ -234,7 +234,8 @@ bool Scroller::lineStep() {
 
 bool Scroller::shrankBelowView(int64_t length) const {
     const int64_t top0 = std::max<int64_t>(viewport_.top(), 0);
-    const int64_t shownEnd = top0 + std::clamp<int64_t>(ScrollLength - top0, 0, viewport_.pageBytes());
+    const int64_t shownEnd =
+        top0 + std::clamp<int64_t>(ScrollLength - top0, 0, viewport_.pageBytes());
     return length < shownEnd;
 }
 

@@ -177,6 +177,7 @@ public:
     int failReadsWith = 0;  ///< errno to fail every read with; 0 = reads work
     int failLengthWith = 0; ///< errno to fail the length query with
     int reads = 0;
+    int64_t bytesRead = 0; ///< what the reads that worked gave
 
 private:
     std::unique_ptr<ViewedFile> inner_;

@@ -53,7 +53,7 @@ QByteArray SearchFixture::nextPath(const QByteArray &bytes) {
     return writeFile(dir, QStringLiteral("file%1.bin").arg(++files_), bytes);
 }
 
-void SearchFixture::install(std::unique_ptr<ViewedFile> file, const QByteArray &path) {
+void SearchFixture::openFile(std::unique_ptr<ViewedFile> file, const QByteArray &path) {
     const int64_t length = file->length();
     std::unique_ptr<ViewedDocument> previous = std::move(document);
     document = std::make_unique<ViewedDocument>(path, std::move(file), length);
@@ -65,14 +65,14 @@ void SearchFixture::install(std::unique_ptr<ViewedFile> file, const QByteArray &
 
 void SearchFixture::open(const QByteArray &bytes) {
     const QByteArray path = nextPath(bytes);
-    install(PosixFileSystem().openReadOnly(path), path);
+    openFile(PosixFileSystem().openReadOnly(path), path);
 }
 
 FailingFile *SearchFixture::openFailing(const QByteArray &bytes) {
     const QByteArray path = nextPath(bytes);
     auto file = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(path));
     FailingFile *raw = file.get();
-    install(std::move(file), path);
+    openFile(std::move(file), path);
     return raw;
 }
 
@@ -80,25 +80,32 @@ ProbeFile *SearchFixture::openProbe(const QByteArray &bytes) {
     const QByteArray path = nextPath(bytes);
     auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(path));
     ProbeFile *raw = file.get();
-    install(std::move(file), path);
+    openFile(std::move(file), path);
     return raw;
 }
 
 ProbeFile *SearchFixture::openProbePath(const QByteArray &path) {
     auto file = std::make_unique<ProbeFile>(PosixFileSystem().openReadOnly(path));
     ProbeFile *raw = file.get();
-    install(std::move(file), path);
+    openFile(std::move(file), path);
     return raw;
 }
 
+void SearchFixture::openPath(const QByteArray &path) {
+    openFile(PosixFileSystem().openReadOnly(path), path);
+}
+
 SearchController::Outcome SearchFixture::newSearch(const QByteArray &text, int compareMode) {
-    const bool ascii = !text.isEmpty() && !text.endsWith(' ') &&
-                       std::all_of(text.cbegin(), text.cend(), [](char c) {
-                           return static_cast<unsigned char>(c) >= 0x20 &&
-                                  static_cast<unsigned char>(c) < 0x7F;
-                       });
+    // Seven-bit bytes are typed as they are (their UTF-8 is the same bytes);
+    // a trailing blank would be dropped, other bytes are no text to type.
+    const bool typed = !text.isEmpty() && !text.endsWith(' ') &&
+                       std::all_of(text.cbegin(), text.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!typed && compareMode == 1)
+        qFatal("newSearch: ignoring case needs a typed text, and %s is none",
+               text.toHex().constData());
     engine.startNewSearch();
-    if (ascii)
+    if (typed)
         return engine.begin(QString::fromLatin1(text), SearchController::Mode::Character,
                             compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact);
     return engine.begin(QString::fromLatin1(text.toHex()), SearchController::Mode::Hex,

@@ -62,10 +62,16 @@ struct SearchFixture {
     ProbeFile *openProbe(const QByteArray &bytes);
     /// An existing file behind a ProbeFile.
     ProbeFile *openProbePath(const QByteArray &path);
+    /// An existing file, opened as the program opens it.
+    void openPath(const QByteArray &path);
+    /// file, opened from path, as the viewed file.
+    void openFile(std::unique_ptr<ViewedFile> file, const QByteArray &path);
 
-    /// A new search for text as the find dialog's Begin starts it: ASCII text
-    /// in Character mode (compareMode 1 ignores case), any other bytes in
-    /// Hexadecimal mode. A hit is shown.
+    /// A new search for text as the find dialog's Begin starts it: seven-bit
+    /// bytes typed in Character mode (compareMode 1 ignores case), any other
+    /// bytes, or a text that ends in a blank, in Hexadecimal mode, which
+    /// compares exactly (compareMode 1 there is a mistake of the test's: fatal).
+    /// A hit is shown.
     SearchController::Outcome newSearch(const QByteArray &text, int compareMode);
     /// The 0-based file offset of the hit on view's first byte; -1 for none.
     int64_t hitOffset0() const;
@@ -102,9 +108,23 @@ struct SearchFixture {
     static constexpr int TestBlockBytes = 32768;
 
 private:
-    void install(std::unique_ptr<ViewedFile> file, const QByteArray &path);
     int files_ = 0;
     QByteArray nextPath(const QByteArray &bytes);
+};
+
+/// The progress of a walk of FileSearch that a test drives itself: it never
+/// cancels, counts the checkpoints and tells whether each one's bytes done lay
+/// between none and the total.
+class WalkProgress final : public SearchProgress {
+public:
+    bool checkpoint(int64_t done, int64_t total) override {
+        ++checkpoints;
+        inRange = inRange && done >= 0 && done <= total;
+        return true;
+    }
+
+    int checkpoints = 0;
+    bool inRange = true;
 };
 
 /// 32 KiB of '.' with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.
