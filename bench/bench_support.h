@@ -1,14 +1,10 @@
 #pragma once
 
-#include "app/busy_ui.h"
-#include "app/menu_ui.h"
 #include "app/message_service.h"
-#include "app/thumb_placement.h"
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
-#include "search/search_engine.h"
+#include "search/file_search.h"
 #include "view/display_surface.h"
-#include "view/renderer.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,13 +40,11 @@ inline QByteArray sparseBenchFile(int64_t length) {
                      [length](QFile &file) { file.resize(length); });
 }
 
-/// Opens path from the real file system into st, shown from its first byte as
-/// the viewer shows a file it opens. Throws what the open throws, and then
-/// leaves st as it was.
-inline void openViewedFile(ViewState &st, const QByteArray &path) {
-    st.View.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.View.OpenFileName = path;
-    st.View.ReadOffset = st.View.PageTopOffset = 1;
+/// Opens path from the real file system as a document. Throws what the open throws.
+inline std::unique_ptr<ViewedDocument> openDocument(const QByteArray &path) {
+    std::unique_ptr<ViewedFile> file = PosixFileSystem().openReadOnly(path);
+    const int64_t length = file->length();
+    return std::make_unique<ViewedDocument>(path, std::move(file), length);
 }
 
 /// Messages nobody sees: a benchmark never stops for a box.
@@ -72,34 +66,8 @@ public:
     void drawText(int, int, QByteArrayView, uint32_t) override {}
 };
 
-/// The window's busy label and menus without controls, and a thumb that is not
-/// there: the search engine runs without drawing.
-class NullSearchUi final : public BusyUi, public MenuUi, public ThumbPlacement {
+/// A walk over the file that no one watches and no one cancels.
+class UnwatchedProgress final : public SearchProgress {
 public:
-    void setBusyCursor(bool) override {}
-    void setSearchLabelVisible(bool) override {}
-    void setSearchLabelText(const QString &) override {}
-    void processPendingEvents() override {}
-    void EnableViewControls() override {}
-    void DisableViewControls() override {}
-    void setFindNextEnabled(bool) override {}
-    void placeThumbAt(int64_t) override {}
-};
-
-/// The search engine as the program builds it, on a display that draws nothing
-/// and a main window without controls.
-struct SearchRig {
-    explicit SearchRig(MessageService &messages)
-        : renderer(st, surface, messages)
-        , engine(st, renderer, messages, ui, ui, ui) {
-        renderer.measureDisplay();
-    }
-    SearchRig(const SearchRig &) = delete;
-    SearchRig &operator=(const SearchRig &) = delete;
-
-    ViewState st;
-    NullSurface surface;
-    NullSearchUi ui;
-    Renderer renderer;
-    SearchEngine engine;
+    bool checkpoint(int64_t, int64_t) override { return true; }
 };

@@ -18,15 +18,12 @@
 #include "print_program.h"
 
 #include "app/message_service.h"
-#include "app/view_state.h"
 #include "print/discarding_print_sink.h"
 #include "print/pdf_writer.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
 #include "print/printer_sink.h"
-#include "view/display_line.h"
-#include "view/display_surface.h"
-#include "view/renderer.h"
+#include "view/line_format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,18 +64,15 @@ long peakRssKiB() {
 static void BM_PrintRange(benchmark::State &bench) {
     const QByteArray given = qgetenv("NIBBLER_BENCH_PRINT_FILE");
     const QByteArray path = given.isEmpty() ? halfRepeatsFile() : given;
-    ViewState state;
-    openViewedFile(state, path);
+    const std::unique_ptr<ViewedDocument> document = openDocument(path);
     SilentMessages messages;
-    NullSurface surface;
-    Renderer renderer(state, surface, messages);
     NoPanel panel;
     SystemPrintClock clock;
-    const int64_t length = state.fileLength();
+    const int64_t length = document->length();
     PrintRangeState range{length, QStringLiteral("000000"),
-                          QString::number(length - 1, 16).toUpper(), 1, length};
+                          QString::number(length - 1, 16).toUpper(), 0, length - 1};
     int64_t lines = 0;
-    PrintJob job(state, renderer, messages, panel, clock, range,
+    PrintJob job(*document, LineFormat{}, messages, panel, clock, range,
                  [&lines] { return std::make_unique<DiscardingPrintSink>(); });
     const long rssBefore = peakRssKiB();
     for (auto _ : bench) {
@@ -162,7 +156,7 @@ std::vector<QByteArray> randomDumpLines() {
     char bytes[16];
     for (int i = 0; i < 4096; ++i) {
         random.fillRange(reinterpret_cast<quint32 *>(bytes), 4);
-        lines.push_back(formatDisplayLine(int64_t(i) * 16, bytes, 16, 32, 127, 6));
+        lines.push_back(formatLine(LineFormat{}, int64_t(i) * 16, QByteArrayView(bytes, 16)));
     }
     return lines;
 }

@@ -19,11 +19,8 @@
 // others, which map a regular file's blocks.
 #include "bench_support.h"
 
-#include "app/message_service.h"
-#include "app/view_state.h"
-#include "search/search_engine.h"
-#include "view/display_surface.h"
-#include "view/renderer.h"
+#include "search/byte_matcher.h"
+#include "search/file_search.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -88,41 +85,42 @@ private:
 
 enum class Blocks { AsTheFileAllows, Read };
 
-/// Opens path in rig's state with text as the search text; false (the
+/// The document of path, its blocks read or as the file allows; none (the
 /// benchmark skipped) when the data file could not be made.
-bool openForSearch(benchmark::State &bench, SearchRig &rig, const QByteArray &path,
-                   const QByteArray &text, int compareMode) {
+std::unique_ptr<ViewedDocument> openForSearch(benchmark::State &bench, const QByteArray &path,
+                                              Blocks blocks = Blocks::AsTheFileAllows) {
     if (path.isEmpty()) {
         bench.SkipWithError("cannot make the data file");
-        return false;
+        return nullptr;
     }
-    openViewedFile(rig.st, path);
-    rig.st.Search.SearchText = text;
-    rig.st.Search.SearchCompareMode =
-        compareMode == 1 ? CompareMode::IgnoreCase : CompareMode::Exact;
-    return true;
+    std::unique_ptr<ViewedFile> file = PosixFileSystem().openReadOnly(path);
+    if (blocks == Blocks::Read)
+        file = std::make_unique<UnmappedFile>(std::move(file));
+    const int64_t length = file->length();
+    return std::make_unique<ViewedDocument>(path, std::move(file), length);
+}
+
+ByteMatcher matcherFor(const QByteArray &text, int compareMode) {
+    return ByteMatcher(text, compareMode == 1 ? ByteMatcher::CaseMode::IgnoreCase
+                                              : ByteMatcher::CaseMode::Exact);
 }
 
 void runFullScan(benchmark::State &bench, const QByteArray &path, const QByteArray &text,
-                 int compareMode,
-                 SearchEngine::Direction direction = SearchEngine::Direction::Forward,
+                 int compareMode, SearchDirection direction = SearchDirection::Forward,
                  Blocks blocks = Blocks::AsTheFileAllows) {
-    SilentMessages messages;
-    SearchRig rig(messages);
-    if (!openForSearch(bench, rig, path, text, compareMode))
+    const std::unique_ptr<ViewedDocument> document = openForSearch(bench, path, blocks);
+    if (!document)
         return;
-    ViewState &st = rig.st;
-    SearchEngine &engine = rig.engine;
-    if (blocks == Blocks::Read)
-        st.View.FileNumber = std::make_unique<UnmappedFile>(std::move(st.View.FileNumber));
-    const int64_t length = st.fileLength();
-
-    st.Search.SearchPos = 0;
-    engine.SearchFile(direction); // brings the file into the page cache
+    const ByteMatcher matcher = matcherFor(text, compareMode);
+    FileSearch search;
+    UnwatchedProgress progress;
+    const int64_t length = document->length();
+    // The first search brings the file into the page cache.
+    (void)search.find(*document, matcher, std::nullopt, direction, progress);
     for (auto _ : bench) {
-        st.Search.SearchPos = 0;
-        engine.SearchFile(direction);
-        if (st.Search.SearchFound) {
+        const FileSearch::Found found =
+            search.find(*document, matcher, std::nullopt, direction, progress);
+        if (found.hit) {
             bench.SkipWithError("the data file holds the search text");
             return;
         }
@@ -137,8 +135,7 @@ static void BM_SearchExact(benchmark::State &bench) {
 BENCHMARK(BM_SearchExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchExactRead(benchmark::State &bench) {
-    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Forward,
-                Blocks::Read);
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchDirection::Forward, Blocks::Read);
 }
 BENCHMARK(BM_SearchExactRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -169,24 +166,23 @@ static void BM_SearchAdversarialZIgnoreCase(benchmark::State &bench) {
 BENCHMARK(BM_SearchAdversarialZIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchBackward(benchmark::State &bench) {
-    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward);
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchDirection::Backward);
 }
 BENCHMARK(BM_SearchBackward)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchBackwardRead(benchmark::State &bench) {
-    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchEngine::Direction::Backward,
-                Blocks::Read);
+    runFullScan(bench, searchBenchFile(), "quixotic", 0, SearchDirection::Backward, Blocks::Read);
 }
 BENCHMARK(BM_SearchBackwardRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchBackwardIgnoreCase(benchmark::State &bench) {
-    runFullScan(bench, searchBenchFile(), "QuiXotic", 1, SearchEngine::Direction::Backward);
+    runFullScan(bench, searchBenchFile(), "QuiXotic", 1, SearchDirection::Backward);
 }
 BENCHMARK(BM_SearchBackwardIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SearchBackwardAdversarialFF(benchmark::State &bench) {
     runFullScan(bench, runBenchFile('\xFF'), QByteArray(300, '\xFF') + QByteArray(1, '\0'), 0,
-                SearchEngine::Direction::Backward);
+                SearchDirection::Backward);
 }
 BENCHMARK(BM_SearchBackwardAdversarialFF)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -207,20 +203,23 @@ QByteArray hitsBenchFile() {
     });
 }
 
-/// The one-byte text "x" in hitsBenchFile(), gone through by Find next (each
-/// iteration one hit inside the kept block; after the last hit the search
-/// starts again from the file's first byte) or counted whole by Count.
+/// The one-byte text "x" in hitsBenchFile(), gone through by Find next's
+/// search (each iteration one hit inside the kept block, its page taken from
+/// the block as Find next shows it; after the last hit the search starts again
+/// from the file's first byte) or counted whole by Count.
 void runManyHits(benchmark::State &bench, bool count) {
-    SilentMessages messages;
-    SearchRig rig(messages);
-    if (!openForSearch(bench, rig, hitsBenchFile(), "x", 0))
+    const std::unique_ptr<ViewedDocument> document = openForSearch(bench, hitsBenchFile());
+    if (!document)
         return;
-    ViewState &st = rig.st;
-    st.Search.SearchPos = 0;
+    const ByteMatcher matcher = matcherFor("x", 0);
+    FileSearch search;
+    UnwatchedProgress progress;
+    std::optional<int64_t> previous;
+    char page[256];
     int64_t hits = 0;
     for (auto _ : bench) {
         if (count) {
-            const std::optional<int64_t> counted = rig.engine.countOccurrences();
+            const std::optional<int64_t> counted = search.count(*document, matcher, progress);
             if (!counted) {
                 bench.SkipWithError("the count failed");
                 return;
@@ -228,10 +227,16 @@ void runManyHits(benchmark::State &bench, bool count) {
             hits += *counted;
             continue;
         }
-        rig.engine.SearchFile();
+        const FileSearch::Found found =
+            search.find(*document, matcher, previous, SearchDirection::Forward, progress);
         ++hits;
-        if (!st.Search.SearchFound)
-            st.Search.SearchPos = 0; // on from the first byte, as a new search
+        previous.reset(); // on from the first byte, as a new search
+        if (found.hit) {
+            previous = found.hit->offset;
+            const int64_t line = found.hit->offset / 16 * 16;
+            benchmark::DoNotOptimize(search.copyKept(
+                line, page, std::min<int64_t>(sizeof page, found.fileLength - line)));
+        }
     }
     bench.SetItemsProcessed(hits);
 }

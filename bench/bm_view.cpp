@@ -6,10 +6,10 @@
 #include "bench_support.h"
 
 #include "app/message_service.h"
-#include "app/view_state.h"
-#include "app/viewed_file.h"
+#include "app/viewed_document.h"
 #include "view/image_surface.h"
 #include "view/renderer.h"
+#include "view/viewport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,16 +19,21 @@
 namespace {
 
 struct Display {
-    ViewState state;
     SilentMessages messages;
     ImageSurface surface{QSize(545, 243), ImageSurface::fittingFixedFont(QSize(545, 243), 65, 16)};
-    Renderer renderer{state, surface, messages};
+    Viewport viewport;
+    Renderer renderer{viewport, surface, messages};
+    std::unique_ptr<ViewedDocument> document = openDocument(sparseBenchFile(TenGiB));
 
     Display() {
-        const QByteArray path = sparseBenchFile(TenGiB);
-        state.View.OpenFileName = path;
-        state.View.FileNumber = PosixFileSystem().openReadOnly(path);
+        renderer.setDocument(document.get());
         renderer.measureDisplay();
+    }
+    /// The cursor's marks as they were, changed to now: drawn as the cursor draws them.
+    CursorState marks;
+    void mark(const CursorState &now) {
+        marks = now;
+        renderer.setMarks(now);
     }
 };
 
@@ -41,16 +46,15 @@ long peakRssKiB() {
 
 static void BM_LineStep(benchmark::State &bench) {
     Display d;
-    d.state.Scroll.ArrowHeld = true;
-    d.state.Scroll.ScrollForward = true;
-    const int64_t start = TenGiB / 2 + 1;
-    d.state.View.ReadOffset = start;
+    const int64_t start = TenGiB / 2;
+    d.viewport.setReadOffset(start);
     for (auto _ : bench) {
-        d.state.View.ReadOffset += 16;
-        if (d.state.View.ReadOffset > TenGiB - 16)
-            d.state.View.ReadOffset = start;
+        int64_t at = d.viewport.readOffset() + 16;
+        if (at >= TenGiB - 16)
+            at = start;
+        d.viewport.setReadOffset(at);
         int count = 16;
-        d.renderer.ReadAndShow(count);
+        d.renderer.ReadAndShow(count, Renderer::LineStep::TowardEnd);
         benchmark::DoNotOptimize(d.surface.image().constBits());
     }
     bench.SetBytesProcessed(bench.iterations() * 16);
@@ -60,9 +64,9 @@ BENCHMARK(BM_LineStep);
 /// The page deep in the file, drawn once, with the cursor on its first byte.
 static int64_t showCursorPage(Display &d) {
     const int64_t top0 = TenGiB / 2;
-    d.state.Cursor = {top0, std::nullopt};
-    d.state.View.ReadOffset = top0 + 1;
-    int count = ViewState::PageBytes;
+    d.mark({top0, std::nullopt});
+    d.viewport.setReadOffset(top0);
+    int count = static_cast<int>(d.viewport.pageBytes());
     d.renderer.ReadAndShow(count);
     return top0;
 }
@@ -73,10 +77,9 @@ static void BM_CursorRight(benchmark::State &bench) {
     Display d;
     const int64_t top0 = showCursorPage(d);
     for (auto _ : bench) {
-        const CursorState before = d.state.Cursor;
-        d.state.Cursor.CursorOffset =
-            top0 + (before.CursorOffset - top0 + 1) % ViewState::PageBytes;
-        d.renderer.showCursorChange(before);
+        CursorState now = d.marks;
+        now.CursorOffset = top0 + (now.CursorOffset - top0 + 1) % d.viewport.pageBytes();
+        d.mark(now);
         benchmark::DoNotOptimize(d.surface.image().constBits());
     }
 }
@@ -86,16 +89,14 @@ BENCHMARK(BM_CursorRight);
 // become selected and then not, the cursor moving between its ends.
 static void BM_CursorSelectsARow(benchmark::State &bench) {
     Display d;
-    const int64_t row0 = showCursorPage(d) + 7 * ViewState::LineBytes;
-    d.state.Cursor = {row0, std::nullopt};
+    const int64_t line = d.viewport.lineBytes();
+    const int64_t row0 = showCursorPage(d) + 7 * line;
+    d.mark({row0, std::nullopt});
     for (auto _ : bench) {
-        const CursorState before = d.state.Cursor;
-        if (before.Selection)
-            d.state.Cursor = {row0, std::nullopt};
+        if (d.marks.Selection)
+            d.mark({row0, std::nullopt});
         else
-            d.state.Cursor = {row0 + ViewState::LineBytes - 1,
-                              ByteRange{row0, row0 + ViewState::LineBytes - 1}};
-        d.renderer.showCursorChange(before);
+            d.mark({row0 + line - 1, ByteRange{row0, row0 + line - 1}});
         benchmark::DoNotOptimize(d.surface.image().constBits());
     }
 }
@@ -103,7 +104,7 @@ BENCHMARK(BM_CursorSelectsARow);
 
 static void BM_PageRedraw(benchmark::State &bench) {
     Display d;
-    d.state.View.PageTopOffset = TenGiB - 4096 * 256 + 1;
+    d.viewport.showTop(TenGiB - 4096 * 256);
     for (auto _ : bench) {
         d.renderer.RedrawPage();
         benchmark::DoNotOptimize(d.surface.image().constBits());
@@ -119,9 +120,9 @@ static void BM_PageThroughTenGiB(benchmark::State &bench) {
     const long before = peakRssKiB();
     int64_t pages = 0;
     for (auto _ : bench) {
-        for (int64_t offset = 1; offset <= TenGiB; offset += 1024 * 1024) {
-            d.state.View.ReadOffset = offset;
-            int count = ViewState::PageBytes;
+        for (int64_t offset = 0; offset < TenGiB; offset += 1024 * 1024) {
+            d.viewport.setReadOffset(offset);
+            int count = static_cast<int>(d.viewport.pageBytes());
             d.renderer.ReadAndShow(count);
             ++pages;
         }

@@ -5,8 +5,9 @@
 #include "bench_support.h"
 
 #include "app/nibbler_app.h"
-#include "app/view_state.h"
+#include "view/file_controller.h"
 #include "view/form_main.h"
+#include "view/scroller.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -28,7 +29,7 @@ struct Window {
     Window() {
         app = std::make_unique<NibblerApp>(sparseBenchFile(TenGiB),
                                            dir.filePath(QStringLiteral("nibbler.INI")));
-        app->state().StartUp.PendingGoToOffset = QStringLiteral("50%");
+        app->setCommandLineOffset(QStringLiteral("50%"));
         FormMain *form = app->mainWindow();
         form->handOverTick();
         form->show();
@@ -50,7 +51,7 @@ struct Window {
 
 static void BM_WindowCursorRightAndLeft(benchmark::State &bench) {
     Window w;
-    if (!w.app->state().fileOpen()) {
+    if (!w.app->files().document()) {
         bench.SkipWithError("the file did not open");
         return;
     }
@@ -64,16 +65,16 @@ BENCHMARK(BM_WindowCursorRightAndLeft);
 
 static void BM_WindowLineStepByDown(benchmark::State &bench) {
     Window w;
-    if (!w.app->state().fileOpen()) {
+    if (!w.app->files().document()) {
         bench.SkipWithError("the file did not open");
         return;
     }
     for (int row = 0; row < 15; ++row) // to the page's last row
         w.press(Qt::Key_Down);
-    const int64_t top = w.app->state().View.PageTopOffset;
+    const int64_t top = w.app->scroller().viewport().top();
     for (auto _ : bench)
         w.press(Qt::Key_Down);
-    if (w.app->state().View.PageTopOffset == top)
+    if (w.app->scroller().viewport().top() == top)
         bench.SkipWithError("Down did not step the page");
 }
 BENCHMARK(BM_WindowLineStepByDown);

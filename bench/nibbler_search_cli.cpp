@@ -12,11 +12,9 @@
 // Exit status: 0 when the scan ran, 2 on a usage or read error.
 #include "bench_support.h"
 
-#include "app/message_service.h"
-#include "app/view_state.h"
+#include "search/byte_matcher.h"
+#include "search/file_search.h"
 #include "search/hex_codec.h"
-#include "search/search_engine.h"
-#include "view/renderer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,20 +23,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 namespace {
-/// Reports every message on standard error; the caller fails when there was one.
-class StderrMessages final : public MessageService {
-public:
-    void beep() override {}
-    int MBox3DShow(const QString &text, int, const QString &title) override {
-        std::fprintf(stderr, "nibbler_search_cli: %s: %s\n", qPrintable(title), qPrintable(text));
-        ++shown;
-        return IdOk;
-    }
-    int shown = 0;
-};
-
 int usage() {
     std::fputs("usage: nibbler_search_cli [-i] [-x] (-e TEXT | -f TEXTFILE) FILE\n", stderr);
     return 2;
@@ -74,31 +61,33 @@ int main(int argc, char **argv) {
     if (!haveText || arg + 1 != argc || (hex && ignoreCase))
         return usage();
 
-    StderrMessages messages;
-    SearchRig rig(messages);
-    ViewState &st = rig.st;
-    SearchEngine &engine = rig.engine;
-
-    st.Search.SearchText = text;
-    if (hex) {
-        HexTextToBytes(st, st.Search.SearchText);
-        if (!st.Hex.HexValid) {
-            std::fputs("nibbler_search_cli: the text is not hexadecimal\n", stderr);
-            return 2;
-        }
+    if (hex && !HexTextToBytes(text)) {
+        std::fputs("nibbler_search_cli: the text is not hexadecimal\n", stderr);
+        return 2;
     }
-    st.Search.SearchCompareMode = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
     const QByteArray path = argv[arg];
+    std::unique_ptr<ViewedDocument> document;
     try {
-        openViewedFile(st, path);
+        document = openDocument(path);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "nibbler_search_cli: cannot open %s: %s\n", path.constData(),
                      e.what());
         return 2;
     }
 
-    const std::optional<int64_t> hits = engine.countOccurrences();
-    if (!hits || messages.shown != 0)
+    const ByteMatcher matcher(text, ignoreCase ? ByteMatcher::CaseMode::IgnoreCase
+                                               : ByteMatcher::CaseMode::Exact);
+    FileSearch search;
+    UnwatchedProgress progress;
+    std::optional<int64_t> hits;
+    try {
+        hits = search.count(*document, matcher, progress);
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "nibbler_search_cli: cannot read %s: %s\n", path.constData(),
+                     e.what());
+        return 2;
+    }
+    if (!hits)
         return 2;
     std::printf("%lld\n", static_cast<long long>(*hits));
     return 0;

@@ -3,14 +3,13 @@
 #include "bench_support.h"
 
 #include "app/message_service.h"
-#include "app/view_state.h"
 #include "print/discarding_print_sink.h"
 #include "print/form_print.h"
 #include "print/print_clock.h"
 #include "print/print_job.h"
 #include "print/print_range.h"
 #include "print/printer_sink.h"
-#include "view/renderer.h"
+#include "view/viewport.h"
 
 #include <QAbstractButton>
 #include <QTimer>
@@ -31,12 +30,11 @@ public:
     QString first;
 };
 
-/// The viewed file and the renderer the print job reads its lines through.
+/// The viewed file, and the page on view at its start.
 struct OpenFile {
     explicit OpenFile(const QByteArray &path) {
-        renderer.measureDisplay();
         try {
-            openViewedFile(st, path);
+            document = openDocument(path);
         } catch (const std::exception &e) {
             messages.first = QStringLiteral("cannot open: ") + QString::fromLocal8Bit(e.what());
         }
@@ -45,14 +43,13 @@ struct OpenFile {
         PrintOutcome result;
         result.error = messages.first;
         if (result.ok())
-            result.bytes = st.fileLength();
+            result.bytes = document->length();
         return result;
     }
 
-    ViewState st;
     FirstMessage messages;
-    NullSurface surface;
-    Renderer renderer{st, surface, messages};
+    std::unique_ptr<ViewedDocument> document;
+    Viewport view;
 };
 } // namespace
 
@@ -62,7 +59,7 @@ PrintOutcome printWholeFileThroughDialog(const QByteArray &path, const QString &
         return file.outcome();
     SystemPrintClock clock;
     FormPrint dialog(
-        file.st, file.renderer, file.messages,
+        *file.document, file.view, file.messages,
         [pdfPath] { return PrinterSink::openPdfFile(pdfPath, PrintJob::PrintedLinesPerPage); },
         clock);
     // The user's clicks, once the dialog's event loop runs (the job runs inside it).
@@ -78,15 +75,15 @@ PrintOutcome printWholeFileDiscarding(const QByteArray &path) {
     OpenFile file(path);
     if (!file.messages.first.isEmpty())
         return file.outcome();
-    const int64_t length = file.st.fileLength();
+    const int64_t length = file.document->length();
     if (length == 0)
         return {0, QStringLiteral("the file is empty")};
     const int digits = offsetDigits(length);
-    const PrintRangeState range{length, hexOffset(0, digits), hexOffset(length - 1, digits), 1,
-                                length};
+    const PrintRangeState range{length, hexOffset(0, digits), hexOffset(length - 1, digits), 0,
+                                length - 1};
     NoPanel panel;
     SystemPrintClock clock;
-    PrintJob job(file.st, file.renderer, file.messages, panel, clock, range,
+    PrintJob job(*file.document, LineFormat{}, file.messages, panel, clock, range,
                  [] { return std::make_unique<DiscardingPrintSink>(); });
     job.PrintRange();
     return file.outcome();

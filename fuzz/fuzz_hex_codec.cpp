@@ -2,7 +2,6 @@
 // exactly its bytes (two digits each, an odd count with a leading zero); an
 // invalid one holds a character that is no hexadecimal digit and stays as it was.
 #include "app/hex_digit.h"
-#include "app/view_state.h"
 #include "search/hex_codec.h"
 
 #include <QByteArray>
@@ -13,16 +12,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    ViewState st;
     QByteArray text = input;
-    HexTextToBytes(st, text);
+    const bool valid = HexTextToBytes(text);
 
     bool allDigits = !input.isEmpty();
     for (const char c : input)
         allDigits = allDigits && hexDigitValue(c) >= 0;
-    if (st.Hex.HexValid != allDigits)
+    if (valid != allDigits)
         std::abort();
-    if (!st.Hex.HexValid) {
+    if (!valid) {
         if (text != input)
             std::abort();
         return 0;
@@ -31,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (text.size() != padded.size() / 2 || text.toHex().toUpper() != padded.toUpper())
         std::abort();
     // The digits of the whole text read as one number: the last 16 of them count.
-    HexToLong(st, input);
     if (input.size() <= 16 &&
-        static_cast<uint64_t>(st.Hex.HexValue) != std::strtoull(input.constData(), nullptr, 16))
+        static_cast<uint64_t>(HexToLong(input)) != std::strtoull(input.constData(), nullptr, 16))
         std::abort();
     return 0;
 }

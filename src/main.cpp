@@ -1,6 +1,6 @@
+#include "app/app_identity.h"
 #include "app/command_line.h"
 #include "app/nibbler_app.h"
-#include "app/view_state.h"
 #include "dialogs/icons.h"
 
 #include <QApplication>
@@ -33,14 +33,14 @@ int main(int argc, char *argv[]) {
     int qtArgc = 1;
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     QApplication application(qtArgc, qtArgv);
-    QApplication::setApplicationName(QString::fromLatin1(ViewState::AppName));
-    QApplication::setApplicationVersion(QString::fromLatin1(ViewState::AppVersion));
+    QApplication::setApplicationName(QString::fromLatin1(AppName));
+    QApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
     QApplication::setDesktopFileName(QStringLiteral(NIBBLER_APP_ID));
 
     QApplication::setWindowIcon(nibblerIcon());
 
     NibblerApp nibbler(commandLine.file);
-    nibbler.state().StartUp.PendingGoToOffset = commandLine.offset;
+    nibbler.setCommandLineOffset(commandLine.offset);
     nibbler.start();
     return QApplication::exec();
 }

@@ -1,4 +1,3 @@
-#include "app/view_state.h"
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "support/print_sparse.h"
@@ -63,13 +62,24 @@ private:
     void open(const QByteArray &bytes);
     /// Makes file the open file.
     void openFake(std::unique_ptr<ViewedFile> file);
+    /// The selection copied in format, as Edit > Copy as copies it.
+    std::optional<QByteArray> copySelection(CopyFormat format) {
+        return selectionCopyText(rig_->document.get(), selection_, rig_->viewport.format(), format,
+                                 rig_->messages);
+    }
+    /// Edit > Copy.
+    std::optional<QByteArray> copy() {
+        return copyCommandText(rig_->document.get(), selection_, rig_->viewport, rig_->messages);
+    }
 
     QTemporaryDir dir_;
     std::unique_ptr<DisplayRig> rig_;
+    std::optional<ByteRange> selection_;
 };
 
 void TestByteCopy::init() {
     rig_ = std::make_unique<DisplayRig>();
+    selection_.reset();
 }
 
 void TestByteCopy::open(const QByteArray &bytes) {
@@ -77,8 +87,7 @@ void TestByteCopy::open(const QByteArray &bytes) {
 }
 
 void TestByteCopy::openFake(std::unique_ptr<ViewedFile> file) {
-    rig_->st.View.OpenFileName = "fake";
-    rig_->st.View.FileNumber = std::move(file);
+    rig_->openDocument(std::move(file), "fake");
 }
 
 void TestByteCopy::formats_data() {
@@ -158,7 +167,7 @@ void TestByteCopy::formats() {
     QFETCH(qint64, first0);
     QFETCH(int, labelDigits);
     QFETCH(QByteArray, text);
-    QCOMPARE(formatCopy(format, bytes, first0, CopyLook{labelDigits, 32, 127}), text);
+    QCOMPARE(formatCopy(format, bytes, first0, LineFormat{}.withLabelDigits(labelDigits)), text);
 }
 
 void TestByteCopy::theSelectionIsReadFromTheFile_data() {
@@ -186,28 +195,26 @@ void TestByteCopy::theSelectionIsReadFromTheFile() {
     QFETCH(qint64, last);
     QFETCH(QByteArray, text);
     open(QByteArray("The quick brown fox jumps over the lazy dog\x00\x7f\x80\xff", 47));
-    rig_->st.Cursor.Selection = ByteRange{first, last};
-    QCOMPARE(selectionCopyText(rig_->st, rig_->messages, format), text);
+    selection_ = ByteRange{first, last};
+    QCOMPARE(copySelection(format), text);
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->messages.beeps, 0);
 }
 
 void TestByteCopy::nothingIsCopiedWithoutASelection() {
-    QCOMPARE(selectionCopyText(rig_->st, rig_->messages, CopyFormat::Hex), std::nullopt);
+    QCOMPARE(copySelection(CopyFormat::Hex), std::nullopt);
     open("Nibbler");
-    QCOMPARE(selectionCopyText(rig_->st, rig_->messages, CopyFormat::Hex), std::nullopt);
+    QCOMPARE(copySelection(CopyFormat::Hex), std::nullopt);
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->messages.beeps, 0);
 }
 
 void TestByteCopy::copyTakesTheSelectionOrThePage() {
-    QCOMPARE(copyCommandText(rig_->st, rig_->messages), std::nullopt); // no file open
+    QCOMPARE(copy(), std::nullopt); // no file open
     open("Nibbler reads");
-    rig_->st.View.PageTopOffset = 1;
-    QCOMPARE(copyCommandText(rig_->st, rig_->messages),
-             QByteArray("000000   4E696262 6C657220 72656164 73          Nibbler reads\n"));
-    rig_->st.Cursor.Selection = ByteRange{0, 3};
-    QCOMPARE(copyCommandText(rig_->st, rig_->messages), QByteArray("4E 69 62 62"));
+    QCOMPARE(copy(), QByteArray("000000   4E696262 6C657220 72656164 73          Nibbler reads\n"));
+    selection_ = ByteRange{0, 3};
+    QCOMPARE(copy(), QByteArray("4E 69 62 62"));
     QVERIFY(rig_->messages.boxes.empty());
 }
 
@@ -231,9 +238,8 @@ void TestByteCopy::theLimitIsSixteenMiB() {
     auto counting = std::make_unique<CountingFile>(std::move(sparse), true);
     const CountingFile *file = counting.get();
     openFake(std::move(counting));
-    rig_->st.Cursor.Selection = ByteRange{first, last};
-    const std::optional<QByteArray> text =
-        selectionCopyText(rig_->st, rig_->messages, CopyFormat::Hex);
+    selection_ = ByteRange{first, last};
+    const std::optional<QByteArray> text = copySelection(CopyFormat::Hex);
     if (!copied) {
         QCOMPARE(text, std::nullopt);
         QCOMPARE(file->bytesRead, int64_t{0});
@@ -258,12 +264,13 @@ void TestByteCopy::aFailingFileIsReported_data() {
 
 void TestByteCopy::aFailingFileIsReported() {
     QFETCH(bool, lengthFails);
-    open(countingBytes(5000));
-    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.View.FileNumber));
-    (lengthFails ? failing->failLengthWith : failing->failReadsWith) = EIO;
+    auto failing = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(
+        writeFile(dir_, QStringLiteral("copy.bin"), countingBytes(5000))));
+    FailingFile *file = failing.get();
     openFake(std::move(failing));
-    rig_->st.Cursor.Selection = ByteRange{100, 4099};
-    QCOMPARE(selectionCopyText(rig_->st, rig_->messages, CopyFormat::Base64), std::nullopt);
+    (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO;
+    selection_ = ByteRange{100, 4099};
+    QCOMPARE(copySelection(CopyFormat::Base64), std::nullopt);
     QVERIFY_ONE_BOX(rig_->messages, fileIoError(EIO), 48, QStringLiteral("Error!"));
 }
 
@@ -281,8 +288,8 @@ void TestByteCopy::aFileShrunkUnderTheSelectionIsReported() {
     QFETCH(qint64, told);
     QFETCH(qint64, held);
     openFake(std::make_unique<ShrunkFile>(told, held));
-    rig_->st.Cursor.Selection = ByteRange{90, 99};
-    QCOMPARE(selectionCopyText(rig_->st, rig_->messages, CopyFormat::Hex), std::nullopt);
+    selection_ = ByteRange{90, 99};
+    QCOMPARE(copySelection(CopyFormat::Hex), std::nullopt);
     QVERIFY_ONE_BOX(rig_->messages, fileIoError(ENODATA), 48, QStringLiteral("Error!"));
 }
 

@@ -1,5 +1,5 @@
-#include "app/select_range.h"
 #include "view/byte_cursor.h"
+#include "view/select_range.h"
 
 #include <QTest>
 
@@ -210,7 +210,8 @@ void TestByteCursor::clickOnTheDisplay() {
     QFETCH(int, labelDigits);
     QFETCH(qint64, length);
     QFETCH(qint64, expected);
-    const DisplayGeometry geometry{8, 16, labelDigits, 0x100, length};
+    const DisplayGeometry geometry{
+        8, 16, labelDigits, 0x100, length, 16, LineFormat{}.withLabelDigits(labelDigits)};
     QCOMPARE(byteAtPoint(geometry, x, y).value_or(None), expected);
 }
 

@@ -1,5 +1,6 @@
-#include "search/find_request.h"
-#include "support/search_fixture.h"
+// The find dialog's Begin, SearchController::begin: the text searched for,
+// the messages and what follows a hit, a miss, a read error and a cancel.
+#include "support/ui/search_fixture.h"
 
 #include "app/message_service.h"
 
@@ -7,8 +8,9 @@
 
 #include <cerrno>
 
-using Mode = FindRequest::Mode;
-using Outcome = FindRequest::Outcome;
+using Mode = SearchController::Mode;
+using Outcome = SearchController::Outcome;
+Q_DECLARE_METATYPE(SearchHit)
 
 namespace {
 /// Begin over a fixture whose file is open, as a fresh find dialog leaves the
@@ -16,16 +18,15 @@ namespace {
 struct Request {
     explicit Request(const QByteArray &bytes = sampleFile()) {
         f.open(bytes);
-        f.ui.findNextEnabled = true;
+        f.engine.startNewSearch();
     }
     Outcome begin(const QString &typed, Mode mode = Mode::Character) {
-        f.st.Search.SearchCompareMode =
+        const CompareMode compare =
             mode == Mode::Character ? CompareMode::IgnoreCase : CompareMode::Exact;
-        return request.begin(typed, mode, [this] { ++closes; });
+        return f.engine.begin(typed, mode, compare, [this] { ++closes; });
     }
 
     SearchFixture f;
-    FindRequest request{f.st.Search, f.engine, f.messages, f.ui};
     int closes = 0;
 };
 } // namespace
@@ -47,53 +48,64 @@ private slots:
 
 void TestFindRequest::blanksOnlyBeepsOnly() {
     Request r;
-    r.f.st.Search.SearchText = "before";
-    r.f.st.Search.SearchPos = 0x4001;
+    QCOMPARE(r.begin(QStringLiteral("Hello")), Outcome::Found);
+    QVERIFY(r.f.findNextEnabled());
+    r.f.ui.searchLabelTexts.clear();
+    r.closes = 0;
     QCOMPARE(r.begin(QStringLiteral("   ")), Outcome::KeepOpen);
     QCOMPARE(r.f.messages.beeps, 1);
     QVERIFY(r.f.messages.boxes.empty());
-    QCOMPARE(r.f.st.Search.SearchText, QByteArray("before"));
-    QVERIFY(r.f.ui.searchLabelText.isEmpty());
-    // The search before it is over all the same.
-    QCOMPARE(r.f.st.Search.SearchPos, qint64(0));
-    QVERIFY(!r.f.ui.findNextEnabled);
+    QVERIFY(r.f.ui.searchLabelTexts.isEmpty());
     QCOMPARE(r.closes, 0);
+    // The search before it is over all the same: nothing to go on with.
+    QVERIFY(!r.f.findNextEnabled());
+    r.f.engine.FindNext();
+    QCOMPARE(r.f.messages.beeps, 2);
+    QVERIFY(r.f.messages.boxes.empty());
+    // What it looked for is still what a count looks for.
+    QCOMPARE(r.f.engine.countOccurrences(), std::optional<int64_t>(1));
 }
 
 void TestFindRequest::searchText_data() {
     QTest::addColumn<bool>("hexMode");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArray>("searchText");
+    QTest::addColumn<SearchHit>("hit"); // where, and as many bytes as the text searched for
     QTest::addColumn<QString>("busyCaption");
-    QTest::addColumn<qint64>("readOffset");
+    QTest::addColumn<qint64>("top");
 
     QTest::newRow("leading blanks kept, trailing removed")
-        << false << "  Hello  " << QByteArray("  Hello") << "Searching for: \"  Hello\""
-        << qint64(0x3FF1);
+        << false << "  Hello  " << SearchHit{0x3FFE, 7} << "Searching for: \"  Hello\""
+        << qint64(0x3FF0);
     QTest::newRow("ignoring case")
-        << false << "HELLO" << QByteArray("HELLO") << "Searching for: \"HELLO\"" << qint64(0x4001);
+        << false << "HELLO" << SearchHit{0x4000, 5} << "Searching for: \"HELLO\"" << qint64(0x4000);
     QTest::newRow("odd hex digits")
-        << true << "414" << QByteArray("\x04\x14", 2) << "Searching for: \"414\"" << qint64(0x5001);
-    QTest::newRow("hex digits as typed") << true << "48656c6C6f" << QByteArray("Hello")
-                                         << "Searching for: \"48656c6C6f\"" << qint64(0x4001);
+        << true << "414" << SearchHit{0x5000, 2} << "Searching for: \"414\"" << qint64(0x5000);
+    QTest::newRow("hex digits as typed") << true << "48656c6C6f" << SearchHit{0x4000, 5}
+                                         << "Searching for: \"48656c6C6f\"" << qint64(0x4000);
+    // "é" is the two bytes C3 A9 of its UTF-8.
+    QTest::newRow("UTF-8 of the text")
+        << false << QString::fromUtf8("caf\xC3\xA9") << SearchHit{0x6000, 5}
+        << QString::fromUtf8("Searching for: \"caf\xC3\xA9\"") << qint64(0x6000);
 }
 
 void TestFindRequest::searchText() {
     QFETCH(bool, hexMode);
     QFETCH(QString, typed);
-    QFETCH(QByteArray, searchText);
+    QFETCH(SearchHit, hit);
     QFETCH(QString, busyCaption);
-    QFETCH(qint64, readOffset);
+    QFETCH(qint64, top);
 
     // "  Hello" needs the two dots before "Hello" to be blanks.
     QByteArray bytes = sampleFile();
     bytes.replace(0x3FFE, 2, "  ");
+    bytes.replace(0x6000, 5, "caf\xC3\xA9");
     Request r(bytes);
     QCOMPARE(r.begin(typed, hexMode ? Mode::Hex : Mode::Character), Outcome::Found);
-    QCOMPARE(r.f.st.Search.SearchText, searchText);
+    QCOMPARE(r.f.engine.shownHit(), std::optional<SearchHit>(hit));
+    QCOMPARE(r.f.cursor.state().Selection,
+             std::optional<ByteRange>(ByteRange{hit.offset, hit.offset + hit.length - 1}));
     QCOMPARE(r.f.ui.searchLabelText, busyCaption);
-    QVERIFY(r.f.st.Search.SearchFound);
-    QCOMPARE(r.f.st.View.ReadOffset, readOffset);
+    QCOMPARE(r.f.viewport.top(), top);
     QVERIFY(r.f.messages.boxes.empty());
     QCOMPARE(r.closes, 1);
 }
@@ -107,20 +119,25 @@ void TestFindRequest::invalidHexIsReported() {
     QCOMPARE(r.f.messages.boxes[0].title, QStringLiteral("Error!"));
     QCOMPARE(r.f.messages.boxes[0].beepsBefore, 1);
     QCOMPARE(r.f.ui.searchLabelText, QStringLiteral("Searching for: \"41 42\""));
-    QVERIFY(!r.f.st.Search.SearchFound);
+    QVERIFY(!r.f.engine.shownHit());
+    QVERIFY(!r.f.findNextEnabled());
     QCOMPARE(r.closes, 0);
 }
 
 void TestFindRequest::hitClosesTheDialogBeforeTheThumbMoves() {
     Request r;
     int closesAtThumbMove = -1;
-    r.f.ui.onScrollChange = [&](int) { closesAtThumbMove = r.closes; };
+    const std::function<void(int)> scroller = r.f.ui.onScrollChange;
+    r.f.ui.onScrollChange = [&](int value) {
+        closesAtThumbMove = r.closes;
+        scroller(value);
+    };
     r.f.surface.ops.clear();
     QCOMPARE(r.begin(QStringLiteral("hello")), Outcome::Found);
 
     QCOMPARE(closesAtThumbMove, 1);
-    QCOMPARE(r.f.ui.value, 0x4001 / 256);
-    QVERIFY(r.f.ui.findNextEnabled);
+    QCOMPARE(r.f.ui.value, 0x4000 / 256);
+    QVERIFY(r.f.findNextEnabled());
     QCOMPARE(r.f.redRows().size(), size_t(1));
     QVERIFY(r.f.redRows()[0].startsWith(" 004000"));
 }
@@ -133,7 +150,7 @@ void TestFindRequest::noHitSaysSo() {
     QCOMPARE(r.f.messages.boxes[0].style, 48);
     QCOMPARE(r.f.messages.boxes[0].title, QStringLiteral("Warning!"));
     QCOMPARE(r.f.messages.boxes[0].beepsBefore, 1);
-    QVERIFY(!r.f.ui.findNextEnabled);
+    QVERIFY(!r.f.findNextEnabled());
     QVERIFY(!r.f.ui.searchLabelVisible);
     QCOMPARE(r.closes, 0);
 }
@@ -148,9 +165,10 @@ void TestFindRequest::readErrorActsAsNoHit() {
     QCOMPARE(r.f.messages.boxes[0].beepsBefore, 1);
     QCOMPARE(r.f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
     QCOMPARE(r.f.messages.boxes[1].beepsBefore, 1);
-    QVERIFY(!r.f.ui.findNextEnabled);
+    QVERIFY(!r.f.findNextEnabled());
     QVERIFY(!r.f.ui.searchLabelVisible);
     QVERIFY(!r.f.ui.busyCursor);
+    QCOMPARE(r.closes, 0);
 }
 
 void TestFindRequest::findNextAfterUnsuccessfulOnlyBeeps() {
@@ -158,36 +176,44 @@ void TestFindRequest::findNextAfterUnsuccessfulOnlyBeeps() {
     QCOMPARE(r.begin(QStringLiteral("Hello")), Outcome::Found);
     r.f.engine.FindNext(); // no second "Hello"
     QCOMPARE(r.f.messages.boxes.size(), size_t(1));
-    QVERIFY(!r.f.ui.findNextEnabled);
+    QVERIFY(!r.f.findNextEnabled());
     r.f.engine.FindNext();
     r.f.engine.FindNext();
     QCOMPARE(r.f.messages.boxes.size(), size_t(1));
     QCOMPARE(r.f.messages.beeps, 3);
 }
 
-/// A new search stopped while it runs says nothing, closes the dialog and
+/// A new search stopped while it runs says nothing, closes no dialog and
 /// leaves the search before it to go on with Find next.
 void TestFindRequest::cancelledSearchGivesThePreviousOneBack() {
-    Request r(QByteArray(4 << 20, '.') + "Hello" + QByteArray(64, '.'));
+    const int64_t second = (4 << 20) + 5 + 64; // the second "Hello"
+    Request r(QByteArray(4 << 20, '.') + "Hello" + QByteArray(64, '.') + "Hello");
     QCOMPARE(r.begin(QStringLiteral("Hello")), Outcome::Found);
-    const int64_t pos = r.f.st.Search.SearchPos;
-    const int index = r.f.st.Search.SearchIndex;
+    const std::optional<SearchHit> hit = r.f.engine.shownHit();
+    QCOMPARE(hit, std::optional<SearchHit>(SearchHit{4 << 20, 5}));
     int64_t now = 0;
     r.f.engine.setClock([&now] { return now += 100; });
     r.f.ui.onProcessEvents = [&] {
-        QVERIFY(r.request.searching());
+        QVERIFY(r.f.engine.searching());
         QCOMPARE(r.begin(QStringLiteral("again")), Outcome::KeepOpen); // refused meanwhile
-        r.request.cancelSearch();
+        r.f.engine.cancelSearch();
     };
+    r.f.surface.ops.clear();
     QCOMPARE(r.begin(QStringLiteral("not in the file")), Outcome::Cancelled);
     QVERIFY(r.f.messages.boxes.empty());
+    QCOMPARE(r.f.messages.beeps, 0);
     QCOMPARE(r.closes, 1); // the first search's hit only
-    QCOMPARE(r.f.st.Search.SearchText, QByteArray("Hello"));
-    QCOMPARE(r.f.st.Search.SearchPos, pos);
-    QCOMPARE(r.f.st.Search.SearchIndex, index);
-    QVERIFY(r.f.ui.findNextEnabled);
-    QVERIFY(!r.request.searching());
+    QVERIFY(r.f.surface.ops.empty());
+    QCOMPARE(r.f.engine.shownHit(), hit);
+    QVERIFY(r.f.findNextEnabled());
+    QVERIFY(!r.f.engine.searching());
+
+    // Find next goes on from the first "Hello" to the second.
+    r.f.ui.onProcessEvents = nullptr;
+    r.f.engine.FindNext();
+    QCOMPARE(r.f.engine.shownHit(), std::optional<SearchHit>(SearchHit{second, 5}));
+    QVERIFY(r.f.messages.boxes.empty());
 }
 
-QTEST_GUILESS_MAIN(TestFindRequest)
+QTEST_MAIN(TestFindRequest)
 #include "tst_find_request.moc"

@@ -2,8 +2,8 @@
 
 #include "app/form_metrics.h"
 #include "support/message_checks.h"
+#include "support/ui/viewer_rig.h"
 #include "support/ui/window_checks.h"
-#include "support/viewer_rig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,10 +16,7 @@ namespace {
 /// The dialog over the viewer's logic with a 64 KiB file open, shown (not exec'd).
 struct Dialog {
     Dialog() {
-        rig.st.StartUp.OpenFromCommand = true;
-        rig.st.StartUp.PendingOpenPath =
-            writeFile(dir, QStringLiteral("goto.bin"), countingBytes(64 * 1024));
-        rig.viewer.OpenFileCommand();
+        rig.open(writeFile(dir, QStringLiteral("goto.bin"), countingBytes(64 * 1024)));
         form = std::make_unique<FormGoTo>(rig.scroller);
         form->show();
         text = form->findChild<QLineEdit *>(QStringLiteral("Inp_Offset"));
@@ -97,7 +94,7 @@ void TestFormGoTo::enterShowsTheOffsetAndCloses() {
     QTest::keyClick(d.text, Qt::Key_Return);
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
     QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.rig.st.View.PageTopOffset, 0x1230 + 1);
+    QCOMPARE(d.rig.viewport.top(), qint64(0x1230));
     QCOMPARE(d.rig.ui.value, 0x12);
     QVERIFY(d.rig.messages.boxes.empty());
 }
@@ -124,13 +121,13 @@ void TestFormGoTo::invalidOffsetKeepsTheDialogOpenWithTheTextSelected() {
     QCOMPARE(d.text->text(), typed);
     QCOMPARE(d.text->selectedText(), typed);
     QCOMPARE(d.form->focusWidget(), d.text);
-    QCOMPARE(d.rig.st.View.PageTopOffset, 0x300 + 1);
+    QCOMPARE(d.rig.viewport.top(), qint64(0x300));
 
     // Corrected, it goes there.
     d.text->setText(QStringLiteral("FF00"));
     d.ok->click();
     QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.rig.st.View.PageTopOffset, 0xFF00 + 1);
+    QCOMPARE(d.rig.viewport.top(), qint64(0xFF00));
 }
 
 void TestFormGoTo::escapeAndCancelMoveNothing_data() {
@@ -150,7 +147,7 @@ void TestFormGoTo::escapeAndCancelMoveNothing() {
         d.cancel->click();
     QCOMPARE(d.form->result(), int(QDialog::Rejected));
     QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.rig.st.View.PageTopOffset, 0x200 + 1);
+    QCOMPARE(d.rig.viewport.top(), qint64(0x200));
     QCOMPARE(d.rig.ui.value, 2);
     QVERIFY(d.rig.messages.boxes.empty());
 }

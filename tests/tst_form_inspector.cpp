@@ -1,4 +1,3 @@
-#include "app/view_state.h"
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "view/form_inspector.h"
@@ -37,6 +36,9 @@ private:
     /// Opens a file whose bytes are the hex string as the viewed file, with
     /// reads that fail on demand.
     void open(const QByteArray &hex);
+    /// The cursor moved to the 0-based cursor of the open file, as the
+    /// inspector's controller tells it.
+    void follow(int64_t cursor) { form_->follow(rig_->document.get(), cursor); }
 
     QTemporaryDir dir_;
     std::unique_ptr<DisplayRig> rig_;
@@ -46,7 +48,7 @@ private:
 
 void TestFormInspector::init() {
     rig_ = std::make_unique<DisplayRig>();
-    form_ = std::make_unique<FormInspector>(rig_->st, rig_->messages);
+    form_ = std::make_unique<FormInspector>(rig_->messages);
 }
 
 void TestFormInspector::cleanup() {
@@ -63,21 +65,19 @@ QString TestFormInspector::value(const char *name) const {
 
 void TestFormInspector::open(const QByteArray &hex) {
     const QByteArray path = writeFile(dir_, QStringLiteral("i.bin"), QByteArray::fromHex(hex));
-    rig_->st.View.OpenFileName = path;
-    rig_->st.View.FileNumber = files_.openReadOnly(path);
+    rig_->openDocument(files_.openReadOnly(path), path);
 }
 
 void TestFormInspector::followsTheCursorInEitherByteOrder() {
     open("000102E282AC6B2D9322");
+    follow(0);
     form_->show();
     QCOMPARE(form_->windowTitle(), "Nibbler Inspector");
     QCOMPARE(value("uint16"), "256");
-    rig_->st.Cursor.CursorOffset = 3;
-    form_->follow();
+    follow(3);
     QCOMPARE(value("UTF-8"), "U+20AC \u20AC");
     QCOMPARE(value("uint16"), "33506");
-    rig_->st.Cursor.CursorOffset = 6;
-    form_->follow();
+    follow(6);
     QCOMPARE(value("Unix time 32-bit"), "1988-05-19 18:46:03 UTC");
     QCOMPARE(value("int64"), "\u2014");
 
@@ -107,6 +107,7 @@ void TestFormInspector::followsTheCursorInEitherByteOrder() {
 
 void TestFormInspector::copyPutsEveryRowOnTheClipboard() {
     open("41FF");
+    follow(0);
     form_->show();
     auto *copy = form_->findChild<QPushButton *>("Button_Copy");
     QCOMPARE(copy->text(), "&Copy");
@@ -143,10 +144,11 @@ void TestFormInspector::emptyWithoutAFile() {
 
 void TestFormInspector::readFailureShowsDashes() {
     open("0102030405060708");
+    follow(0);
     form_->show();
     QCOMPARE(value("uint8"), "1");
     files_.lastOpened->failReadsWith = EIO;
-    form_->follow();
+    follow(0);
     QVERIFY_ONE_BOX(rig_->messages, "File I/O Error\r\nInput/output error", 48, "Error!");
     for (const InspectorRow &row : form_->rows())
         QCOMPARE(row.value, "\u2014");
@@ -159,7 +161,7 @@ void TestFormInspector::readFailureShowsDashes() {
 
 void TestFormInspector::hiddenItReadsNothing() {
     open("0102");
-    form_->follow();
+    follow(0);
     QCOMPARE(files_.lastOpened->reads, 0);
     QCOMPARE(value("uint8"), QString());
     form_->show();
@@ -209,7 +211,7 @@ void TestFormInspector::placedBesideItsMainWindow() {
     QWidget main;
     main.setGeometry(mainWindow);
     main.show();
-    FormInspector inspector(rig_->st, rig_->messages, &main);
+    FormInspector inspector(rig_->messages, &main);
     inspector.show();
     QCOMPARE(inspector.frameGeometry(), QRect(placed, QSize(352, 332)));
     // Moved by the user, hidden and shown again: it stays.

@@ -1,14 +1,17 @@
 #include "app/form_logo.h"
 #include "app/form_metrics.h"
 #include "app/nibbler_app.h"
-#include "app/view_state.h"
-#include "search/search_engine.h"
+#include "app/viewed_document.h"
+#include "search/search_busy_label.h"
+#include "search/search_controller.h"
 #include "support/message_checks.h"
 #include "support/recorders.h"
 #include "view/arrow_button.h"
 #include "view/byte_cursor.h"
+#include "view/file_controller.h"
 #include "view/form_main.h"
 #include "view/image_surface.h"
+#include "view/scroller.h"
 #include "view/tbox.h"
 
 #include <QAction>
@@ -21,9 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -34,6 +39,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 class TestFormMain : public QObject {
@@ -103,8 +109,20 @@ private slots:
 private:
     /// The program on recorded messages, its main window not yet initialised.
     void build(const QByteArray &commandLine = {}, const QString &iniName = {});
-    /// A control of the main window by its name.
+    /// A control of the main window by its name; a command among its menus'.
     template <typename Control> Control *control(const char *name) const;
+    /// Every command of the menus, submenus' too.
+    QList<QAction *> menuActions() const;
+    bool fileOpen() const { return app_->files().document() != nullptr; }
+    QByteArray openPath() const { return app_->files().document()->path(); }
+    /// The 0-based offset of the page on view's first line.
+    int64_t topOnView() const { return app_->scroller().viewport().top(); }
+    const CursorState &cursorState() const { return app_->cursor().state(); }
+    bool autoScrolling() const { return app_->scroller().autoScrolling(); }
+    int lineHeight() const { return app_->scroller().renderer().lineHeight(); }
+    QString &iniPath() const { return app_->settings().IniFilePath; }
+    /// The search the find dialog's Begin starts for text, its hit shown.
+    void find(const QByteArray &text, CompareMode mode = CompareMode::Exact);
     QByteArray file(const QString &name, int64_t length);
     /// A file that counts for its first MiB and is a hole after that.
     QByteArray sparseFile(const QString &name, int64_t length);
@@ -123,7 +141,6 @@ private:
 
     QTemporaryDir dir_;
     std::unique_ptr<NibblerApp> app_;
-    ViewState *st_ = nullptr;
     RecordingMessages *messages_ = nullptr;
     FaultyFileSystem *files_ = nullptr;
     FormMain *form_ = nullptr;
@@ -145,17 +162,40 @@ void TestFormMain::build(const QByteArray &commandLine, const QString &iniName) 
     auto files = std::make_unique<FaultyFileSystem>();
     files_ = files.get();
     app_ = std::make_unique<NibblerApp>(std::move(messages), std::move(files), commandLine);
-    st_ = &app_->state();
     form_ = app_->mainWindow();
     if (!iniName.isEmpty())
-        st_->Settings.IniFilePath = dir_.filePath(iniName);
+        iniPath() = dir_.filePath(iniName);
+}
+
+QList<QAction *> TestFormMain::menuActions() const {
+    QList<QAction *> actions;
+    QList<QAction *> pending = form_->menuBar()->actions();
+    while (!pending.isEmpty()) {
+        QAction *action = pending.takeFirst();
+        actions.push_back(action);
+        if (QMenu *menu = action->menu())
+            pending += menu->actions();
+    }
+    return actions;
 }
 
 template <typename Control> Control *TestFormMain::control(const char *name) const {
-    auto *found = form_->findChild<Control *>(QString::fromLatin1(name));
+    const QString wanted = QString::fromLatin1(name);
+    auto *found = form_->findChild<Control *>(wanted);
+    if constexpr (std::is_same_v<Control, QAction>) {
+        for (QAction *action : menuActions())
+            if (!found && action->objectName() == wanted)
+                found = action;
+    }
     if (!found)
         qFatal("the main window has no control %s", name);
     return found;
+}
+
+void TestFormMain::find(const QByteArray &text, CompareMode mode) {
+    QCOMPARE(
+        app_->search().begin(QString::fromLatin1(text), SearchController::Mode::Character, mode),
+        SearchController::Outcome::Found);
 }
 
 QByteArray TestFormMain::file(const QString &name, int64_t length) {
@@ -177,10 +217,9 @@ bool TestFormMain::statusFits() {
 }
 
 void TestFormMain::openFile(const QByteArray &path) {
-    st_->StartUp.OpenFromCommand = true;
-    st_->StartUp.PendingOpenPath = path;
+    app_->files().setCommandLine(path);
     control<QAction>("Menu_Open")->trigger();
-    QVERIFY(st_->fileOpen());
+    QVERIFY(fileOpen());
 }
 
 bool TestFormMain::drop(const QByteArray &path) {
@@ -196,7 +235,7 @@ bool TestFormMain::drop(const QByteArray &path) {
 
 void TestFormMain::startAuto() {
     control<QAction>("Menu_Scroll_Auto")->trigger();
-    QVERIFY(st_->Scroll.AutoScrollOn);
+    QVERIFY(autoScrolling());
     QVERIFY(control<QTimer>("Timer1")->isActive());
     QVERIFY(control<QLabel>("Label7")->isVisible());
 }
@@ -206,14 +245,13 @@ QPoint TestFormMain::hexPoint(int row, int byte) const {
     // bytes' digits with a blank between.
     const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
     const int column = 10 + byte / 4 * 9 + byte % 4 * 2;
-    return QPoint(column * w + w, row * st_->Display.LineHeight + st_->Display.LineHeight / 2);
+    return QPoint(column * w + w, row * lineHeight() + lineHeight() / 2);
 }
 
 QPoint TestFormMain::charPoint(int row, int byte) const {
     // The characters begin at column 49 of a row with six label digits.
     const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
-    return QPoint((49 + byte) * w + w / 2,
-                  row * st_->Display.LineHeight + st_->Display.LineHeight / 2);
+    return QPoint((49 + byte) * w + w / 2, row * lineHeight() + lineHeight() / 2);
 }
 
 void TestFormMain::mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers) {
@@ -233,7 +271,6 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     FormLogo *splash = app.splash();
     QVERIFY(splash);
     QVERIFY(splash->isVisible());
-    QVERIFY(app.state().StartUp.DeferMainInit);
     QVERIFY(!app.mainWindow()->isVisible());
     auto *version = splash->findChild<QLabel *>(QStringLiteral("labVersion"));
     auto *year = splash->findChild<QLabel *>(QStringLiteral("labYear"));
@@ -263,17 +300,19 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
     QVERIFY(timer2);
     QVERIFY(timer2->isActive());
     QCOMPARE(timer2->interval(), 100);
-    QVERIFY(app.state().StartUp.DeferMainInit);
+    QVERIFY(!app.mainWindow()->isVisible());
+    QVERIFY(!app.files().document()); // the window waits for its initialisation
 
     app.mainWindow()->handOverTick();
     QVERIFY(!timer2->isActive());
-    QVERIFY(!app.state().StartUp.DeferMainInit);
     QVERIFY(app.mainWindow()->isVisible());
-    QCOMPARE(app.state().View.OpenFileName, path); // trailing blanks removed
+    QVERIFY(app.files().document());
+    QCOMPARE(app.files().document()->path(), path); // trailing blanks removed
     QCOMPARE(app.mainWindow()->findChild<QLabel *>(QStringLiteral("Label5"))->text(),
              QStringLiteral("2,000 bytes"));
-    QCOMPARE(app.state().Display.LineHeight, app.surface().textHeight());
-    QVERIFY(app.state().Display.LineHeight * 16 <= app.state().Display.ScrollRect.bottom);
+    // The display measured: 16 rows of the text's height fit it.
+    QCOMPARE(app.scroller().renderer().lineHeight(), app.surface().textHeight());
+    QVERIFY(app.scroller().renderer().lineHeight() * 16 <= app.surface().height());
 }
 
 void TestFormMain::designedWindow() {
@@ -290,7 +329,8 @@ void TestFormMain::designedWindow() {
     QCOMPARE(control<QScrollBar>("SpeedBar")->minimum(), 10);
     QCOMPARE(control<QScrollBar>("SpeedBar")->maximum(), 2000);
     QCOMPARE(control<QScrollBar>("SpeedBar")->value(), 1500);
-    QVERIFY(!form_->directionUpSelected());
+    QVERIFY(!control<QRadioButton>("ScrollOptUP")->isChecked());
+    QVERIFY(control<QRadioButton>("ScrollOptDown")->isChecked());
 }
 
 void TestFormMain::optionsAreReadAtStart_data() {
@@ -317,9 +357,8 @@ void TestFormMain::optionsAreReadAtStart() {
     form_->handOverTick();
     QCOMPARE(control<QAction>("Menu_FileOpen")->isChecked(), fileOpen);
     QCOMPARE(control<QAction>("Menu_Minimized")->isChecked(), minimized);
-    QCOMPARE(st_->StartUp.StartMinimized, minimized);
     QCOMPARE(form_->isMinimized(), minimized);
-    QCOMPARE(st_->fileOpen(), !minimized);
+    QCOMPARE(app_->files().document() != nullptr, !minimized);
 }
 
 void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
@@ -328,11 +367,12 @@ void TestFormMain::minimizedStartKeepsTheCommandLineForTheNextOpen() {
     build(path, QStringLiteral("min.INI"));
     form_->handOverTick();
     QVERIFY(form_->isMinimized());
-    QVERIFY(!st_->fileOpen());
+    QVERIFY(!fileOpen());
     form_->setWindowState(Qt::WindowNoState); // restoring opens nothing without a drop
-    QVERIFY(!st_->fileOpen());
+    QVERIFY(!fileOpen());
     control<QAction>("Menu_Open")->trigger(); // the pending path, without the dialog
-    QCOMPARE(st_->View.OpenFileName, path);
+    QVERIFY(fileOpen());
+    QCOMPARE(openPath(), path);
 }
 
 void TestFormMain::commandLineOffset_data() {
@@ -342,14 +382,12 @@ void TestFormMain::commandLineOffset_data() {
     QTest::addColumn<qint64>("pageTop");
     QTest::addColumn<int>("thumb");
     QTest::addColumn<bool>("invalid"); // "Invalid offset value" was said
-    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230 + 1) << 0x12
-                                 << false;
-    QTest::newRow("past the end") << "10000" << false << true << qint64(1) << 0 << true;
+    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230) << 0x12 << false;
+    QTest::newRow("past the end") << "10000" << false << true << qint64(0) << 0 << true;
     QTest::newRow("a missing file") << "10" << false << false << qint64(0) << 0 << false;
-    QTest::newRow("minimized start")
-        << "50%" << true << true << qint64(0x8000 + 1) << 0x80 << false;
+    QTest::newRow("minimized start") << "50%" << true << true << qint64(0x8000) << 0x80 << false;
     QTest::newRow("minimized start, past the end")
-        << "+10000" << true << true << qint64(1) << 0 << true;
+        << "+10000" << true << true << qint64(0) << 0 << true;
 }
 
 /// --offset applies once, to the open of the command line's file: at start,
@@ -367,18 +405,16 @@ void TestFormMain::commandLineOffset() {
     const QByteArray path = fileExists ? file(QStringLiteral("offset.bin"), 64 * 1024)
                                        : QFile::encodeName(dir_.filePath(QStringLiteral("none")));
     build(path, QStringLiteral("offset.INI"));
-    st_->StartUp.PendingGoToOffset = offset;
+    app_->setCommandLineOffset(offset);
     form_->handOverTick();
     if (minimized) {
-        QVERIFY(!st_->fileOpen());
-        QCOMPARE(st_->StartUp.PendingGoToOffset, offset);
+        QVERIFY(!fileOpen());
         form_->setWindowState(Qt::WindowNoState);
         control<QAction>("Menu_Open")->trigger();
     }
-    QCOMPARE(st_->fileOpen(), fileExists);
-    QCOMPARE(st_->View.PageTopOffset, pageTop);
+    QCOMPARE(fileOpen(), fileExists);
+    QCOMPARE(topOnView(), pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
-    QVERIFY(st_->StartUp.PendingGoToOffset.isEmpty());
     if (invalid)
         QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
                         QStringLiteral("Error!"));
@@ -387,37 +423,38 @@ void TestFormMain::commandLineOffset() {
 
     // Taken once: the next open of the same file starts at its start.
     if (fileExists) {
-        st_->StartUp.OpenFromCommand = true;
-        st_->StartUp.PendingOpenPath = path;
-        control<QAction>("Menu_Open")->trigger();
-        QCOMPARE(st_->View.PageTopOffset, 1);
+        openFile(path);
+        QCOMPARE(topOnView(), 0);
+        QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0);
     }
 }
 
 void TestFormMain::aFileDroppedAtAMinimizedStartOpensAtItsStart() {
     writeFile(dir_, QStringLiteral("drop.INI"), "[Nibbler]\nMinimized=YES\n");
     build(file(QStringLiteral("command.bin"), 64 * 1024), QStringLiteral("drop.INI"));
-    st_->StartUp.PendingGoToOffset = QStringLiteral("1234");
+    app_->setCommandLineOffset(QStringLiteral("1234"));
     form_->handOverTick();
     QVERIFY(form_->isMinimized());
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
     drop(dropped);
     form_->setWindowState(Qt::WindowNoState);
-    QCOMPARE(st_->View.OpenFileName, dropped);
-    QCOMPARE(st_->View.PageTopOffset, 1);
-    QVERIFY(st_->StartUp.PendingGoToOffset.isEmpty());
+    QCOMPARE(openPath(), dropped);
+    QCOMPARE(topOnView(), 0);
     QVERIFY(messages_->boxes.empty());
+    // Nor does the command line's offset wait for the next open.
+    openFile(file(QStringLiteral("command.bin"), 64 * 1024));
+    QCOMPARE(topOnView(), 0);
 }
 
 void TestFormMain::optionToggleWritesTheSettingsFile() {
-    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("toggle.INI"));
-    QFile::remove(st_->Settings.IniFilePath);
+    iniPath() = dir_.filePath(QStringLiteral("toggle.INI"));
+    QFile::remove(iniPath());
     writeFile(dir_, QStringLiteral("toggle.INI"), "; kept\n[Other]\nKey=1\n");
     QAction *minimized = control<QAction>("Menu_Minimized");
     minimized->trigger();
     QVERIFY(minimized->isChecked());
-    QVERIFY(!st_->StartUp.StartMinimized); // only the next start changes
-    QFile ini(st_->Settings.IniFilePath);
+    QVERIFY(!form_->isMinimized()); // only the next start changes
+    QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QByteArray text = ini.readAll();
     ini.close();
@@ -435,10 +472,10 @@ void TestFormMain::optionToggleWritesTheSettingsFile() {
 /// keeps which; closing the window unticks the item; the next start opens the
 /// window as it was left.
 void TestFormMain::inspectorIsRememberedOpenOrClosed() {
-    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("inspector.INI"));
-    QFile::remove(st_->Settings.IniFilePath);
+    iniPath() = dir_.filePath(QStringLiteral("inspector.INI"));
+    QFile::remove(iniPath());
     const auto ini = [this] {
-        QFile file(st_->Settings.IniFilePath);
+        QFile file(iniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     };
     const auto window = [this] { return form_->findChild<QDialog *>("FormInspector"); };
@@ -476,8 +513,8 @@ void TestFormMain::inspectorIsRememberedOpenOrClosed() {
 /// File > Exit hides the inspector without closing it, so that the end of the
 /// program (which closes the windows still shown) leaves it remembered open.
 void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
-    st_->Settings.IniFilePath = dir_.filePath(QStringLiteral("exit.INI"));
-    QFile::remove(st_->Settings.IniFilePath);
+    iniPath() = dir_.filePath(QStringLiteral("exit.INI"));
+    QFile::remove(iniPath());
     form_->show();
     control<QAction>("Menu_Inspector")->trigger();
     auto *inspector = form_->findChild<QDialog *>("FormInspector");
@@ -488,7 +525,7 @@ void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
     QCOMPARE(exits.count(), 1);
     QVERIFY(!inspector->isVisible());
     QCOMPARE(closed.count(), 0);
-    QFile ini(st_->Settings.IniFilePath);
+    QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), QByteArray("[Nibbler]\nInspector=YES\n"));
 }
@@ -521,7 +558,7 @@ void TestFormMain::menusWithAFile() {
     QVERIFY(control<ArrowButton>("ArrowDn")->isEnabled());
 
     control<QAction>("Menu_Close")->trigger();
-    QVERIFY(!st_->fileOpen());
+    QVERIFY(!fileOpen());
     QVERIFY(!control<QMenu>("Menu_Find")->menuAction()->isEnabled());
     QCOMPARE(control<QLabel>("Label4")->text(), QString());
 }
@@ -543,7 +580,7 @@ void TestFormMain::goToOffsetWithCtrlG() {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         title = dialog->windowTitle();
-        autoWhileShown = st_->Scroll.AutoScrollOn;
+        autoWhileShown = autoScrolling();
         dialog->findChild<QLineEdit *>(QStringLiteral("Inp_Offset"))->setText("#4660");
         dialog->findChild<QPushButton *>(QStringLiteral("GoTo_Button_OK"))->click();
     });
@@ -551,7 +588,7 @@ void TestFormMain::goToOffsetWithCtrlG() {
     QCOMPARE(title, QStringLiteral("Nibbler Go To"));
     QVERIFY(!autoWhileShown);
     QVERIFY(!control<QTimer>("Timer1")->isActive());
-    QCOMPARE(st_->View.PageTopOffset, 0x1230 + 1);
+    QCOMPARE(topOnView(), 0x1230);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0x12);
     QVERIFY(messages_->boxes.empty());
 }
@@ -573,17 +610,12 @@ void TestFormMain::findNextKeysAfterASearch() {
     openFile(writeFile(dir_, QStringLiteral("s.bin"), bytes));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    st_->Search.SearchText = "abc";
-    st_->Search.SearchCompareMode = CompareMode::IgnoreCase;
-    st_->Search.SearchPos = 0;
-    app_->searchEngine().SearchFile();
-    QVERIFY(st_->Search.SearchFound);
-    app_->searchEngine().ShowHit();
+    find("abc", CompareMode::IgnoreCase);
     QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
-    QCOMPARE(st_->View.PageTopOffset, 97);
+    QCOMPARE(topOnView(), 96);
 
     QTest::keyClick(form_, Qt::Key_F3);
-    QCOMPARE(st_->View.PageTopOffset, 2993); // the hit in upper case, on the line of 0x0BB0
+    QCOMPARE(topOnView(), 2992); // the hit in upper case, on the line of 0x0BB0
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), 2993 / 256);
     QVERIFY(messages_->boxes.empty());
 
@@ -636,13 +668,10 @@ void TestFormMain::countFromTheSearchMenu() {
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     QVERIFY(!count->isEnabled());
 
-    st_->Search.SearchText = text;
-    st_->Search.SearchPos = 0;
-    app_->searchEngine().SearchFile();
-    app_->searchEngine().ShowHit();
+    find(text);
     QVERIFY(count->isEnabled());
-    const int64_t top = st_->View.PageTopOffset;
-    const int64_t pos = st_->Search.SearchPos;
+    const int64_t top = topOnView();
+    const std::optional<SearchHit> hit = app_->search().shownHit();
     if (!rewrite.isEmpty()) {
         QFile out(QFile::decodeName(path));
         QVERIFY(out.open(QIODevice::ReadWrite));
@@ -650,8 +679,8 @@ void TestFormMain::countFromTheSearchMenu() {
     }
     count->trigger();
     QVERIFY_ONE_BOX(*messages_, answer, 64, QStringLiteral("Nibbler"));
-    QCOMPARE(st_->View.PageTopOffset, top);
-    QCOMPARE(st_->Search.SearchPos, pos);
+    QCOMPARE(topOnView(), top);
+    QCOMPARE(app_->search().shownHit(), hit);
     QVERIFY(count->isEnabled());
     QVERIFY(!control<QWidget>("Label6")->isVisible());
 
@@ -672,15 +701,12 @@ void TestFormMain::shiftF3FindsThePreviousHit() {
     const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
     QCOMPARE(items.indexOf(previous), items.indexOf(control<QAction>("Menu_Find_Next")) + 1);
 
-    st_->Search.SearchText = "abc";
-    st_->Search.SearchPos = 0;
-    app_->searchEngine().SearchFile();
-    app_->searchEngine().ShowHit();
+    find("abc");
     QTest::keyClick(form_, Qt::Key_F3);
-    QCOMPARE(st_->View.PageTopOffset, 2993);
+    QCOMPARE(topOnView(), 2992);
     QVERIFY(previous->isEnabled());
     QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(st_->View.PageTopOffset, 97);
+    QCOMPARE(topOnView(), 96);
     QVERIFY(messages_->boxes.empty());
     // Before the first hit: the end of the search, as Find next at the end.
     QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier);
@@ -717,15 +743,12 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     openFile(writeFile(dir_, QStringLiteral("long.bin"), bytes));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    st_->Search.SearchText = "abc";
-    st_->Search.SearchPos = 0;
-    app_->searchEngine().SearchFile();
-    app_->searchEngine().ShowHit();
-    const int64_t pos = st_->Search.SearchPos;
+    find("abc");
+    const std::optional<SearchHit> hit = app_->search().shownHit();
 
     // Every look at the clock is a new interval: each block lets events through.
     int64_t now = 0;
-    app_->searchEngine().setClock([&now] { return now += 1000; });
+    app_->search().setClock([&now] { return now += 1000; });
     bool sent = false;
     QTimer::singleShot(0, form_, [&] {
         sent = true;
@@ -740,10 +763,10 @@ void TestFormMain::longSearchStopsOnEscapeOrAClick() {
     else
         QTest::keyClick(form_, Qt::Key_F3);
     QVERIFY(sent);
-    QVERIFY(!app_->searchEngine().searching());
-    QVERIFY(app_->searchEngine().searchCancelled());
+    QVERIFY(!app_->search().searching());
+    QVERIFY(app_->search().searchCancelled());
     QVERIFY(messages_->boxes.empty());
-    QCOMPARE(st_->Search.SearchPos, pos); // Find next goes on from the hit as before
+    QCOMPARE(app_->search().shownHit(), hit); // Find next goes on from the hit as before
     QVERIFY(control<QAction>("Menu_Find_Next")->isEnabled());
     QVERIFY(!control<QWidget>("Label6")->isVisible());
     QVERIFY(QApplication::activePopupWidget() == nullptr);
@@ -766,7 +789,7 @@ void TestFormMain::menusStopAutomaticScrolling() {
     openFile(file(QStringLiteral("a.bin"), 8192));
     startAuto();
     QMetaObject::invokeMethod(control<QMenu>(menu.toLatin1().constData()), "aboutToShow");
-    QCOMPARE(st_->Scroll.AutoScrollOn, !stops);
+    QCOMPARE(autoScrolling(), !stops);
     QCOMPARE(control<QTimer>("Timer1")->isActive(), !stops);
     QCOMPARE(control<QAction>("Menu_Scroll_Manual")->isChecked(), stops);
 }
@@ -789,7 +812,7 @@ void TestFormMain::clicksStopAutomaticScrolling() {
     QVERIFY(widget);
     widget->show(); // Label6 is hidden outside a search
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
-    QVERIFY(!st_->Scroll.AutoScrollOn);
+    QVERIFY(!autoScrolling());
     QVERIFY(!control<QTimer>("Timer1")->isActive());
     QVERIFY(!control<QLabel>("Label7")->isVisible());
     QVERIFY(control<QAction>("Menu_Scroll_Manual")->isChecked());
@@ -808,18 +831,19 @@ void TestFormMain::uncoveredDisplayRedrawsThePageOnView() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     control<QScrollBar>("VScroll2")->setValue(2);
-    QCOMPARE(st_->View.PageTopOffset, 513);
+    QCOMPARE(topOnView(), 512);
     auto *tbox = control<Tbox>("Tbox");
     tbox->repaint(); // the paint the new page asked for
     const QImage page = app_->surface().image().copy();
     app_->surface().clear();
-    tbox->repaint();            // the paint the cleared picture asked for
-    st_->View.ReadOffset = 753; // the bottom line, as a held ArrowDn leaves it
-    tbox->repaint();            // as when the window is uncovered
+    tbox->repaint(); // the paint the cleared picture asked for
+    Viewport &viewport = app_->scroller().viewport();
+    viewport.setReadOffset(752); // the bottom line, as a held ArrowDn leaves it
+    tbox->repaint();             // as when the window is uncovered
     QCOMPARE(app_->surface().image(), page);
-    QCOMPARE(st_->View.ReadOffset, 753);
-    QCOMPARE(st_->View.PageTopOffset, 513);
-    QCOMPARE(st_->View.PageBottomOffset, 753);
+    QCOMPARE(viewport.readOffset(), 752);
+    QCOMPARE(topOnView(), 512);
+    QCOMPARE(viewport.bottom(), 752);
 }
 
 void TestFormMain::keysOnTheDisplay_data() {
@@ -844,24 +868,24 @@ void TestFormMain::keysOnTheDisplay_data() {
         Right(Qt::Key_Right);
     const QKeyCombination CtrlHome(Qt::ControlModifier, Qt::Key_Home),
         CtrlEnd(Qt::ControlModifier, Qt::Key_End);
-    row("Down", k64, 0, {Down}, 1, 0, 0x10);
-    row("Up on the first line", k64, 0, {Up}, 1, 0, 0);
+    row("Down", k64, 0, {Down}, 0, 0, 0x10);
+    row("Up on the first line", k64, 0, {Up}, 0, 0, 0);
     // Off the page by a line: the view steps one line, as the arrow buttons.
-    row("Down off the page", k64, 0, times(16, Down), 0x10 + 1, 0, 0x100);
-    row("Up from page 2", k64, 2, {Up}, 0x1F0 + 1, 2, 0x1F0);
-    row("Left from page 2", k64, 2, {Left}, 0x1F0 + 1, 2, 0x1FF);
-    row("Page Down", k64, 0, {PageDown}, 0x100 + 1, 1, 0x100);
+    row("Down off the page", k64, 0, times(16, Down), 0x10, 0, 0x100);
+    row("Up from page 2", k64, 2, {Up}, 0x1F0, 2, 0x1F0);
+    row("Left from page 2", k64, 2, {Left}, 0x1F0, 2, 0x1FF);
+    row("Page Down", k64, 0, {PageDown}, 0x100, 1, 0x100);
     // Exactly 256 bytes on: the page's top stays off the scroll bar's pages.
-    row("Page Down after a line step", k64, 0, times(16, Down) << PageDown, 0x110 + 1, 1, 0x200);
-    row("Page Up", k64, 3, {PageUp}, 0x200 + 1, 2, 0x200);
-    row("Page Up on the first page", k64, 0, {PageUp}, 1, 0, 0);
-    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00 + 1, 256, 0xFFFF);
-    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00 + 1, 256, 0xFFFF);
-    row("Ctrl+Home", k64, 5, {CtrlHome}, 1, 0, 0);
-    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00 + 1, 256, 0xFFFF);
-    row("End stays on the line", k64, 5, {Right, End}, 0x500 + 1, 5, 0x50F);
-    row("Home", k64, 5, {Right, Right, Home}, 0x500 + 1, 5, 0x500);
-    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 1, 0, 99);
+    row("Page Down after a line step", k64, 0, times(16, Down) << PageDown, 0x110, 1, 0x200);
+    row("Page Up", k64, 3, {PageUp}, 0x200, 2, 0x200);
+    row("Page Up on the first page", k64, 0, {PageUp}, 0, 0, 0);
+    row("Page Down on the last page", k64, 256, {PageDown}, 0xFF00, 256, 0xFFFF);
+    row("Ctrl+End", k64, 0, {CtrlEnd}, 0xFF00, 256, 0xFFFF);
+    row("Ctrl+Home", k64, 5, {CtrlHome}, 0, 0, 0);
+    row("Ctrl+End on the last page after Up", k64, 256, {Up, CtrlEnd}, 0xFF00, 256, 0xFFFF);
+    row("End stays on the line", k64, 5, {Right, End}, 0x500, 5, 0x50F);
+    row("Home", k64, 5, {Right, Right, Home}, 0x500, 5, 0x500);
+    row("a one-page file stays", 100, 0, {Down, PageDown, CtrlEnd}, 0, 0, 99);
     row("no file open", 0, 0, {Down, PageDown, CtrlEnd, Up}, 0, 0, 0);
 }
 
@@ -884,10 +908,10 @@ void TestFormMain::keysOnTheDisplay() {
         const QKeyCombination k = QKeyCombination::fromCombined(key);
         QTest::keyClick(tbox, k.key(), k.keyboardModifiers());
     }
-    QCOMPARE(st_->View.PageTopOffset, pageTop);
+    QCOMPARE(topOnView(), pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
-    QCOMPARE(st_->Cursor.CursorOffset, cursor);
-    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(cursorState().CursorOffset, cursor);
+    QVERIFY(!cursorState().Selection);
     QVERIFY(messages_->boxes.empty());
     QCOMPARE(messages_->beeps, 0);
 }
@@ -902,9 +926,9 @@ void TestFormMain::wheelOverTheDisplayStepsLines() {
     };
     // A notch toward the user: three lines on; half a notch back: one line.
     wheel(control<Tbox>("Tbox"), -120);
-    QCOMPARE(st_->View.PageTopOffset, 0x30 + 1);
+    QCOMPARE(topOnView(), 0x30);
     wheel(control<Tbox>("Tbox"), 60);
-    QCOMPARE(st_->View.PageTopOffset, 0x20 + 1);
+    QCOMPARE(topOnView(), 0x20);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0);
 
     // Over the scroll bar the wheel moves the thumb, as it does any scroll bar.
@@ -917,12 +941,12 @@ void TestFormMain::wheelOverTheDisplayStepsLines() {
     wheel(control<QScrollBar>("VScroll2"), -120);
     QVERIFY(twin.value() > 0);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), twin.value());
-    QCOMPARE(st_->View.PageTopOffset, 0x20 + 1 + int64_t(twin.value()) * 256);
+    QCOMPARE(topOnView(), 0x20 + int64_t(twin.value()) * 256);
 
     // Automatic scrolling stops before the wheel moves the view.
     startAuto();
     wheel(control<Tbox>("Tbox"), 120);
-    QVERIFY(!st_->Scroll.AutoScrollOn);
+    QVERIFY(!autoScrolling());
     QVERIFY(!control<QTimer>("Timer1")->isActive());
 }
 
@@ -933,40 +957,40 @@ void TestFormMain::clicksAndDragsSelect() {
     QLabel *status = control<QLabel>("CursorLabel");
     QCOMPARE(status->text(), QStringLiteral("Offset 000000"));
     QVERIFY(!status->isHidden());
-    QSignalSpy moved(form_, &FormMain::cursorMoved);
+    QSignalSpy moved(&app_->cursor(), &ByteCursor::cursorMoved);
 
     mouse(QEvent::MouseButtonPress, hexPoint(2, 5));
     mouse(QEvent::MouseButtonRelease, hexPoint(2, 5));
-    QCOMPARE(st_->Cursor.CursorOffset, 0x25);
-    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(cursorState().CursorOffset, 0x25);
+    QVERIFY(!cursorState().Selection);
     QCOMPARE(status->text(), QStringLiteral("Offset 000025"));
     QCOMPARE(moved.count(), 1);
 
     mouse(QEvent::MouseButtonPress, charPoint(3, 8), Qt::ShiftModifier);
     mouse(QEvent::MouseButtonRelease, charPoint(3, 8), Qt::ShiftModifier);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x38);
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0x25, 0x38}));
+    QCOMPARE(cursorState().CursorOffset, 0x38);
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{0x25, 0x38}));
     QCOMPARE(status->text(),
              QStringLiteral("Offset 000038   Selected 0x14 (20) bytes: 000025–000038"));
 
     QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Escape);
-    QVERIFY(!st_->Cursor.Selection);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x38);
+    QVERIFY(!cursorState().Selection);
+    QCOMPARE(cursorState().CursorOffset, 0x38);
 
     // A drag from byte 1 to byte 4 over the gap between groups.
     mouse(QEvent::MouseButtonPress, hexPoint(0, 1));
     mouse(QEvent::MouseMove, hexPoint(0, 3));
     mouse(QEvent::MouseMove, hexPoint(0, 4));
     mouse(QEvent::MouseButtonRelease, hexPoint(0, 4));
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{1, 4}));
-    QCOMPARE(st_->Cursor.CursorOffset, 4);
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{1, 4}));
+    QCOMPARE(cursorState().CursorOffset, 4);
     // A move after the release selects nothing more.
     mouse(QEvent::MouseMove, hexPoint(0, 9));
-    QCOMPARE(st_->Cursor.CursorOffset, 4);
+    QCOMPARE(cursorState().CursorOffset, 4);
 
     mouse(QEvent::MouseButtonPress, charPoint(15, 15));
-    QVERIFY(!st_->Cursor.Selection);
-    QCOMPARE(st_->Cursor.CursorOffset, 0xFF);
+    QVERIFY(!cursorState().Selection);
+    QCOMPARE(cursorState().CursorOffset, 0xFF);
     mouse(QEvent::MouseButtonRelease, charPoint(15, 15));
     QVERIFY(messages_->boxes.empty());
 }
@@ -982,18 +1006,18 @@ void TestFormMain::aDragOutOfTheDisplayStepsLines() {
     QCOMPARE(timer1->interval(), 50);
     QMetaObject::invokeMethod(timer1, "timeout");
     QMetaObject::invokeMethod(timer1, "timeout");
-    QCOMPARE(st_->View.PageTopOffset, 0x20 + 1);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x112);
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0xF2, 0x112}));
+    QCOMPARE(topOnView(), 0x20);
+    QCOMPARE(cursorState().CursorOffset, 0x112);
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{0xF2, 0x112}));
     // Back on the display the steps end.
     mouse(QEvent::MouseMove, hexPoint(14, 2));
     QVERIFY(!timer1->isActive());
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0xF2, 0x102}));
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{0xF2, 0x102}));
     mouse(QEvent::MouseMove, QPoint(hexPoint(0, 2).x(), -30));
     QVERIFY(timer1->isActive());
     mouse(QEvent::MouseButtonRelease, QPoint(hexPoint(0, 2).x(), -30));
     QVERIFY(!timer1->isActive());
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0x22, 0xF2}));
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{0x22, 0xF2}));
 }
 
 /// The scroll bar, the wheel and automatic scrolling move the page; the
@@ -1004,20 +1028,20 @@ void TestFormMain::pageMovesTakeTheCursorAlong() {
     Tbox *tbox = control<Tbox>("Tbox");
     QTest::keyClick(tbox, Qt::Key_Down);
     QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x11);
+    QCOMPARE(cursorState().CursorOffset, 0x11);
     control<QScrollBar>("VScroll2")->setValue(1);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x111);
+    QCOMPARE(cursorState().CursorOffset, 0x111);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(tbox, &wheel); // three lines on: the cursor's row stays
-    QCOMPARE(st_->View.PageTopOffset, 0x130 + 1);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x131);
+    QCOMPARE(topOnView(), 0x130);
+    QCOMPARE(cursorState().CursorOffset, 0x131);
     QCOMPARE(control<QLabel>("CursorLabel")->text(),
              QStringLiteral("Offset 000131   Selected 0x2 (2) bytes: 000010–000011"));
     startAuto();
     QMetaObject::invokeMethod(control<QTimer>("Timer1"), "timeout");
-    QCOMPARE(st_->View.PageTopOffset, 0x140 + 1);
-    QCOMPARE(st_->Cursor.CursorOffset, 0x141);
+    QCOMPARE(topOnView(), 0x140);
+    QCOMPARE(cursorState().CursorOffset, 0x141);
     QVERIFY(control<QLabel>("CursorLabel")->isHidden());
     control<QAction>("Menu_Scroll_Manual")->trigger();
     QCOMPARE(control<QLabel>("CursorLabel")->text(),
@@ -1055,9 +1079,9 @@ void TestFormMain::selectAllReadsNothing() {
     QTest::keyClick(form_, Qt::Key_A, Qt::ControlModifier);
     // The rows on view are drawn again from what they showed.
     QCOMPARE(files_->lastOpened->reads, reads);
-    QCOMPARE(st_->Cursor.Selection,
+    QCOMPARE(cursorState().Selection,
              std::optional<ByteRange>(ByteRange{0, (Q_INT64_C(1) << 41) - 1}));
-    QCOMPARE(st_->Cursor.CursorOffset, 0);
+    QCOMPARE(cursorState().CursorOffset, 0);
     QCOMPARE(control<QLabel>("CursorLabel")->text(),
              QStringLiteral("Offset 00000000000   Selected 0x20000000000 (2199023255552) bytes: "
                             "00000000000–1FFFFFFFFFF"));
@@ -1066,12 +1090,12 @@ void TestFormMain::selectAllReadsNothing() {
 
     // Shift+Ctrl+End: the same bytes from the cursor, the last page shown.
     QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Escape);
-    QVERIFY(!st_->Cursor.Selection);
+    QVERIFY(!cursorState().Selection);
     QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(st_->Cursor.CursorOffset, (Q_INT64_C(1) << 41) - 1);
-    QCOMPARE(st_->Cursor.Selection,
+    QCOMPARE(cursorState().CursorOffset, (Q_INT64_C(1) << 41) - 1);
+    QCOMPARE(cursorState().Selection,
              std::optional<ByteRange>(ByteRange{0, (Q_INT64_C(1) << 41) - 1}));
-    QCOMPARE(st_->View.PageTopOffset, (Q_INT64_C(1) << 41) - 256 + 1);
+    QCOMPARE(topOnView(), (Q_INT64_C(1) << 41) - 256);
     QVERIFY(messages_->boxes.empty());
 }
 
@@ -1103,14 +1127,14 @@ void TestFormMain::keysOnAFileThatShrankUnderTheCursor() {
     openFile(path);
     Tbox *tbox = control<Tbox>("Tbox");
     QTest::keyClick(tbox, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(st_->Cursor.CursorOffset, 4095);
+    QCOMPARE(cursorState().CursorOffset, 4095);
     QCOMPARE(::truncate(path.constData(), 1000), 0);
     QTest::keyClick(tbox, Qt::Key_Left);
-    QCOMPARE(st_->Cursor.CursorOffset, 998);
-    QCOMPARE(st_->View.PageTopOffset, 0x300 + 1); // the new last page
+    QCOMPARE(cursorState().CursorOffset, 998);
+    QCOMPARE(topOnView(), 0x300); // the new last page
     QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(tbox, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{998, 999}));
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{998, 999}));
     QVERIFY(messages_->boxes.empty());
 }
 
@@ -1134,15 +1158,15 @@ void TestFormMain::keysToAPageThatCannotBeRead() {
         QTest::keyClick(tbox, Qt::Key_Right);
     for (int down = 0; down < 15; ++down) // to the page's last row
         QTest::keyClick(tbox, Qt::Key_Down);
-    QCOMPARE(st_->Cursor.CursorOffset, 0xF3);
-    dynamic_cast<FailingFile &>(*st_->View.FileNumber).failReadsWith = EIO;
+    QCOMPARE(cursorState().CursorOffset, 0xF3);
+    files_->lastOpened->failReadsWith = EIO;
     QTest::keyClick(tbox, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY_ONE_BOX(*messages_,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(st_->View.PageTopOffset, 1);
-    QCOMPARE(st_->Cursor.CursorOffset, 0xF3);
-    QVERIFY(!st_->Cursor.Selection);
+    QCOMPARE(topOnView(), 0);
+    QCOMPARE(cursorState().CursorOffset, 0xF3);
+    QVERIFY(!cursorState().Selection);
     QCOMPARE(control<QLabel>("CursorLabel")->text(), QStringLiteral("Offset 0000F3"));
 }
 
@@ -1152,9 +1176,9 @@ void TestFormMain::selectRangeDialog_data() {
     QTest::addColumn<bool>("valid");
     QTest::addColumn<qint64>("pageTop");
     QTest::newRow("a range on another page") << "1234"
-                                             << "+10" << true << qint64(0x1230 + 1);
+                                             << "+10" << true << qint64(0x1230);
     QTest::newRow("To before From") << "20"
-                                    << "10" << false << qint64(1);
+                                    << "10" << false << qint64(0);
 }
 
 /// Edit > Select range...: valid texts select and close the dialog; others are
@@ -1180,15 +1204,15 @@ void TestFormMain::selectRangeDialog() {
     control<QAction>("Menu_Select_Range")->trigger();
     QCOMPARE(title, QStringLiteral("Nibbler Select Range"));
     QCOMPARE(stayed, !valid);
-    QCOMPARE(st_->View.PageTopOffset, pageTop);
+    QCOMPARE(topOnView(), pageTop);
     if (valid) {
         QVERIFY(messages_->boxes.empty());
-        QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{0x1234, 0x1243}));
-        QCOMPARE(st_->Cursor.CursorOffset, 0x1234);
+        QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{0x1234, 0x1243}));
+        QCOMPARE(cursorState().CursorOffset, 0x1234);
     } else {
         QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
                         QStringLiteral("Error!"));
-        QVERIFY(!st_->Cursor.Selection);
+        QVERIFY(!cursorState().Selection);
     }
 }
 
@@ -1204,9 +1228,9 @@ void TestFormMain::statusLineMakesWayForOtherControls() {
     QVERIFY(status->isHidden());
     control<QAction>("Menu_Scroll_Manual")->trigger();
     QVERIFY(!status->isHidden());
-    form_->setSearchLabelVisible(true);
+    app_->busy().setSearchLabelVisible(true);
     QVERIFY(status->isHidden());
-    form_->setSearchLabelVisible(false);
+    app_->busy().setSearchLabelVisible(false);
     QVERIFY(!status->isHidden());
     control<QAction>("Menu_Close")->trigger();
     QVERIFY(status->isHidden());
@@ -1221,25 +1245,22 @@ void TestFormMain::aHitIsSelectedAndFindGoesOnFromAMovedCursor() {
     bytes.replace(1000, 3, "abc");
     bytes.replace(3000, 3, "abc");
     openFile(writeFile(dir_, QStringLiteral("h.bin"), bytes));
-    st_->Search.SearchText = "abc";
-    st_->Search.SearchPos = 0;
-    app_->searchEngine().SearchFile();
-    app_->searchEngine().ShowHit();
-    QCOMPARE(st_->Cursor.CursorOffset, 100);
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{100, 102}));
+    find("abc");
+    QCOMPARE(cursorState().CursorOffset, 100);
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{100, 102}));
     QCOMPARE(control<QLabel>("CursorLabel")->text(),
              QStringLiteral("Offset 000064   Selected 0x3 (3) bytes: 000064–000066"));
 
     QTest::keyClick(form_, Qt::Key_F3); // not moved: on from the hit
-    QCOMPARE(st_->Cursor.CursorOffset, 1000);
+    QCOMPARE(cursorState().CursorOffset, 1000);
     QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(form_, Qt::Key_F3); // from the cursor's byte, 0
-    QCOMPARE(st_->Cursor.CursorOffset, 100);
+    QCOMPARE(cursorState().CursorOffset, 100);
     QTest::keyClick(control<Tbox>("Tbox"), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(form_, Qt::Key_F3, Qt::ShiftModifier); // back from 4094
-    QCOMPARE(st_->Cursor.CursorOffset, 3000);
-    QCOMPARE(st_->Cursor.Selection, std::optional<ByteRange>(ByteRange{3000, 3002}));
-    QCOMPARE(st_->View.PageTopOffset, 3000 / 16 * 16 + 1);
+    QCOMPARE(cursorState().CursorOffset, 3000);
+    QCOMPARE(cursorState().Selection, std::optional<ByteRange>(ByteRange{3000, 3002}));
+    QCOMPARE(topOnView(), 3000 / 16 * 16);
     QVERIFY(messages_->boxes.empty());
 }
 
@@ -1265,21 +1286,21 @@ void TestFormMain::ctrlCCopiesTheSelectionAsHex() {
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     QClipboard *clipboard = QGuiApplication::clipboard();
     openFile(sparseFile(QStringLiteral("selected.bin"), 32 << 20));
-    st_->Cursor.Selection = ByteRange{0x1FE, 0x201};
+    app_->cursor().selectRange(ByteRange{0x1FE, 0x201});
     QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("FE FF 00 01"));
     QVERIFY(messages_->boxes.empty());
 
     clipboard->setText(QStringLiteral("kept"));
-    st_->Cursor.Selection = ByteRange{0, 16 << 20};
+    app_->cursor().selectRange(ByteRange{0, 16 << 20});
     QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("kept"));
     QVERIFY_ONE_BOX(*messages_, QStringLiteral("Selection too large to copy (at most 16 MiB)"), 48,
                     QStringLiteral("Error!"));
 
     messages_->boxes.clear();
-    dynamic_cast<FailingFile &>(*st_->View.FileNumber).failReadsWith = EIO;
-    st_->Cursor.Selection = ByteRange{0, 3};
+    app_->cursor().selectRange(ByteRange{0, 3});
+    files_->lastOpened->failReadsWith = EIO;
     QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("kept"));
     QVERIFY_ONE_BOX(*messages_,
@@ -1336,7 +1357,7 @@ void TestFormMain::copyAsItems() {
     action->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("kept"));
 
-    st_->Cursor.Selection = ByteRange{11, 15};
+    app_->cursor().selectRange(ByteRange{11, 15});
     QMetaObject::invokeMethod(edit, "aboutToShow");
     QVERIFY(action->isEnabled());
     action->trigger();
@@ -1368,8 +1389,8 @@ void TestFormMain::displayFontFitsTheLongestRow() {
     const auto checkPicture = [&](int wantColumns) {
         const QFontMetrics metrics(app_->surface().font());
         QVERIFY(metrics.horizontalAdvance(QLatin1Char('0')) * wantColumns <= tbox->width());
-        QCOMPARE(st_->Display.LineHeight, metrics.height());
-        QVERIFY(st_->Display.LineHeight * 16 <= tbox->height());
+        QCOMPARE(lineHeight(), metrics.height());
+        QVERIFY(lineHeight() * 16 <= tbox->height());
         const QImage picture = tbox->grab().toImage();
         const auto ink = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
         // The separator: the columns dark from its top to the display's bottom.
@@ -1388,7 +1409,7 @@ void TestFormMain::displayFontFitsTheLongestRow() {
         for (int x = 0; x < picture.width(); ++x) {
             bool column = false;
             if (!separator.contains(x))
-                for (int y = 0; y < st_->Display.LineHeight; ++y)
+                for (int y = 0; y < lineHeight(); ++y)
                     column |= ink(x, y);
             if (x < separator.front() && column)
                 lastHexInk = x;
@@ -1437,7 +1458,7 @@ void TestFormMain::dropWhileMinimizedOpensOnRestore() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler - dropped.bin"));
     form_->setWindowState(Qt::WindowNoState);
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
-    QCOMPARE(st_->View.OpenFileName, dropped);
+    QCOMPARE(openPath(), dropped);
     QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("1,234 bytes"));
 }
 
@@ -1447,20 +1468,22 @@ void TestFormMain::dropOnTheNormalWindowOpensAtOnce() {
     openFile(first);
     form_->show();
     startAuto();
-    st_->StartUp.PendingGoToOffset = QStringLiteral("1234"); // a command line's, still waiting
+    app_->setCommandLineOffset(QStringLiteral("1234")); // a command line's, still waiting
     const QByteArray dropped = file(QStringLiteral("dropped.bin"), 64 * 1024);
     QVERIFY(drop(dropped));
-    QCOMPARE(st_->View.OpenFileName, first);
-    QCoreApplication::sendPostedEvents(form_, QEvent::MetaCall);
-    QCOMPARE(st_->View.OpenFileName, dropped);
-    QCOMPARE(st_->View.PageTopOffset, 1);
-    QVERIFY(st_->StartUp.PendingGoToOffset.isEmpty());
-    QVERIFY(!st_->Scroll.AutoScrollOn);
+    QCOMPARE(openPath(), first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCOMPARE(openPath(), dropped);
+    QCOMPARE(topOnView(), 0);
+    QVERIFY(!autoScrolling());
     QVERIFY(!control<QTimer>("Timer1")->isActive());
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
     QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("65,536 bytes"));
     QVERIFY(messages_->boxes.empty());
     QCOMPARE(messages_->beeps, 0);
+    // The command line's offset was not for the dropped file, nor waits for another.
+    openFile(first);
+    QCOMPARE(topOnView(), 0);
 
     // A link to elsewhere is no file to open.
     QMimeData web;
@@ -1589,20 +1612,20 @@ void TestFormMain::shortcutsRunTheirItems() {
         seen = QStringLiteral("FormInspector");
         inspector->close();
     }
-    if (withFile && !st_->fileOpen())
+    if (withFile && !fileOpen())
         seen = QStringLiteral("closed");
     if (!exits.isEmpty())
         seen = QStringLiteral("exit");
     QCOMPARE(seen, effect);
     QCOMPARE(triggered.count(), effect.isEmpty() ? 0 : 1);
     if (withFile)
-        QVERIFY(!st_->Scroll.AutoScrollOn);
+        QVERIFY(!autoScrolling());
 }
 
 /// No key runs two things, and none takes a key of the display.
 void TestFormMain::noTwoCommandsShareAKey() {
     QList<QKeySequence> keys;
-    for (const QAction *action : form_->findChildren<QAction *>())
+    for (const QAction *action : menuActions())
         keys += action->shortcuts();
     for (const QShortcut *shortcut : form_->findChildren<QShortcut *>())
         keys += shortcut->keys();
@@ -1647,7 +1670,7 @@ void TestFormMain::openDialogOnlyChooses() {
     QVERIFY(readOnly);
     QVERIFY(modelReadOnly);
     QVERIFY(!newFolder);
-    QVERIFY(!st_->fileOpen());
+    QVERIFY(!fileOpen());
     QCOMPARE(messages_->beeps, 1); // cancelled
 }
 
@@ -1658,8 +1681,8 @@ void TestFormMain::closeRequestEndsTheProgram() {
     QSignalSpy exits(form_, &FormMain::exitRequested);
     form_->close();
     QCOMPARE(exits.count(), 1);
-    QVERIFY(!st_->Scroll.AutoScrollOn);
-    QVERIFY(!st_->fileOpen());
+    QVERIFY(!autoScrolling());
+    QVERIFY(!fileOpen());
     QVERIFY(!form_->isVisible());
     QVERIFY(messages_->boxes.empty());
 }

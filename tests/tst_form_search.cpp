@@ -1,5 +1,5 @@
 #include "search/form_search.h"
-#include "support/search_fixture.h"
+#include "support/ui/search_fixture.h"
 #include "support/ui/window_checks.h"
 
 #include "app/form_metrics.h"
@@ -15,12 +15,14 @@
 #include <QTest>
 
 namespace {
-/// The find dialog over a fixture whose file is open, shown (not exec'd).
+/// The find dialog over a fixture whose file is open, shown (not exec'd),
+/// after a search that Find next could go on with (a hit at 0x5000, the
+/// thumb on another page than the "Hello" at 0x4000's).
 struct Dialog {
     Dialog() {
         f.open(sampleFile());
-        f.ui.findNextEnabled = true;
-        form = std::make_unique<FormSearch>(f.st.Search, f.engine, f.messages, f.ui);
+        f.newSearch(QByteArray("\x04\x14", 2), 0);
+        form = std::make_unique<FormSearch>(f.engine);
         form->show();
         text = form->findChild<QLineEdit *>(QStringLiteral("Inp_Search_Text"));
         begin = form->findChild<QPushButton *>(QStringLiteral("Search_Button_OK"));
@@ -53,6 +55,7 @@ private slots:
     void layout();
     void freshDialogResetsSearch();
     void tabOrderAndButtons();
+    void modesAndIgnoreCase_data();
     void modesAndIgnoreCase();
     void textToCorrectKeepsDialogOpen_data();
     void textToCorrectKeepsDialogOpen();
@@ -113,23 +116,28 @@ void TestFormSearch::layout() {
     QCOMPARE(shown, caption);
 }
 
+/// A new dialog ends the search before it: no red line, Find next disabled
+/// and only a beep; character mode, ignoring case, an empty text.
 void TestFormSearch::freshDialogResetsSearch() {
     SearchFixture f;
     f.open(sampleFile());
-    f.st.Search.SearchPos = 77;
-    f.st.Search.SearchFound = true;
-    f.st.Search.SearchCompareMode = CompareMode::Exact;
-    f.ui.findNextEnabled = true;
-    FormSearch form(f.st.Search, f.engine, f.messages, f.ui);
-    QCOMPARE(f.st.Search.SearchPos, qint64(0));
-    QVERIFY(!f.st.Search.SearchFound);
-    QCOMPARE(f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
-    QVERIFY(!f.ui.findNextEnabled);
+    QCOMPARE(f.newSearch("Hello", 0), SearchController::Outcome::Found);
+    QVERIFY(f.findNextEnabled());
+    FormSearch form(f.engine);
+    QVERIFY(!f.engine.shownHit());
+    QVERIFY(!f.findNextEnabled());
     auto *ignoreCase = form.findChild<QCheckBox *>(QStringLiteral("Check_Case"));
     QVERIFY(ignoreCase->isChecked() && ignoreCase->isEnabled());
     QVERIFY(form.findChild<QRadioButton *>(QStringLiteral("Option_Char"))->isChecked());
     QVERIFY(!form.findChild<QRadioButton *>(QStringLiteral("Option_Hex"))->isChecked());
     QVERIFY(form.findChild<QLineEdit *>(QStringLiteral("Inp_Search_Text"))->text().isEmpty());
+    QVERIFY(f.messages.boxes.empty());
+    f.surface.ops.clear();
+    f.renderer.RedrawPage();
+    QCOMPARE(f.surface.textOps().size(), size_t(16));
+    QVERIFY(f.redRows().empty());
+    f.engine.FindNext();
+    QCOMPARE(f.messages.beeps, 1);
     QVERIFY(f.messages.boxes.empty());
 }
 
@@ -152,29 +160,49 @@ void TestFormSearch::tabOrderAndButtons() {
     QCOMPARE(d.form->palette().color(QPalette::Window), QColor(192, 192, 192));
 }
 
+void TestFormSearch::modesAndIgnoreCase_data() {
+    QTest::addColumn<QStringList>("clicks"); // the controls clicked, in turn
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found"); // "hello" found in the file's "Hello"
+    QTest::newRow("fresh: ignoring case") << QStringList{} << true << true << "hello" << true;
+    QTest::newRow("cleared: exact")
+        << QStringList{"Check_Case"} << false << true << "hello" << false;
+    QTest::newRow("ticked again") << QStringList{"Check_Case", "Check_Case"} << true << true
+                                  << "hello" << true;
+    // A hexadecimal search compares bytes exactly: 68 is "h", not "H".
+    QTest::newRow("Hexadecimal: cleared, disabled")
+        << QStringList{"Option_Hex"} << false << false << "68656c6c6f" << false;
+    QTest::newRow("Hexadecimal, the same bytes")
+        << QStringList{"Option_Hex"} << false << false << "48656c6c6f" << true;
+    QTest::newRow("back to Character: ticked, enabled")
+        << QStringList{"Option_Hex", "Option_Char"} << true << true << "hello" << true;
+    QTest::newRow("ticked on Character even after the user cleared it")
+        << QStringList{"Check_Case", "Option_Hex", "Option_Char"} << true << true << "hello"
+        << true;
+}
+
+/// The mode buttons and Ignore Case as they show, and the search Begin then
+/// starts: exact or ignoring case as the box says.
 void TestFormSearch::modesAndIgnoreCase() {
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, ticked);
+    QFETCH(bool, enabled);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
     Dialog d;
-    d.ignoreCase->click();
-    QVERIFY(!d.ignoreCase->isChecked());
-    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::Exact);
-    d.ignoreCase->click();
-    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
-
-    d.hex->click();
-    QVERIFY(!d.ignoreCase->isChecked());
-    QVERIFY(!d.ignoreCase->isEnabled());
-    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::Exact);
-
-    // Back to Character: ticked and enabled again, also after the user had cleared it.
-    d.character->click();
-    QVERIFY(d.ignoreCase->isChecked());
-    QVERIFY(d.ignoreCase->isEnabled());
-    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
-    d.ignoreCase->click();
-    d.hex->click();
-    d.character->click();
-    QVERIFY(d.ignoreCase->isChecked());
-    QCOMPARE(d.f.st.Search.SearchCompareMode, CompareMode::IgnoreCase);
+    for (const QString &name : clicks)
+        d.form->findChild<QAbstractButton *>(name)->click();
+    QCOMPARE(d.ignoreCase->isChecked(), ticked);
+    QCOMPARE(d.ignoreCase->isEnabled(), enabled);
+    QCOMPARE(d.hex->isChecked(), !enabled);
+    QCOMPARE(d.character->isChecked(), enabled);
+    d.search(typed);
+    QCOMPARE(d.f.engine.shownHit(),
+             found ? std::optional<SearchHit>(SearchHit{0x4000, 5}) : std::nullopt);
+    QCOMPARE(d.f.messages.boxes.size(), size_t(found ? 0 : 1));
+    QVERIFY(!d.form->isVisible());
 }
 
 void TestFormSearch::textToCorrectKeepsDialogOpen_data() {
@@ -207,12 +235,16 @@ void TestFormSearch::textToCorrectKeepsDialogOpen() {
 void TestFormSearch::hitClosesDialogBeforeThumbMoves() {
     Dialog d;
     bool visibleAtThumbMove = true;
-    d.f.ui.onScrollChange = [&](int) { visibleAtThumbMove = d.form->isVisible(); };
+    const std::function<void(int)> scroller = d.f.ui.onScrollChange;
+    d.f.ui.onScrollChange = [&](int value) {
+        visibleAtThumbMove = d.form->isVisible();
+        scroller(value);
+    };
     d.search(QStringLiteral("hello"));
 
     QVERIFY(!visibleAtThumbMove);
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
-    QVERIFY(d.f.ui.findNextEnabled);
+    QVERIFY(d.f.findNextEnabled());
 }
 
 void TestFormSearch::noHitSaysSoAndCloses() {
@@ -229,35 +261,39 @@ void TestFormSearch::enterPressesBeginButIsNotTyped() {
     d.text->setText(QStringLiteral("Hello"));
     QTest::keyClick(d.text, Qt::Key_Return);
     QCOMPARE(d.text->text(), QStringLiteral("Hello"));
-    QVERIFY(d.f.st.Search.SearchFound);
+    QCOMPARE(d.f.engine.shownHit(), std::optional<SearchHit>(SearchHit{0x4000, 5}));
     QVERIFY(!d.form->isVisible());
     QVERIFY(d.f.messages.boxes.empty());
     QCOMPARE(d.f.messages.beeps, 0);
 }
 
+/// Escape and Cancel close the dialog and end the search there is: here one
+/// made while the dialog is shown, for the test.
 void TestFormSearch::escapeAndCancelEndTheSearch() {
-    Dialog d;
-    d.f.st.Search.SearchPos = 5;
-    d.f.st.Search.SearchFound = true;
-    QTest::keyClick(d.text, Qt::Key_Escape);
-    QVERIFY(!d.form->isVisible());
-    QCOMPARE(d.form->result(), int(QDialog::Rejected));
-    QCOMPARE(d.f.st.Search.SearchPos, qint64(0));
-    QVERIFY(!d.f.st.Search.SearchFound);
-
-    Dialog second;
-    second.f.st.Search.SearchPos = 5;
-    second.cancel->click();
-    QVERIFY(!second.form->isVisible());
-    QCOMPARE(second.f.st.Search.SearchPos, qint64(0));
+    for (const bool escape : {true, false}) {
+        Dialog d;
+        QCOMPARE(d.f.newSearch("Hello", 0), SearchController::Outcome::Found);
+        QVERIFY(d.f.findNextEnabled());
+        if (escape)
+            QTest::keyClick(d.text, Qt::Key_Escape);
+        else
+            d.cancel->click();
+        QVERIFY(!d.form->isVisible());
+        QCOMPARE(d.form->result(), int(QDialog::Rejected));
+        QVERIFY(!d.f.engine.shownHit());
+        QVERIFY(!d.f.findNextEnabled());
+        d.f.engine.FindNext();
+        QCOMPARE(d.f.messages.beeps, 1);
+        QVERIFY(d.f.messages.boxes.empty());
+    }
 }
 
 void TestFormSearch::cancelAfterHitEndsFindNextAndRed() {
     Dialog d;
     d.search(QStringLiteral("Hello"));
-    QVERIFY(d.f.ui.findNextEnabled);
+    QVERIFY(d.f.findNextEnabled());
 
-    FormSearch again(d.f.st.Search, d.f.engine, d.f.messages, d.f.ui);
+    FormSearch again(d.f.engine);
     again.show();
     again.findChild<QPushButton *>(QStringLiteral("Search_Button_Cancel"))->click();
     d.f.engine.FindNext();
@@ -277,8 +313,12 @@ void TestFormSearch::closingByFrameHasNoEffect() {
     QVERIFY(!d.form->isVisible());
     QVERIFY(d.f.messages.boxes.empty());
     QCOMPARE(d.f.messages.beeps, 0);
-    QVERIFY(d.f.st.Search.SearchText.isEmpty());
-    QVERIFY(!d.f.ui.findNextEnabled);
+    // No search was started from the text: none goes on.
+    QVERIFY(!d.f.engine.shownHit());
+    QVERIFY(!d.f.findNextEnabled());
+    d.f.engine.FindNext();
+    QCOMPARE(d.f.messages.beeps, 1);
+    QVERIFY(d.f.messages.boxes.empty());
 }
 
 void TestFormSearch::paintsInsetEdgeAndIsCentred() {

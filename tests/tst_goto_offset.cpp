@@ -1,5 +1,5 @@
 #include "app/goto_offset.h"
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 
 #include <QTemporaryFile>
@@ -159,25 +159,23 @@ void TestGoToOffset::pendingOffsetIsTakenOnce() {
     QVERIFY(file.write(QByteArray(Small, 'x')) == Small);
     QVERIFY(file.flush());
 
-    ViewState st;
-    st.StartUp.PendingGoToOffset = QStringLiteral("+20");
-    QCOMPARE(takePendingGoToOffset(st).pending, false); // no file open: dropped
-    QVERIFY(st.StartUp.PendingGoToOffset.isEmpty());
+    QString pending = QStringLiteral("+20");
+    QCOMPARE(takePendingGoToOffset(pending, nullptr, 0).pending, false); // no file open: dropped
+    QVERIFY(pending.isEmpty());
 
-    st.View.FileNumber = PosixFileSystem().openReadOnly(QFile::encodeName(file.fileName()));
-    QVERIFY(st.View.FileNumber);
-    st.View.OpenFileName = QFile::encodeName(file.fileName());
-    st.View.PageTopOffset = 0x101; // 1-based: the page starts at 0-based 0x100
+    const QByteArray path = QFile::encodeName(file.fileName());
+    ViewedDocument document(path, PosixFileSystem().openReadOnly(path), Small);
+    const int64_t pageTop0 = 0x100;
 
-    st.StartUp.PendingGoToOffset = QStringLiteral("+20");
-    PendingGoTo taken = takePendingGoToOffset(st);
+    pending = QStringLiteral("+20");
+    PendingGoTo taken = takePendingGoToOffset(pending, &document, pageTop0);
     QVERIFY(taken.pending);
     QCOMPARE(taken.offset, std::optional<int64_t>(0x120));
-    QVERIFY(st.StartUp.PendingGoToOffset.isEmpty());
-    QVERIFY(!takePendingGoToOffset(st).pending);
+    QVERIFY(pending.isEmpty());
+    QVERIFY(!takePendingGoToOffset(pending, &document, pageTop0).pending);
 
-    st.StartUp.PendingGoToOffset = QStringLiteral("3E8");
-    taken = takePendingGoToOffset(st);
+    pending = QStringLiteral("3E8");
+    taken = takePendingGoToOffset(pending, &document, pageTop0);
     QVERIFY(taken.pending);
     QCOMPARE(taken.offset, std::nullopt);
 }

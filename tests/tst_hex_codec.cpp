@@ -1,4 +1,3 @@
-#include "app/view_state.h"
 #include "search/hex_codec.h"
 
 #include <QTest>
@@ -10,7 +9,6 @@ private slots:
     void textToBytes_data();
     void textToBytes();
     void invalidLeavesTextAlone();
-    void validityIsSetOnEveryCall();
     void parseHexOffset_data();
     void parseHexOffset();
 };
@@ -44,31 +42,15 @@ void TestHexCodec::textToBytes() {
     QFETCH(bool, valid);
     QFETCH(QByteArray, bytes);
 
-    ViewState st;
-    st.Hex.HexValid = !valid;
-    HexTextToBytes(st, text);
-    QCOMPARE(st.Hex.HexValid, valid);
+    QCOMPARE(HexTextToBytes(text), valid);
     if (valid)
         QCOMPARE(text, bytes);
 }
 
 void TestHexCodec::invalidLeavesTextAlone() {
-    ViewState st;
     QByteArray text("ab g");
-    HexTextToBytes(st, text);
-    QVERIFY(!st.Hex.HexValid);
+    QVERIFY(!HexTextToBytes(text));
     QCOMPARE(text, QByteArray("ab g"));
-}
-
-void TestHexCodec::validityIsSetOnEveryCall() {
-    ViewState st;
-    QByteArray bad("zz");
-    HexTextToBytes(st, bad);
-    QVERIFY(!st.Hex.HexValid);
-    QByteArray good("7f");
-    HexTextToBytes(st, good);
-    QVERIFY(st.Hex.HexValid);
-    QCOMPARE(good, QByteArray("\x7F"));
 }
 
 void TestHexCodec::parseHexOffset_data() {
@@ -89,10 +71,7 @@ void TestHexCodec::parseHexOffset() {
     QFETCH(QByteArray, text);
     QFETCH(qint64, value);
 
-    ViewState st;
-    st.Hex.HexValue = -5;
-    HexToLong(st, text);
-    QCOMPARE(st.Hex.HexValue, value);
+    QCOMPARE(HexToLong(text), value);
 }
 
 QTEST_APPLESS_MAIN(TestHexCodec)

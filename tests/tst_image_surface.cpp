@@ -1,8 +1,9 @@
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 #include "support/recorders.h"
 #include "view/image_surface.h"
 #include "view/renderer.h"
+#include "view/viewport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,36 +121,41 @@ namespace {
 /// The renderer on the display's picture, at its designed size and font.
 struct PictureRig {
     explicit PictureRig(const QByteArray &path) {
-        st.View.OpenFileName = path;
-        st.View.FileNumber = PosixFileSystem().openReadOnly(path);
+        std::unique_ptr<ViewedFile> file = PosixFileSystem().openReadOnly(path);
+        const int64_t length = file->length();
+        document = std::make_unique<ViewedDocument>(path, std::move(file), length);
+        renderer.setDocument(document.get());
         renderer.measureDisplay();
     }
+    /// The page from the 0-based top.
     void showPage(int64_t top) {
-        st.View.ReadOffset = top;
-        int count = ViewState::PageBytes;
+        viewport.setReadOffset(top);
+        int count = static_cast<int>(viewport.pageBytes());
         renderer.ReadAndShow(count);
     }
     /// One line step, as a tick of a held arrow button takes it.
     void lineStep(bool forward) {
-        st.Scroll.ArrowHeld = true;
-        st.Scroll.ScrollForward = forward;
-        st.View.ReadOffset = forward ? st.View.PageBottomOffset + 16 : st.View.PageTopOffset - 16;
-        int count = ViewState::LineBytes;
-        renderer.ReadAndShow(count);
-        st.Scroll.ArrowHeld = false;
+        viewport.setReadOffset(forward ? viewport.bottom() + 16 : viewport.top() - 16);
+        int count = viewport.lineBytes();
+        renderer.ReadAndShow(count, forward ? Renderer::LineStep::TowardEnd
+                                            : Renderer::LineStep::TowardStart);
+    }
+    void setMarks(const CursorState &marks) {
+        renderer.setMarks(marks, Renderer::MarksDrawn::WithTheNextPage);
     }
 
     /// Draws the page from top again with the cursor and selection given.
     void showMarked(int64_t top, int64_t cursor, std::optional<ByteRange> selection) {
-        st.Cursor = {cursor, selection};
-        st.Render.LastRenderOffset = 0;
+        setMarks({cursor, selection});
+        renderer.forgetLastRender();
         showPage(top);
     }
 
-    ViewState st;
     ImageSurface surface{QSize(545, 243), ImageSurface::fittingFixedFont(QSize(545, 243), 65, 16)};
     RecordingMessages messages;
-    Renderer renderer{st, surface, messages};
+    Viewport viewport;
+    Renderer renderer{viewport, surface, messages};
+    std::unique_ptr<ViewedDocument> document;
 };
 } // namespace
 
@@ -157,13 +163,13 @@ void TestImageSurface::lineStepsLeaveWhatAFreshPageShows_data() {
     QTest::addColumn<int>("down"); // line steps toward the end first
     QTest::addColumn<int>("up");   // then toward the start
     QTest::addColumn<qint64>("pageTop");
-    // The page on view starts at 0x1000 + 1.
-    QTest::newRow("one line down") << 1 << 0 << qint64(0x1011);
-    QTest::newRow("three lines down") << 3 << 0 << qint64(0x1031);
-    QTest::newRow("a page and four lines down") << 20 << 0 << qint64(0x1141);
-    QTest::newRow("one line up") << 0 << 1 << qint64(0xFF1);
-    QTest::newRow("a page and four lines up") << 0 << 20 << qint64(0xEC1);
-    QTest::newRow("twenty down, seven up") << 20 << 7 << qint64(0x10D1);
+    // The page on view starts at 0x1000.
+    QTest::newRow("one line down") << 1 << 0 << qint64(0x1010);
+    QTest::newRow("three lines down") << 3 << 0 << qint64(0x1030);
+    QTest::newRow("a page and four lines down") << 20 << 0 << qint64(0x1140);
+    QTest::newRow("one line up") << 0 << 1 << qint64(0xFF0);
+    QTest::newRow("a page and four lines up") << 0 << 20 << qint64(0xEC0);
+    QTest::newRow("twenty down, seven up") << 20 << 7 << qint64(0x10D0);
 }
 
 /// However many line steps moved the page on view, its picture is the one a
@@ -179,17 +185,17 @@ void TestImageSurface::lineStepsLeaveWhatAFreshPageShows() {
     // A selection and the cursor on rows the steps bring in, in both directions.
     const CursorState marks{0x1138, ByteRange{0xF05, 0x1103}};
     PictureRig stepped(path);
-    stepped.st.Cursor = marks;
-    stepped.showPage(0x1000 + 1);
+    stepped.setMarks(marks);
+    stepped.showPage(0x1000);
     for (int i = 0; i < down; ++i)
         stepped.lineStep(true);
     for (int i = 0; i < up; ++i)
         stepped.lineStep(false);
-    QCOMPARE(stepped.st.View.PageTopOffset, pageTop);
+    QCOMPARE(stepped.viewport.top(), pageTop);
     QVERIFY(stepped.messages.boxes.empty());
 
     PictureRig fresh(path);
-    fresh.st.Cursor = marks;
+    fresh.setMarks(marks);
     fresh.showPage(pageTop);
     QCOMPARE(stepped.surface.image(), fresh.surface.image());
 }
@@ -282,14 +288,14 @@ void TestImageSurface::cursorAndSelectionCells() {
     if (wider > 0)
         QVERIFY(::truncate(path.constData(), 0x10000001) == 0);
     PictureRig rig(path);
-    rig.st.Search.SearchFound = hitOnSecondLine;
-    rig.st.Hit.HitLineOffset = 17;
+    if (hitOnSecondLine)
+        rig.renderer.setHitLine(16);
     std::optional<ByteRange> selection;
     if (selFirst >= 0)
         selection = ByteRange{selFirst, selLast};
-    rig.showMarked(1, -1, selection);
+    rig.showMarked(0, -1, selection);
     const QImage unframed = rig.surface.image();
-    rig.showMarked(1, cursor, selection);
+    rig.showMarked(0, cursor, selection);
     const QImage &image = rig.surface.image();
 
     const int advance = QFontMetrics(rig.surface.font()).horizontalAdvance(QLatin1Char('0'));
@@ -347,7 +353,7 @@ void TestImageSurface::cursorAndSelectionCells() {
 }
 
 void TestImageSurface::rowRedrawEqualsAFullRedraw_data() {
-    QTest::addColumn<int>("steps"); // line steps toward the end after the page at 0x1001
+    QTest::addColumn<int>("steps"); // line steps toward the end after the page at 0x1000
     QTest::addColumn<qint64>("cursorBefore");
     QTest::addColumn<ByteRangeList>("selectionBefore"); // none or one
     QTest::addColumn<qint64>("cursorAfter");
@@ -393,18 +399,16 @@ void TestImageSurface::rowRedrawEqualsAFullRedraw() {
     QTemporaryDir dir;
     const QByteArray path = writeFile(dir, QStringLiteral("rows.bin"), countingBytes(64 * 1024));
     PictureRig changed(path);
-    changed.showMarked(0x1001, cursorBefore, selection(selectionBefore));
+    changed.showMarked(0x1000, cursorBefore, selection(selectionBefore));
     for (int i = 0; i < steps; ++i)
         changed.lineStep(true);
-    const int64_t top = changed.st.View.PageTopOffset;
+    const int64_t top = changed.viewport.top();
 
     PictureRig fresh(path);
     fresh.showMarked(top, cursorAfter, selection(selectionAfter));
     QVERIFY(::truncate(path.constData(), 0) == 0);
 
-    const CursorState before = changed.st.Cursor;
-    changed.st.Cursor = {cursorAfter, selection(selectionAfter)};
-    changed.renderer.showCursorChange(before);
+    changed.renderer.setMarks({cursorAfter, selection(selectionAfter)});
     QVERIFY(changed.messages.boxes.empty());
     QCOMPARE(changed.surface.image(), fresh.surface.image());
 }

@@ -1,4 +1,3 @@
-#include "app/view_state.h"
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "view/cursor_bytes.h"
@@ -298,16 +297,13 @@ void TestInspector::readsAtTheCursor() {
     QTemporaryDir dir;
     DisplayRig rig;
     rig.openViewedFile(writeFile(dir, QStringLiteral("at.bin"), countingBytes(length)));
-    rig.st.Cursor.CursorOffset = cursor;
     CursorBytes reader;
-    const BytesAtCursor read = reader.read(rig.st, rig.messages);
+    const BytesAtCursor read = reader.read(&rig.doc(), cursor, rig.messages);
     QCOMPARE(read.kind, BytesAtCursor::Kind::Read);
     QCOMPARE(read.bytes, bytes);
     QVERIFY(rig.messages.boxes.empty());
 
-    rig.st.View.FileNumber.reset();
-    rig.st.View.OpenFileName.clear();
-    QCOMPARE(reader.read(rig.st, rig.messages).kind, BytesAtCursor::Kind::NoFile);
+    QCOMPARE(reader.read(nullptr, cursor, rig.messages).kind, BytesAtCursor::Kind::NoFile);
 }
 
 void TestInspector::failedReadIsReportedOncePerRun() {
@@ -315,26 +311,23 @@ void TestInspector::failedReadIsReportedOncePerRun() {
     DisplayRig rig;
     FaultyFileSystem files;
     const QByteArray path = writeFile(dir, QStringLiteral("eio.bin"), countingBytes(64));
-    rig.st.View.OpenFileName = path;
-    rig.st.View.FileNumber = files.openReadOnly(path);
+    rig.openDocument(files.openReadOnly(path), path);
     files.lastOpened->failReadsWith = EIO;
-    rig.st.Cursor.CursorOffset = 5;
 
     CursorBytes reader;
-    BytesAtCursor read = reader.read(rig.st, rig.messages);
+    BytesAtCursor read = reader.read(&rig.doc(), 5, rig.messages);
     QCOMPARE(read.kind, BytesAtCursor::Kind::Failed);
     QVERIFY(read.bytes.isEmpty());
     QVERIFY_ONE_BOX(rig.messages, "File I/O Error\r\nInput/output error", 48, "Error!");
     // The cursor moves on over the unreadable file: no second box.
-    rig.st.Cursor.CursorOffset = 6;
-    QCOMPARE(reader.read(rig.st, rig.messages).kind, BytesAtCursor::Kind::Failed);
+    QCOMPARE(reader.read(&rig.doc(), 6, rig.messages).kind, BytesAtCursor::Kind::Failed);
     QCOMPARE(rig.messages.boxes.size(), size_t(1));
     // Readable again, then failing again: told again.
     files.lastOpened->failReadsWith = 0;
-    read = reader.read(rig.st, rig.messages);
+    read = reader.read(&rig.doc(), 6, rig.messages);
     QCOMPARE(read.bytes, QByteArray::fromHex("060708090A0B0C0D"));
     files.lastOpened->failLengthWith = EACCES;
-    QCOMPARE(reader.read(rig.st, rig.messages).kind, BytesAtCursor::Kind::Failed);
+    QCOMPARE(reader.read(&rig.doc(), 6, rig.messages).kind, BytesAtCursor::Kind::Failed);
     QCOMPARE(rig.messages.boxes.size(), size_t(2));
     QCOMPARE(rig.messages.boxes[1].text, "File I/O Error\r\nPermission denied");
     QCOMPARE(rig.messages.boxes[1].beepsBefore, 1);
@@ -345,16 +338,16 @@ void TestInspector::fileTruncatedUnderTheCursor() {
     DisplayRig rig;
     const QByteArray path = writeFile(dir, QStringLiteral("cut.bin"), countingBytes(4096));
     rig.openViewedFile(path);
-    rig.st.Cursor.CursorOffset = 4000;
     CursorBytes reader;
-    QCOMPARE(reader.read(rig.st, rig.messages).bytes, QByteArray::fromHex("A0A1A2A3A4A5A6A7"));
+    QCOMPARE(reader.read(&rig.doc(), 4000, rig.messages).bytes,
+             QByteArray::fromHex("A0A1A2A3A4A5A6A7"));
     // Cut to the byte after the cursor's: what is left is read.
     QCOMPARE(::truncate(path.constData(), 4001), 0);
-    QCOMPARE(reader.read(rig.st, rig.messages).bytes, QByteArray::fromHex("A0"));
+    QCOMPARE(reader.read(&rig.doc(), 4000, rig.messages).bytes, QByteArray::fromHex("A0"));
     QVERIFY(rig.messages.boxes.empty());
     // Cut at the cursor: nothing is left there.
     QCOMPARE(::truncate(path.constData(), 4000), 0);
-    const BytesAtCursor read = reader.read(rig.st, rig.messages);
+    const BytesAtCursor read = reader.read(&rig.doc(), 4000, rig.messages);
     QCOMPARE(read.kind, BytesAtCursor::Kind::Failed);
     QVERIFY_ONE_BOX(rig.messages, "File I/O Error\r\nNo data available", 48, "Error!");
 }

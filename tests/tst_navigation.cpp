@@ -1,6 +1,6 @@
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "support/message_checks.h"
-#include "support/viewer_rig.h"
+#include "support/ui/viewer_rig.h"
 #include "view/page_text.h"
 #include "view/scroller.h"
 #include "view/view_input.h"
@@ -61,6 +61,10 @@ private slots:
 private:
     /// Opens a file of length bytes that counts for its first MiB, a hole after.
     void open(int64_t length);
+    /// Edit > Copy without a selection: the page on view as text.
+    std::optional<QByteArray> pageText() {
+        return ::pageText(rig_->document(), rig_->viewport, rig_->messages);
+    }
 
     QTemporaryDir dir_;
     std::unique_ptr<ViewerRig> rig_;
@@ -74,10 +78,8 @@ void TestNavigation::open(int64_t length) {
     const QByteArray path = writeFile(dir_, QStringLiteral("f%1.bin").arg(length),
                                       countingBytes(std::min<int64_t>(length, 1 << 20)));
     QVERIFY(::truncate(path.constData(), length) == 0);
-    rig_->st.StartUp.OpenFromCommand = true;
-    rig_->st.StartUp.PendingOpenPath = path;
-    rig_->viewer.OpenFileCommand();
-    QVERIFY(rig_->st.fileOpen());
+    rig_->open(path);
+    QVERIFY(rig_->document());
 }
 
 void TestNavigation::wheelAngleToLineSteps_data() {
@@ -119,7 +121,8 @@ void TestNavigation::aWheelTurnTellsAReadFailureOnce() {
                     48, QStringLiteral("Error!"));
     rig_->files.lastOpened->failReadsWith = 0;
     rig_->scroller.wheelLines(3);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x30 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x30));
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000030"));
 }
 
 void TestNavigation::goToText_data() {
@@ -127,7 +130,7 @@ void TestNavigation::goToText_data() {
     QTest::addColumn<int>("thumbBefore");
     QTest::addColumn<QString>("text");
     QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<qint64>("pageTop"); // 1-based; as before when invalid
+    QTest::addColumn<qint64>("pageTop"); // 0-based; as before when invalid
     QTest::addColumn<int>("thumb");
 
     const qint64 k64 = 64 * 1024; // the last page starts at 0xFF00; thumb 0 to 256
@@ -137,32 +140,31 @@ void TestNavigation::goToText_data() {
         QTest::newRow(name) << length << before << text << outcome << top << thumb;
     };
     const Outcome shown = Outcome::Shown, invalid = Outcome::Invalid;
-    row("the line of the offset", k64, 0, "1234", shown, 0x1230 + 1, 0x12);
-    row("offset 0", k64, 5, "0", shown, 1, 0);
-    row("the last page's start", k64, 0, "FF00", shown, 0xFF00 + 1, 0xFF);
-    row("the line just before it", k64, 0, "0xFEF5", shown, 0xFEF0 + 1, 0xFE);
-    row("past the last page's start: the last page", k64, 0, "FFF0", shown, 0xFF00 + 1, 0xFF);
-    row("the last byte", k64, 0, "#65535", shown, 0xFF00 + 1, 0xFF);
-    row("forward from the page on view", k64, 2, "+100", shown, 0x300 + 1, 3);
-    row("back from the page on view", k64, 2, "-1F", shown, 0x1E0 + 1, 1);
-    row("half of the file", k64, 0, " 50% ", shown, 0x8000 + 1, 0x80);
-    row("1000 bytes: the last byte", 1000, 0, "3E7", shown, 0x300 + 1, 3);
-    row("6 GiB: past 4 GiB", sixGiB, 0, "0x140000000", shown, Q_INT64_C(0x140000000) + 1,
-        0x1400000);
-    row("6 GiB: all of it", sixGiB, 0, "100%", shown, Q_INT64_C(0x17FFFFF00) + 1, 0x17FFFFF);
-    row("just past the end", k64, 3, "10000", invalid, 0x300 + 1, 3);
-    row("1000 bytes: at the length", 1000, 0, "1000d", invalid, 1, 0);
-    row("back past the start", k64, 2, "-201", invalid, 0x200 + 1, 2);
-    row("forward past the end", k64, 2, "+FE00", invalid, 0x200 + 1, 2);
-    row("empty", k64, 1, "", invalid, 0x100 + 1, 1);
-    row("blanks", k64, 1, "   ", invalid, 0x100 + 1, 1);
-    row("0x alone", k64, 1, "0x", invalid, 0x100 + 1, 1);
-    row("- alone", k64, 1, "-", invalid, 0x100 + 1, 1);
-    row("101%", k64, 1, "101%", invalid, 0x100 + 1, 1);
-    row("12.5%", k64, 1, "12.5%", invalid, 0x100 + 1, 1);
-    row("40 digits", k64, 1, QString(40, u'1'), invalid, 0x100 + 1, 1);
-    row("letters", k64, 1, "end", invalid, 0x100 + 1, 1);
-    row("10 000 characters", k64, 1, QString(10000, u'0'), invalid, 0x100 + 1, 1);
+    row("the line of the offset", k64, 0, "1234", shown, 0x1230, 0x12);
+    row("offset 0", k64, 5, "0", shown, 0, 0);
+    row("the last page's start", k64, 0, "FF00", shown, 0xFF00, 0xFF);
+    row("the line just before it", k64, 0, "0xFEF5", shown, 0xFEF0, 0xFE);
+    row("past the last page's start: the last page", k64, 0, "FFF0", shown, 0xFF00, 0xFF);
+    row("the last byte", k64, 0, "#65535", shown, 0xFF00, 0xFF);
+    row("forward from the page on view", k64, 2, "+100", shown, 0x300, 3);
+    row("back from the page on view", k64, 2, "-1F", shown, 0x1E0, 1);
+    row("half of the file", k64, 0, " 50% ", shown, 0x8000, 0x80);
+    row("1000 bytes: the last byte", 1000, 0, "3E7", shown, 0x300, 3);
+    row("6 GiB: past 4 GiB", sixGiB, 0, "0x140000000", shown, Q_INT64_C(0x140000000), 0x1400000);
+    row("6 GiB: all of it", sixGiB, 0, "100%", shown, Q_INT64_C(0x17FFFFF00), 0x17FFFFF);
+    row("just past the end", k64, 3, "10000", invalid, 0x300, 3);
+    row("1000 bytes: at the length", 1000, 0, "1000d", invalid, 0, 0);
+    row("back past the start", k64, 2, "-201", invalid, 0x200, 2);
+    row("forward past the end", k64, 2, "+FE00", invalid, 0x200, 2);
+    row("empty", k64, 1, "", invalid, 0x100, 1);
+    row("blanks", k64, 1, "   ", invalid, 0x100, 1);
+    row("0x alone", k64, 1, "0x", invalid, 0x100, 1);
+    row("- alone", k64, 1, "-", invalid, 0x100, 1);
+    row("101%", k64, 1, "101%", invalid, 0x100, 1);
+    row("12.5%", k64, 1, "12.5%", invalid, 0x100, 1);
+    row("40 digits", k64, 1, QString(40, u'1'), invalid, 0x100, 1);
+    row("letters", k64, 1, "end", invalid, 0x100, 1);
+    row("10 000 characters", k64, 1, QString(10000, u'0'), invalid, 0x100, 1);
 }
 
 /// The page shows the offset's line at its top; the thumb follows without
@@ -180,7 +182,7 @@ void TestNavigation::goToText() {
     rig_->surface.ops.clear();
 
     QCOMPARE(rig_->scroller.goToText(text), outcome);
-    QCOMPARE(rig_->st.View.PageTopOffset, pageTop);
+    QCOMPARE(rig_->viewport.top(), pageTop);
     QCOMPARE(rig_->ui.value, thumb);
     if (outcome == Outcome::Invalid) {
         QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
@@ -191,20 +193,24 @@ void TestNavigation::goToText() {
     QVERIFY(rig_->messages.boxes.empty());
     QVERIFY(!rig_->surface.textOps().empty());
     QCOMPARE(rig_->surface.textOps().front().y, 0);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, thumb);
-    if (pageTop + 255 < length) {
+    // The display follows the thumb's new place: an arrow moves one page from the
+    // page shown, the lower one, or the upper one where the lower goes to the end.
+    if (pageTop + 256 < length) {
         rig_->ui.setScrollValue(thumb + 1);
-        QCOMPARE(rig_->st.View.PageTopOffset, pageTop + 256);
+        QCOMPARE(rig_->viewport.top(), pageTop + 256);
+    } else {
+        rig_->ui.setScrollValue(thumb - 1);
+        QCOMPARE(rig_->viewport.top(), pageTop - 256);
     }
 }
 
 void TestNavigation::goToShowsTheLineALineStepDrewLast() {
     open(64 * 1024);
     rig_->scroller.viewKey(ViewKey::LineDown); // draws the line of 0x100 at the bottom
-    QCOMPARE(rig_->st.View.PageBottomOffset, 0x100 + 1);
+    QCOMPARE(rig_->viewport.bottom(), qint64(0x100));
     rig_->surface.ops.clear();
     QCOMPARE(rig_->scroller.goToText("100"), Outcome::Shown);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x100 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x100));
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
 }
 
@@ -213,34 +219,33 @@ void TestNavigation::goToStopsAutomaticScrolling() {
     rig_->scroller.startAutoScroll();
     QVERIFY(rig_->ui.timerOn);
     rig_->scroller.goToOffset(0x4000);
-    QVERIFY(!rig_->st.Scroll.AutoScrollOn);
+    QVERIFY(!rig_->scroller.autoScrolling());
     QVERIFY(!rig_->ui.timerOn);
     QVERIFY(!rig_->ui.autoShown);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x4000 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x4000));
 }
 
 void TestNavigation::goToWithoutAFileDoesNothing() {
     QCOMPARE(rig_->scroller.goToText("10"), Outcome::Failed);
     rig_->scroller.goToOffset(0x10);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0);
+    QCOMPARE(rig_->viewport.top(), qint64(0));
+    QVERIFY(rig_->surface.ops.empty());
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->messages.beeps, 0);
 }
 
 /// The lines as the display shows them, without its one-blank margin.
 void TestNavigation::pageTextOfASmallFile() {
-    QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt); // no file open
-    rig_->st.StartUp.OpenFromCommand = true;
-    rig_->st.StartUp.PendingOpenPath =
+    QCOMPARE(pageText(), std::nullopt); // no file open
+    rig_->open(
         writeFile(dir_, QStringLiteral("fox.bin"),
-                  QByteArray("The quick brown fox jumps over the lazy dog\x00\x7f\x80\xff", 47));
-    rig_->viewer.OpenFileCommand();
-    QCOMPARE(pageText(rig_->st, rig_->messages),
+                  QByteArray("The quick brown fox jumps over the lazy dog\x00\x7f\x80\xff", 47)));
+    QCOMPARE(pageText(),
              QByteArray("000000   54686520 71756963 6B206272 6F776E20    The quick brown \n"
                         "000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
                         "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
-    rig_->st.View.PageTopOffset = 0x10 + 1;
-    QCOMPARE(pageText(rig_->st, rig_->messages),
+    rig_->viewport.showTop(0x10);
+    QCOMPARE(pageText(),
              QByteArray("000010   666F7820 6A756D70 73206F76 65722074    fox jumps over t\n"
                         "000020   6865206C 617A7920 646F6700 7F80FF      he lazy dog.\x7f..\n"));
     QVERIFY(rig_->messages.boxes.empty());
@@ -275,7 +280,7 @@ void TestNavigation::pageTextOfLargerFiles() {
     QFETCH(int, lines);
     open(length);
     QCOMPARE(rig_->scroller.goToText(goTo), Outcome::Shown);
-    const std::optional<QByteArray> text = pageText(rig_->st, rig_->messages);
+    const std::optional<QByteArray> text = pageText();
     QVERIFY(text);
     QVERIFY(text->endsWith('\n'));
     const QList<QByteArray> rows = text->chopped(1).split('\n');
@@ -287,13 +292,13 @@ void TestNavigation::pageTextOfLargerFiles() {
 void TestNavigation::pageTextAfterAReadFailure() {
     open(1000);
     rig_->files.lastOpened->failReadsWith = EIO;
-    QCOMPARE(pageText(rig_->st, rig_->messages), std::nullopt);
+    QCOMPARE(pageText(), std::nullopt);
     QVERIFY_ONE_BOX(rig_->messages,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
 }
 
-QTEST_APPLESS_MAIN(TestNavigation)
+QTEST_MAIN(TestNavigation)
 #include "tst_navigation.moc"
 
 void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage_data() {
@@ -363,7 +368,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
     QCOMPARE(rig_->surface.shownLines().front().left(6),
              QByteArray::number(from, 16).toUpper().rightJustified(6, '0'));
     QCOMPARE(rig_->ui.value, atTheEnd ? 256 : from / 256);
-    QVERIFY(::truncate(rig_->st.View.OpenFileName.constData(), shrunk) == 0);
+    QVERIFY(::truncate(rig_->document()->path().constData(), shrunk) == 0);
 
     switch (movement) {
     case Movement::KeyDown:
@@ -412,13 +417,13 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
         QCOMPARE(shown.back().left(6),
                  QByteArray::number(top + (lines - 1) * 16, 16).toUpper().rightJustified(6, '0'));
     }
-    QCOMPARE(rig_->st.View.PageTopOffset, top + 1);
+    QCOMPARE(rig_->viewport.top(), top);
     QCOMPARE(rig_->ui.label5, label);
     QCOMPARE(rig_->ui.maximum, maximum);
     QCOMPARE(rig_->ui.value, movement == Movement::CtrlHome ? 0 : maximum);
     QVERIFY(rig_->messages.boxes.empty());
     // The copy of the page holds what the display shows.
-    const std::optional<QByteArray> copied = pageText(rig_->st, rig_->messages);
+    const std::optional<QByteArray> copied = pageText();
     if (lines == 0) {
         QVERIFY(!copied);
     } else {
@@ -431,7 +436,7 @@ void TestNavigation::aMovementAfterTheFileShrankShowsItsNewLastPage() {
 void TestNavigation::goToPastAShrunkEndLeavesNoGoneBytes() {
     open(64 * 1024);
     rig_->scroller.goToOffset(0x8000);
-    QVERIFY(::truncate(rig_->st.View.OpenFileName.constData(), 16384) == 0);
+    QVERIFY(::truncate(rig_->document()->path().constData(), 16384) == 0);
     QCOMPARE(rig_->scroller.goToText(QStringLiteral("9000")), Scroller::GoToOutcome::Invalid);
     QVERIFY_ONE_BOX(rig_->messages, QStringLiteral("Invalid offset value"), 48,
                     QStringLiteral("Error!"));
@@ -444,7 +449,7 @@ void TestNavigation::goToPastAShrunkEndLeavesNoGoneBytes() {
 void TestNavigation::anEmptiedFileThatGrowsAgainIsFollowed() {
     open(64 * 1024);
     rig_->scroller.goToOffset(0x8000);
-    const QByteArray path = rig_->st.View.OpenFileName;
+    const QByteArray path = rig_->document()->path();
     QVERIFY(::truncate(path.constData(), 0) == 0);
     rig_->scroller.viewKey(ViewKey::LineDown);
     QCOMPARE(rig_->ui.label5, QStringLiteral("0 bytes"));
@@ -453,9 +458,9 @@ void TestNavigation::anEmptiedFileThatGrowsAgainIsFollowed() {
     rig_->scroller.viewKey(ViewKey::LastPage);
     QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
     QCOMPARE(rig_->ui.maximum, 3);
-    QCOMPARE(rig_->st.View.PageTopOffset, 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0));
     QCOMPARE(rig_->surface.shownLines().size(), 16);
     rig_->scroller.viewKey(ViewKey::LastPage);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x300 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x300));
     QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000300"));
 }

@@ -4,7 +4,7 @@
 // the queue's name in NIBBLER_PRINT_CUPS_QUEUE and the scheduler's process in
 // NIBBLER_PRINT_CUPS_PID. It is no CTest test of its own: run without the
 // script, it fails.
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 #include "print/print_job.h"
 #include "print/printer_sink.h"
@@ -13,7 +13,7 @@
 #include "support/print_fixture.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
-#include "view/renderer.h"
+#include "view/line_format.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -85,28 +85,35 @@ std::function<void(int)> onceTheQueueHasOurJob(bool &done, std::function<void()>
     };
 }
 
+/// The whole of a file of bytes at fixturePath(), printed on the default printer.
 struct Job : DisplayRig {
     explicit Job(const QByteArray &bytes = printFixtureBytes()) {
         const QByteArray path = fixturePath();
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
+            QFAIL("the fixture cannot be written");
         file.write(bytes);
         file.close();
         stampPrintFixture(path);
         openViewedFile(path);
-        st.View.PageTopOffset = 1;
+        const int64_t length = doc().length();
         const QString endHex =
-            QStringLiteral("%1").arg(st.fileLength() - 1, 6, 16, QLatin1Char('0')).toUpper();
-        range = {st.fileLength(), QStringLiteral("000000"), endHex, 1, st.fileLength()};
-        job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+            QStringLiteral("%1").arg(length - 1, 6, 16, QLatin1Char('0')).toUpper();
+        range = {length, QStringLiteral("000000"), endHex, 0, length - 1};
+        job = std::make_unique<PrintJob>(doc(), LineFormat{}, messages, panel, clock, range, [] {
+            return PrinterSink::openDefaultPrinter(PrintJob::PrintedLinesPerPage);
+        });
+        job->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    /// PrintRange; nothing where the fixture could not be written (a failure told).
+    void print() {
+        if (job)
+            job->PrintRange();
     }
     FakePrintPanel panel;
     FixedPrintClock clock;
     PrintRangeState range;
-    PrintJob job{st, renderer, messages, panel, clock, range, [] {
-                     return PrinterSink::openDefaultPrinter(PrintJob::PrintedLinesPerPage);
-                 }};
+    std::unique_ptr<PrintJob> job;
 };
 } // namespace
 
@@ -136,16 +143,15 @@ void TestPrintCups::init() {
 
 void TestPrintCups::noPrinter() {
     Job job;
-    job.job.PrintRange();
+    job.print();
     QVERIFY_ONE_BOX(job.messages,
                     QStringLiteral("Error while printing...\r\nNo default printer is installed"),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(job.st.View.ReadOffset, int64_t(1));
 }
 
 void TestPrintCups::print() {
     Job job;
-    job.job.PrintRange();
+    job.print();
     QCOMPARE(job.messages.boxes.size(), size_t(0));
 }
 
@@ -173,9 +179,9 @@ void TestPrintCups::cancel() {
     Job job;
     job.panel.onEvents = [&](int pass) {
         if (pass == 30)
-            job.job.cancel();
+            job.job->cancel();
     };
-    job.job.PrintRange();
+    job.print();
     QVERIFY_ONE_BOX(job.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
 }
@@ -196,7 +202,7 @@ void TestPrintCups::slowScheduler() {
             ::kill(scheduler, SIGSTOP);
     };
     ::kill(scheduler, SIGSTOP);
-    job.job.PrintRange();
+    job.print();
     ::kill(scheduler, SIGCONT);
     QCOMPARE(job.messages.boxes.size(), size_t(0));
     QVERIFY2(job.panel.eventPasses >= 300, qPrintable(QString::number(job.panel.eventPasses)));
@@ -204,20 +210,19 @@ void TestPrintCups::slowScheduler() {
 
 void TestPrintCups::refused() {
     Job job;
-    job.job.PrintRange();
+    job.print();
     QVERIFY_ONE_BOX(job.messages,
                     QStringLiteral("Error while printing...\r\nDestination \"") +
                         QString::fromUtf8(queueName()) +
                         QStringLiteral("\" is not accepting jobs."),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(job.st.View.ReadOffset, int64_t(1));
 }
 
 void TestPrintCups::cancelHandedOver() {
     Job job(bigFixtureBytes());
     bool sawJob = false;
-    job.panel.onEvents = onceTheQueueHasOurJob(sawJob, [&] { job.job.cancel(); });
-    job.job.PrintRange();
+    job.panel.onEvents = onceTheQueueHasOurJob(sawJob, [&] { job.job->cancel(); });
+    job.print();
     QVERIFY(sawJob);
     QVERIFY_ONE_BOX(job.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
@@ -233,7 +238,7 @@ void TestPrintCups::queueVanishes() {
         lpadmin = QProcess::execute(QStringLiteral("lpadmin"),
                                     {QStringLiteral("-x"), QString::fromUtf8(queueName())});
     });
-    job.job.PrintRange();
+    job.print();
     QVERIFY(deleted);
     QCOMPARE(lpadmin, 0);
     // The scheduler withdrew the job with its queue, and says so.

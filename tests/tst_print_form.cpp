@@ -1,12 +1,12 @@
 #include "app/form_metrics.h"
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 #include "print/form_print.h"
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
-#include "view/renderer.h"
+#include "view/viewport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,14 +19,15 @@
 #include <memory>
 
 namespace {
-/// The print dialog on a real file, printing to a recorder.
+/// The print dialog on a real file whose page on view starts at the 0-based
+/// pageTop, printing to a recorder.
 struct Rig : DisplayRig {
-    Rig(const QByteArray &bytes, int64_t pageTop = 1) {
+    Rig(const QByteArray &bytes, int64_t pageTop = 0) {
         path = writeFile(dir, QStringLiteral("p.bin"), bytes);
         openViewedFile(path);
-        st.View.ReadOffset = st.View.PageTopOffset = pageTop;
+        viewport.showTop(pageTop);
         form = std::make_unique<FormPrint>(
-            st, renderer, messages,
+            doc(), viewport, messages,
             [this] {
                 ++sinksOpened;
                 return std::make_unique<ForwardingPrintSink>(sink);
@@ -106,11 +107,11 @@ void TestPrintForm::load_data() {
     QTest::addColumn<qint64>("pageTop");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
-    QTest::newRow("100-byte file") << 100 << qint64(1) << "000000"
+    QTest::newRow("100-byte file") << 100 << qint64(0) << "000000"
                                    << "000063";
-    QTest::newRow("page at 000100 of 4096") << 4096 << qint64(0x101) << "000100"
+    QTest::newRow("page at 000100 of 4096") << 4096 << qint64(0x100) << "000100"
                                             << "0001FF";
-    QTest::newRow("last page ends at the last offset") << 1000 << qint64(0x301) << "000300"
+    QTest::newRow("last page ends at the last offset") << 1000 << qint64(0x300) << "000300"
                                                        << "0003E7";
 }
 
@@ -126,7 +127,7 @@ void TestPrintForm::load() {
 }
 
 void TestPrintForm::modes() {
-    Rig rig(countingBytes(1024), 0x101);
+    Rig rig(countingBytes(1024), 0x100);
     rig.click("Opt_File");
     QCOMPARE(rig.start()->text(), QStringLiteral("000000"));
     QCOMPARE(rig.end()->text(), QStringLiteral("0003FF"));
@@ -271,7 +272,8 @@ void TestPrintForm::escapeAndEnter() {
 }
 
 void TestPrintForm::statusPanel() {
-    Rig rig(QByteArray(4096, '\0'));
+    // 256 lines, no two neighbours alike: none fold.
+    Rig rig(countingBytes(4096));
     rig.form->show();
     rig.click("Opt_File");
     QStringList visible;
@@ -293,11 +295,10 @@ void TestPrintForm::statusPanel() {
                       label4->y() == label3->y() + label3->height() + label4->height();
             percentAtStart = label4->text();
         }
-        if (lineEnds == 13) {
-            rig.st.View.ReadOffset = 2049; // half way through the range
+        if (rig.sink.bodyLines().size() == 129 && percentLater.isEmpty()) {
+            // The line at 000800: half the range is printed.
             rig.form->Timer1Timer();
             percentLater = rig.child<QLabel>("Label4")->text();
-            rig.st.View.ReadOffset = 17;
         }
     };
     rig.click("Button_OK");

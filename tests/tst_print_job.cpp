@@ -1,4 +1,4 @@
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 #include "print/print_job.h"
 #include "print/print_sink.h"
@@ -7,7 +7,9 @@
 #include "support/print_recorders.h"
 #include "support/print_sparse.h"
 #include "support/recorders.h"
+#include "view/line_format.h"
 #include "view/renderer.h"
+#include "view/viewport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,7 +23,8 @@
 namespace {
 constexpr QLatin1StringView Indent("        ");
 
-/// A job on a real file, printing to a recorder.
+/// A job on a real file, printing to a recorder; the file is also the
+/// document of a display that the job must leave alone.
 struct Rig : DisplayRig {
     explicit Rig(const QByteArray &bytes) {
         path = writeFile(dir, QStringLiteral("dump.bin"), bytes);
@@ -29,16 +32,43 @@ struct Rig : DisplayRig {
         const utimbuf times{stamp, stamp};
         ::utime(path.constData(), &times);
         openViewedFile(path);
-        st.View.PageTopOffset = 1;
-        job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        makeJob();
+    }
+    /// The document is file now (opened from the same path), and the job prints it.
+    void reopen(std::unique_ptr<ViewedFile> file) {
+        job.reset();
+        openDocument(std::move(file), path);
+        makeJob();
     }
     void print(int64_t first0, int64_t last0) {
-        range.FileLen = st.fileLength();
+        range.FileLen = doc().length();
         range.StartHex = QString::number(first0, 16).toUpper().rightJustified(6, QLatin1Char('0'));
         range.EndHex = QString::number(last0, 16).toUpper().rightJustified(6, QLatin1Char('0'));
-        range.StartPos = first0 + 1;
-        range.EndPos = last0 + 1;
-        job.PrintRange();
+        range.StartPos = first0;
+        range.EndPos = last0;
+        job->PrintRange();
+    }
+    /// The display shows the page from top, as a user would see it before a print.
+    void showPage(int64_t top) {
+        renderer.measureDisplay();
+        viewport.showTop(top);
+        renderer.RedrawPage();
+        shownTop = top;
+        shownOps = surface.ops.size();
+        shownPicture = surface.picture();
+        shownReadOffset = viewport.readOffset();
+    }
+    /// Empty when nothing was drawn since showPage and the viewport stands
+    /// where it stood; else what changed.
+    QString displayChanges() const {
+        QString changes;
+        if (surface.ops.size() != shownOps || surface.picture() != shownPicture)
+            changes += QStringLiteral("drawn on; ");
+        if (viewport.top() != shownTop)
+            changes += QStringLiteral("top %1; ").arg(viewport.top(), 0, 16);
+        if (viewport.readOffset() != shownReadOffset)
+            changes += QStringLiteral("read offset %1; ").arg(viewport.readOffset(), 0, 16);
+        return changes;
     }
     /// Body lines without their indent; a line not indented by 8 is kept whole.
     QStringList body() const {
@@ -62,10 +92,21 @@ struct Rig : DisplayRig {
     PrintRangeState range;
     RecordingPrintSink sink;
     int sinksOpened = 0;
-    PrintJob job{st, renderer, messages, panel, clock, range, [this] {
-                     ++sinksOpened;
-                     return std::make_unique<ForwardingPrintSink>(sink);
-                 }};
+    std::unique_ptr<PrintJob> job;
+    size_t shownOps = 0;
+    QList<QByteArray> shownPicture;
+    int64_t shownTop = 0;
+    int64_t shownReadOffset = 0;
+
+private:
+    void makeJob() {
+        job =
+            std::make_unique<PrintJob>(doc(), LineFormat{}, messages, panel, clock, range, [this] {
+                ++sinksOpened;
+                return std::make_unique<ForwardingPrintSink>(sink);
+            });
+        job->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
 };
 
 /// Lines of 16 bytes, one byte value per line.
@@ -94,7 +135,7 @@ private slots:
     void pageBreaks();
     void runAcrossPageBreak();
     void firstLineOfEveryJobPrinted();
-    void viewGivenBack();
+    void printingLeavesTheDisplay();
     void cancel_data();
     void cancel();
     void failures_data();
@@ -233,20 +274,19 @@ void TestPrintJob::firstLineOfEveryJobPrinted() {
     QCOMPARE(rig.shape(), QStringList({"000010", "000020   -- Same thru 00003F --"}));
 }
 
-void TestPrintJob::viewGivenBack() {
+void TestPrintJob::printingLeavesTheDisplay() {
+    // The job reads the document the display shows, and prints lines far
+    // from the page on view: the display keeps its picture and its place.
     Rig rig(countingBytes(4096));
-    rig.st.View.ReadOffset = 0x101;
-    rig.st.View.PageTopOffset = 0x101;
-    const ViewedFile *file = rig.st.View.FileNumber.get();
+    rig.showPage(0x100);
     rig.print(0, 0x3F);
-    QCOMPARE(rig.st.View.FileNumber.get(), file); // the job's view of the file is gone again
-    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
-    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
-    // RedrawPage drew the displayed page again.
-    const auto rows = rig.surface.textOps();
-    QVERIFY(rows.size() >= 16);
-    QCOMPARE(rows[rows.size() - 16].text.left(7), QByteArray(" 000100"));
-    QCOMPARE(rows.back().text.left(7), QByteArray(" 0001F0"));
+    QCOMPARE(rig.messages.boxes.size(), size_t(0));
+    QCOMPARE(rig.shape(), QStringList({"000000", "000010", "000020", "000030"}));
+    QVERIFY2(rig.displayChanges().isEmpty(), qPrintable(rig.displayChanges()));
+    const QList<QByteArray> shown = rig.surface.shownLines();
+    QCOMPARE(shown.size(), 16);
+    QCOMPARE(shown.first().left(6), QByteArray("000100"));
+    QCOMPARE(shown.last().left(6), QByteArray("0001F0"));
 }
 
 void TestPrintJob::cancel_data() {
@@ -260,11 +300,10 @@ void TestPrintJob::cancel() {
     QFETCH(int, atPass);
     QFETCH(QStringList, shape);
     Rig rig(QByteArray(1024, '\0'));
-    rig.st.View.ReadOffset = 0x101;
-    rig.st.View.PageTopOffset = 0x101;
+    rig.showPage(0x100);
     rig.panel.onEvents = [&](int pass) {
         if (pass == atPass)
-            rig.job.cancel();
+            rig.job->cancel();
     };
     rig.print(0, 0x3FF);
     QCOMPARE(rig.panel.eventPasses, atPass);
@@ -272,10 +311,9 @@ void TestPrintJob::cancel() {
     QCOMPARE(rig.sink.events.mid(rig.sink.events.size() - 2), QStringList({"abort", "end"}));
     QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
-    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
+    QVERIFY2(rig.displayChanges().isEmpty(), qPrintable(rig.displayChanges()));
     QVERIFY(!rig.panel.timerOn);
-    QVERIFY(!rig.job.running());
+    QVERIFY(!rig.job->running());
 }
 
 void TestPrintJob::failures_data() {
@@ -300,21 +338,19 @@ void TestPrintJob::failures() {
     QFETCH(QString, message);
     QFETCH(QStringList, events);
     Rig rig(countingBytes(1024));
-    rig.st.View.ReadOffset = 0x101;
-    rig.st.View.PageTopOffset = 0x101;
+    rig.showPage(0x100);
     rig.sink.failAtLineEnd = failAtLineEnd;
-    PrintJob job(rig.st, rig.renderer, rig.messages, rig.panel, rig.clock, rig.range,
+    PrintJob job(rig.doc(), LineFormat{}, rig.messages, rig.panel, rig.clock, rig.range,
                  [&]() -> std::unique_ptr<PrintSink> {
                      if (noPrinter)
                          throw PrintError(QStringLiteral("No default printer is installed"));
                      return std::make_unique<ForwardingPrintSink>(rig.sink);
                  });
-    rig.range = {1024, QStringLiteral("000000"), QStringLiteral("0003FF"), 1, 1024};
+    rig.range = {1024, QStringLiteral("000000"), QStringLiteral("0003FF"), 0, 0x3FF};
     job.PrintRange();
     QVERIFY_ONE_BOX(rig.messages, message, 48, QStringLiteral("Error!"));
     QCOMPARE(rig.sink.events, events);
-    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
-    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
+    QVERIFY2(rig.displayChanges().isEmpty(), qPrintable(rig.displayChanges()));
     QVERIFY(!rig.panel.timerOn);
 }
 
@@ -327,12 +363,11 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox_data() {
 void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
     QFETCH(bool, lengthFails);
     Rig rig(countingBytes(4096));
-    auto failing = std::make_unique<FailingFile>(std::move(rig.st.View.FileNumber));
+    auto failing = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(rig.path));
     FailingFile *file = failing.get();
-    rig.st.View.FileNumber = std::move(failing);
-    rig.st.View.ReadOffset = 0x101;
-    rig.st.View.PageTopOffset = 0x101;
-    rig.range = {4096, QStringLiteral("000000"), QStringLiteral("000FFF"), 1, 4096};
+    rig.reopen(std::move(failing));
+    rig.showPage(0x100);
+    rig.range = {4096, QStringLiteral("000000"), QStringLiteral("000FFF"), 0, 0xFFF};
     // The first line is read and printed; the next read fails.
     // Two blanks, the header, a blank, the information block and a blank take
     // 12 line ends; the first line is printed at the 13th.
@@ -341,16 +376,16 @@ void TestPrintJob::unreadableFileEndsTheJobWithOneBox() {
         if (++lineEnds == 13)
             (lengthFails ? file->failLengthWith : file->failReadsWith) = EIO;
     };
-    rig.job.PrintRange();
+    rig.job->PrintRange();
     QVERIFY_ONE_BOX(rig.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
                     QStringLiteral("Error!"));
     if (!lengthFails) { // the length is asked once a millisecond: the job may end first
         QVERIFY(rig.sink.events.contains(QStringLiteral("abort")));
         QVERIFY(!rig.sink.events.contains(QStringLiteral("end")));
     }
-    QVERIFY(!rig.job.running());
-    QVERIFY(!rig.st.Scroll.IgnoreScrollChange);
-    QCOMPARE(rig.st.View.ReadOffset, int64_t(0x101));
+    QVERIFY(!rig.job->running());
+    // The failure is the job's alone: the display reads nothing again.
+    QVERIFY2(rig.displayChanges().isEmpty(), qPrintable(rig.displayChanges()));
 }
 
 void TestPrintJob::attributesUnreadable() {
@@ -377,7 +412,7 @@ void TestPrintJob::percentage() {
     Rig rig(countingBytes(4096));
     rig.panel.onEvents = [&](int pass) {
         if (pass == atPass)
-            rig.job.Timer1Tick();
+            rig.job->Timer1Tick();
     };
     rig.print(0x800, 0xFFF);
     QCOMPARE(rig.panel.percentTexts, QStringList({"0%", percent, "100%"}));
@@ -415,7 +450,7 @@ void TestPrintJob::eventPasses() {
         passes << static_cast<int>(at.count());
         // A click waits in the event queue until the job lets events through.
         if (cancelAtMs >= 0 && at.count() >= cancelAtMs)
-            rig.job.cancel();
+            rig.job->cancel();
     };
     rig.print(0, 100 * 16 - 1);
     QCOMPARE(passes.mid(0, passesMs.size()), passesMs);
@@ -445,8 +480,8 @@ Q_DECLARE_METATYPE(SparseLayout)
 void TestPrintJob::acrossHoles() {
     // A sparse file in memory, the holes exactly where no data is.
     Rig rig(QByteArray(16, 'x'));
-    rig.st.View.FileNumber = std::make_unique<FakeSparseFile>(
-        0x100000, QList<SparseData>{{0x10, QByteArray(16, 'A')}, {0x80000, QByteArray(16, 'B')}});
+    rig.reopen(std::make_unique<FakeSparseFile>(
+        0x100000, QList<SparseData>{{0x10, QByteArray(16, 'A')}, {0x80000, QByteArray(16, 'B')}}));
     rig.print(0, 0xFFFFF);
     QCOMPARE(rig.shape(),
              QStringList({"000000", "000010", "000020", "000030   -- Same thru 07FFFF --", "080000",
@@ -505,7 +540,7 @@ void TestPrintJob::holesSkipped() {
             file = std::make_unique<FakeSparseFile>(layout.length, layout.data);
         auto counting = std::make_unique<CountingFile>(std::move(file), reportHoles);
         CountingFile *seen = counting.get();
-        rig.st.View.FileNumber = std::move(counting);
+        rig.reopen(std::move(counting));
         return seen;
     };
     if (onDisk) {
@@ -578,9 +613,9 @@ void TestPrintJob::rangesNear2To63() {
     Rig rig(QByteArray(16, 'x'));
     // Three distinct lines end the file, the last one short where it ends so.
     const int64_t lastLines = (length - 1) / 16 * 16 - 0x20;
-    rig.st.View.FileNumber = std::make_unique<FakeSparseFile>(
-        length, QList<SparseData>{{lastLines, linesOf({1, 2, 3}).left(length - lastLines)}});
-    rig.panel.onEvents = [&](int) { rig.job.Timer1Tick(); };
+    rig.reopen(std::make_unique<FakeSparseFile>(
+        length, QList<SparseData>{{lastLines, linesOf({1, 2, 3}).left(length - lastLines)}}));
+    rig.panel.onEvents = [&](int) { rig.job->Timer1Tick(); };
     rig.print(first0, length - 1);
     QCOMPARE(rig.messages.boxes.size(), size_t(0));
     QStringList got;

@@ -1,4 +1,4 @@
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 #include "print/pdf_writer.h"
 #include "print/print_job.h"
@@ -9,7 +9,7 @@
 #include "support/print_fixture.h"
 #include "support/print_recorders.h"
 #include "support/recorders.h"
-#include "view/renderer.h"
+#include "view/line_format.h"
 
 #include <QPageLayout>
 #include <QPrinter>
@@ -95,19 +95,20 @@ struct QueueJob {
         const QByteArray path = writeFile(dir, QStringLiteral("fixture.bin"), printFixtureBytes());
         stampPrintFixture(path);
         rig.openViewedFile(path);
-        rig.st.View.PageTopOffset = 1;
-        job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        job = std::make_unique<PrintJob>(
+            rig.doc(), LineFormat{}, rig.messages, panel, clock, range, [this] {
+                return PrinterSink::openQueue(std::make_unique<FakeQueue>(log),
+                                              PrintJob::PrintedLinesPerPage);
+            });
+        job->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     QTemporaryDir dir;
     DisplayRig rig;
     QueueLog log;
     FakePrintPanel panel;
     FixedPrintClock clock;
-    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 1, 2064};
-    PrintJob job{rig.st, rig.renderer, rig.messages, panel, clock, range, [this] {
-                     return PrinterSink::openQueue(std::make_unique<FakeQueue>(log),
-                                                   PrintJob::PrintedLinesPerPage);
-                 }};
+    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 0, 0x80F};
+    std::unique_ptr<PrintJob> job;
 };
 
 /// A file of length bytes (one page at the most) printed whole into a PDF file
@@ -117,12 +118,11 @@ QList<QStringList> printedPages(const QTemporaryDir &dir, const QByteArray &path
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
     DisplayRig rig;
     rig.openViewedFile(path);
-    rig.st.View.PageTopOffset = 1;
     FakePrintPanel panel;
     FixedPrintClock clock;
     const QString endHex = QString::number(length - 1, 16).toUpper().rightJustified(6, u'0');
-    PrintRangeState range{length, QStringLiteral("000000"), endHex, 1, length};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+    PrintRangeState range{length, QStringLiteral("000000"), endHex, 0, length - 1};
+    PrintJob job(rig.doc(), LineFormat{}, rig.messages, panel, clock, range,
                  [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
     job.PrintRange();
     boxes = rig.messages.boxes.size();
@@ -196,21 +196,19 @@ void TestPrintPdf::pages() {
 
     DisplayRig rig;
     rig.openViewedFile(path);
-    ViewState &st = rig.st;
-    st.View.PageTopOffset = 1;
     RecordingMessages &messages = rig.messages;
-    Renderer &renderer = rig.renderer;
     FakePrintPanel panel;
     FixedPrintClock clock;
-    const int64_t len = st.fileLength();
-    PrintRangeState range{len, QStringLiteral("000000"), QStringLiteral("00080F"), 1, len};
+    const int64_t len = rig.doc().length();
+    PrintRangeState range{len, QStringLiteral("000000"), QStringLiteral("00080F"), 0, len - 1};
     int printable = 0;
     int charWidth = 0;
-    PrintJob job(st, renderer, messages, panel, clock, range, [&]() -> std::unique_ptr<PrintSink> {
-        auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);
-        printable = sink->printableWidth();
-        return sink;
-    });
+    PrintJob job(rig.doc(), LineFormat{}, messages, panel, clock, range,
+                 [&]() -> std::unique_ptr<PrintSink> {
+                     auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);
+                     printable = sink->printableWidth();
+                     return sink;
+                 });
     job.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     job.PrintRange();
     QCOMPARE(messages.boxes.size(), size_t(0));
@@ -332,17 +330,15 @@ void TestPrintPdf::dumpLinesAsTheirText() {
         const QString pdf = dir.filePath(name);
         DisplayRig rig;
         rig.openViewedFile(path);
-        rig.st.View.PageTopOffset = 1;
-        rig.st.Display.PrintableLow = static_cast<char>(low);
-        rig.st.Display.PrintableHigh = static_cast<char>(high);
+        const LineFormat paper{16, 4, 6, static_cast<char>(low), static_cast<char>(high)};
         FakePrintPanel panel;
         FixedPrintClock clock;
         const int64_t length = bytes.size();
         PrintRangeState range{length, QString::number(first0, 16).toUpper().rightJustified(6, u'0'),
                               QString::number(length - 1, 16).toUpper().rightJustified(6, u'0'),
-                              first0 + 1, length};
+                              first0, length - 1};
         std::unique_ptr<PrintSink> target;
-        PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range, [&] {
+        PrintJob job(rig.doc(), paper, rig.messages, panel, clock, range, [&] {
             auto sink = PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage);
             if (!asText)
                 return std::unique_ptr<PrintSink>(std::move(sink));
@@ -376,11 +372,10 @@ void TestPrintPdf::fileThatCannotGrow() {
     const QString pdf = dir.filePath(QStringLiteral("short.pdf"));
     DisplayRig rig;
     rig.openViewedFile(path);
-    rig.st.View.PageTopOffset = 1;
     FakePrintPanel panel;
     FixedPrintClock clock;
-    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 1, 2064};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+    PrintRangeState range{2064, QStringLiteral("000000"), QStringLiteral("00080F"), 0, 0x80F};
+    PrintJob job(rig.doc(), LineFormat{}, rig.messages, panel, clock, range,
                  [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
     // Files of this process end at 4 KiB: a write past it fails (EFBIG).
     rlimit limit{};
@@ -419,12 +414,11 @@ void TestPrintPdf::cancelWhileTheFileIsWritten() {
     const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
     DisplayRig rig;
     rig.openViewedFile(path);
-    rig.st.View.PageTopOffset = 1;
     FakePrintPanel panel;
     FixedPrintClock clock;
-    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("0FFFFF"), 1,
-                          bytes.size()};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("0FFFFF"), 0,
+                          bytes.size() - 1};
+    PrintJob job(rig.doc(), LineFormat{}, rig.messages, panel, clock, range,
                  [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
     panel.onEvents = [&](int pass) {
         if (pass == cancelAtPass)
@@ -466,18 +460,19 @@ void TestPrintPdf::cancelWhileWaitingForTheFile() {
     });
     DisplayRig rig;
     rig.openViewedFile(path);
-    rig.st.View.PageTopOffset = 1;
     FakePrintPanel panel;
     FixedPrintClock clock;
     clock.step = std::chrono::nanoseconds(0); // the line loop's pass is the first one only
-    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("3FFFFF"), 1,
-                          bytes.size()};
-    PrintJob job(rig.st, rig.renderer, rig.messages, panel, clock, range,
+    PrintRangeState range{bytes.size(), QStringLiteral("000000"), QStringLiteral("3FFFFF"), 0,
+                          bytes.size() - 1};
+    PrintJob job(rig.doc(), LineFormat{}, rig.messages, panel, clock, range,
                  [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
-    int64_t cancelledAt = -1;
+    // How far the job had come when it was cancelled, as the panel shows it.
+    QString percentAtCancel;
     panel.onEvents = [&](int pass) {
         if (pass == 2) { // in a wait for the document
-            cancelledAt = rig.st.View.ReadOffset;
+            job.Timer1Tick();
+            percentAtCancel = panel.percentTexts.last();
             job.cancel();
             std::lock_guard lock(mutex);
             cancelled = true;
@@ -488,8 +483,9 @@ void TestPrintPdf::cancelWhileWaitingForTheFile() {
     reader.join();
     QVERIFY_ONE_BOX(rig.messages, QStringLiteral("Error while printing...\r\nCancelled by User"),
                     48, QStringLiteral("Error!"));
-    QVERIFY2(cancelledAt > 1 && cancelledAt < bytes.size(),
-             qPrintable(QString::number(cancelledAt)));
+    // Neither before the first line nor after the last one.
+    const int percent = percentAtCancel.endsWith(u'%') ? percentAtCancel.chopped(1).toInt() : -1;
+    QVERIFY2(percent > 0 && percent < 100, qPrintable(percentAtCancel));
     QVERIFY(!QFile::exists(pdf));
 }
 
@@ -543,14 +539,13 @@ void TestPrintPdf::headerBeyondLatin1() {
 void TestPrintPdf::queueTakesTheDocument() {
     // The queue gets the very bytes the same job writes to a file.
     QueueJob job;
-    job.job.PrintRange();
+    job.job->PrintRange();
     QCOMPARE(job.rig.messages.boxes.size(), size_t(0));
     QCOMPARE(job.log.callsMade(), QStringList({QStringLiteral("start"), QStringLiteral("write"),
                                                QStringLiteral("finish")}));
 
     const QString pdf = job.dir.filePath(QStringLiteral("out.pdf"));
-    PrintJob fileJob(job.rig.st, job.rig.renderer, job.rig.messages, job.panel, job.clock,
-                     job.range,
+    PrintJob fileJob(job.rig.doc(), LineFormat{}, job.rig.messages, job.panel, job.clock, job.range,
                      [&] { return PrinterSink::openPdfFile(pdf, PrintJob::PrintedLinesPerPage); });
     fileJob.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     fileJob.PrintRange();
@@ -581,13 +576,13 @@ void TestPrintPdf::queueFailure() {
     QFETCH(QStringList, calls);
     QueueJob job;
     job.log.failAt = failAt;
-    job.job.PrintRange();
+    job.job->PrintRange();
     QVERIFY_ONE_BOX(
         job.rig.messages,
         QStringLiteral("Error while printing...\r\nDestination \"Paper\" is not accepting jobs."),
         48, QStringLiteral("Error!"));
     QCOMPARE(job.log.callsMade(), calls);
-    QVERIFY(!job.job.running());
+    QVERIFY(!job.job->running());
 }
 
 void TestPrintPdf::slowQueueLetsEventsThrough() {
@@ -600,7 +595,7 @@ void TestPrintPdf::slowQueueLetsEventsThrough() {
         if (job.log.held() && ++passesWhileHeld == 5)
             job.log.letGo();
     };
-    job.job.PrintRange();
+    job.job->PrintRange();
     QCOMPARE(passesWhileHeld, 5);
     QCOMPARE(job.rig.messages.boxes.size(), size_t(0));
     QCOMPARE(job.log.callsMade(), QStringList({QStringLiteral("start"), QStringLiteral("write"),
@@ -646,10 +641,10 @@ void TestPrintPdf::cancelWithdrawsAJobHandedOver() {
     job.panel.onEvents = [&](int) {
         if (!job.log.held())
             return;
-        job.job.cancel();
+        job.job->cancel();
         job.log.letGo();
     };
-    job.job.PrintRange();
+    job.job->PrintRange();
     QVERIFY_ONE_BOX(job.rig.messages,
                     QStringLiteral("Error while printing...\r\nCancelled by User"), 48,
                     QStringLiteral("Error!"));
@@ -664,9 +659,9 @@ void TestPrintPdf::cancelledBeforeTheQueueSendsNothing() {
     QueueJob job;
     job.panel.onEvents = [&](int pass) {
         if (pass == 30)
-            job.job.cancel();
+            job.job->cancel();
     };
-    job.job.PrintRange();
+    job.job->PrintRange();
     QVERIFY_ONE_BOX(job.rig.messages,
                     QStringLiteral("Error while printing...\r\nCancelled by User"), 48,
                     QStringLiteral("Error!"));

@@ -1,10 +1,23 @@
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "print/print_range.h"
 #include "print/print_range_check.h"
 #include "support/message_checks.h"
+#include "support/print_sparse.h"
 #include "support/recorders.h"
+#include "view/viewport.h"
 
 #include <QTest>
+
+#include <memory>
+
+namespace {
+/// A document of length bytes (a sparse file in memory, so that any length fits).
+std::unique_ptr<ViewedDocument> documentOf(int64_t length) {
+    return std::make_unique<ViewedDocument>(
+        QByteArray("/files/p.bin"), std::make_unique<FakeSparseFile>(length, QList<SparseData>{}),
+        length);
+}
+} // namespace
 
 class TestPrintRange : public QObject {
     Q_OBJECT
@@ -80,10 +93,11 @@ void TestPrintRange::checkText() {
     QFETCH(QString, text);
     QFETCH(QString, stored);
     QFETCH(QString, message);
-    ViewState st;
+    const auto document = documentOf(fileLen);
+    const Viewport view;
     RecordingMessages messages;
     PrintRangeState range{fileLen, "old", "old", 0, 0};
-    PrintRangeCheck check(st, messages, range);
+    PrintRangeCheck check(*document, view, messages, range);
     const bool valid = check.checkOffsetText(OffsetBox(box), text);
     QCOMPARE(valid, message.isEmpty());
     QCOMPARE(OffsetBox(box) == OffsetBox::Start ? range.StartHex : range.EndHex, stored);
@@ -109,73 +123,76 @@ void TestPrintRange::prepare_data() {
               range = int(PrintMode::Range);
     const int ready = int(PrintRangeCheck::Outcome::Ready);
     const int bad = int(PrintRangeCheck::Outcome::RangeInvalid);
-    QTest::newRow("100-byte file, current page") << qint64(100) << qint64(1) << page << ""
+    // pageTop: the 0-based offset of the page on view; startPos and endPos:
+    // the first and the last byte to print.
+    QTest::newRow("100-byte file, current page") << qint64(100) << qint64(0) << page << ""
                                                  << "" << ready << "000000"
-                                                 << "000063" << qint64(1) << qint64(100);
-    QTest::newRow("page at 000100 of 4096") << qint64(4096) << qint64(0x101) << page << ""
+                                                 << "000063" << qint64(0) << qint64(0x63);
+    QTest::newRow("page at 000100 of 4096") << qint64(4096) << qint64(0x100) << page << ""
                                             << "" << ready << "000100"
-                                            << "0001FF" << qint64(0x101) << qint64(0x200);
+                                            << "0001FF" << qint64(0x100) << qint64(0x1FF);
     QTest::newRow("last page ends at the last offset")
-        << qint64(1000) << qint64(0x301) << page << ""
+        << qint64(1000) << qint64(0x300) << page << ""
         << "" << ready << "000300"
-        << "0003E7" << qint64(0x301) << qint64(1000);
-    QTest::newRow("whole file of 1024") << qint64(1024) << qint64(1) << file << ""
+        << "0003E7" << qint64(0x300) << qint64(0x3E7);
+    QTest::newRow("whole file of 1024") << qint64(1024) << qint64(0) << file << ""
                                         << "" << ready << "000000"
-                                        << "0003FF" << qint64(1) << qint64(1024);
-    QTest::newRow("one-byte file, whole") << qint64(1) << qint64(1) << file << ""
+                                        << "0003FF" << qint64(0) << qint64(0x3FF);
+    QTest::newRow("one-byte file, whole") << qint64(1) << qint64(0) << file << ""
                                           << "" << ready << "000000"
-                                          << "000000" << qint64(1) << qint64(1);
-    QTest::newRow("range normalised") << qint64(4096) << qint64(1) << range << "1f"
+                                          << "000000" << qint64(0) << qint64(0);
+    QTest::newRow("range normalised") << qint64(4096) << qint64(0) << range << "1f"
                                       << "0000000001F" << ready << "00001F"
-                                      << "00001F" << qint64(0x20) << qint64(0x20);
-    QTest::newRow("range end = length - 1") << qint64(4096) << qint64(1) << range << "000000"
+                                      << "00001F" << qint64(0x1F) << qint64(0x1F);
+    QTest::newRow("range end = length - 1") << qint64(4096) << qint64(0) << range << "000000"
                                             << "000FFF" << ready << "000000"
-                                            << "000FFF" << qint64(1) << qint64(4096);
-    QTest::newRow("range reversed") << qint64(4096) << qint64(1) << range << "000200"
+                                            << "000FFF" << qint64(0) << qint64(0xFFF);
+    QTest::newRow("range reversed") << qint64(4096) << qint64(0) << range << "000200"
                                     << "000100" << bad << "000200"
-                                    << "000100" << qint64(0x201) << qint64(0x101);
-    QTest::newRow("range end = file length") << qint64(4096) << qint64(1) << range << "0"
+                                    << "000100" << qint64(0x200) << qint64(0x100);
+    QTest::newRow("range end = file length") << qint64(4096) << qint64(0) << range << "0"
                                              << "1000" << bad << "000000"
-                                             << "001000" << qint64(1) << qint64(0x1001);
-    QTest::newRow("start beyond the end") << qint64(16) << qint64(1) << range << "10"
+                                             << "001000" << qint64(0) << qint64(0x1000);
+    QTest::newRow("start beyond the end") << qint64(16) << qint64(0) << range << "10"
                                           << "10" << bad << "000010"
-                                          << "000010" << qint64(0x11) << qint64(0x11);
-    QTest::newRow("17 MiB file keeps seven digits") << qint64(0x1100000) << qint64(1) << file << ""
+                                          << "000010" << qint64(0x10) << qint64(0x10);
+    QTest::newRow("17 MiB file keeps seven digits") << qint64(0x1100000) << qint64(0) << file << ""
                                                     << "" << ready << "0000000"
-                                                    << "10FFFFF" << qint64(1) << qint64(0x1100000);
-    QTest::newRow("17 MiB file, typed range") << qint64(0x1100000) << qint64(1) << range << "1f"
+                                                    << "10FFFFF" << qint64(0) << qint64(0x10FFFFF);
+    QTest::newRow("17 MiB file, typed range") << qint64(0x1100000) << qint64(0) << range << "1f"
                                               << "1000000" << ready << "000001F"
-                                              << "1000000" << qint64(0x20) << qint64(0x1000001);
+                                              << "1000000" << qint64(0x1F) << qint64(0x1000000);
     // Offsets near 2^63: a file of 2^63 - 1 bytes ends at 7FFFFFFFFFFFFFFE.
     QTest::newRow("2^63 - 1: the whole file")
-        << qint64(INT64_MAX) << qint64(1) << file << ""
+        << qint64(INT64_MAX) << qint64(0) << file << ""
         << "" << ready << "0000000000000000"
-        << "7FFFFFFFFFFFFFFE" << qint64(1) << qint64(INT64_MAX);
+        << "7FFFFFFFFFFFFFFE" << qint64(0) << qint64(0x7FFFFFFFFFFFFFFE);
     QTest::newRow("2^63 - 1: the last page")
-        << qint64(INT64_MAX) << qint64(0x7FFFFFFFFFFFFF01) << page << ""
+        << qint64(INT64_MAX) << qint64(0x7FFFFFFFFFFFFF00) << page << ""
         << "" << ready << "7FFFFFFFFFFFFF00"
-        << "7FFFFFFFFFFFFFFE" << qint64(0x7FFFFFFFFFFFFF01) << qint64(INT64_MAX);
+        << "7FFFFFFFFFFFFFFE" << qint64(0x7FFFFFFFFFFFFF00) << qint64(0x7FFFFFFFFFFFFFFE);
     QTest::newRow("2^63 - 1: a range ending at the last byte")
-        << qint64(INT64_MAX) << qint64(1) << range << "7FFFFFFFFFFFFFF0"
+        << qint64(INT64_MAX) << qint64(0) << range << "7FFFFFFFFFFFFFF0"
         << "7FFFFFFFFFFFFFFE" << ready << "7FFFFFFFFFFFFFF0"
-        << "7FFFFFFFFFFFFFFE" << qint64(0x7FFFFFFFFFFFFFF1) << qint64(INT64_MAX);
+        << "7FFFFFFFFFFFFFFE" << qint64(0x7FFFFFFFFFFFFFF0) << qint64(0x7FFFFFFFFFFFFFFE);
     QTest::newRow("2^63 - 1: an end at 7FFFFFFFFFFFFFFF, in no file")
-        << qint64(INT64_MAX) << qint64(1) << range << "0"
+        << qint64(INT64_MAX) << qint64(0) << range << "0"
         << "7FFFFFFFFFFFFFFF" << bad << "0000000000000000"
-        << "7FFFFFFFFFFFFFFF" << qint64(1) << qint64(0);
+        << "7FFFFFFFFFFFFFFF" << qint64(0) << qint64(0x7FFFFFFFFFFFFFFF);
+    // Sixteen digits past 7FFFFFFFFFFFFFFF read as a negative offset.
     QTest::newRow("2^63 - 1: a start at FFFFFFFFFFFFFFFF")
-        << qint64(INT64_MAX) << qint64(1) << range << "FFFFFFFFFFFFFFFF"
+        << qint64(INT64_MAX) << qint64(0) << range << "FFFFFFFFFFFFFFFF"
         << "7FFFFFFFFFFFFFFE" << bad << "FFFFFFFFFFFFFFFF"
-        << "7FFFFFFFFFFFFFFE" << qint64(0) << qint64(INT64_MAX);
+        << "7FFFFFFFFFFFFFFE" << qint64(-1) << qint64(0x7FFFFFFFFFFFFFFE);
     QTest::newRow("2^62: a range ending at the last byte")
-        << (qint64(1) << 62) << qint64(1) << range << "3FFFFFFFFFFFFF00"
+        << (qint64(1) << 62) << qint64(0) << range << "3FFFFFFFFFFFFF00"
         << "3FFFFFFFFFFFFFFF" << ready << "3FFFFFFFFFFFFF00"
-        << "3FFFFFFFFFFFFFFF" << qint64(0x3FFFFFFFFFFFFF01) << (qint64(1) << 62);
+        << "3FFFFFFFFFFFFFFF" << qint64(0x3FFFFFFFFFFFFF00) << qint64(0x3FFFFFFFFFFFFFFF);
     QTest::newRow("invalid start stops before the end is checked")
-        << qint64(4096) << qint64(1) << range << ""
+        << qint64(4096) << qint64(0) << range << ""
         << "zz" << int(PrintRangeCheck::Outcome::StartInvalid) << "old"
         << "old" << qint64(0) << qint64(0);
-    QTest::newRow("invalid end") << qint64(4096) << qint64(1) << range << "10"
+    QTest::newRow("invalid end") << qint64(4096) << qint64(0) << range << "10"
                                  << "1 0" << int(PrintRangeCheck::Outcome::EndInvalid) << "10"
                                  << "old" << qint64(0) << qint64(0);
 }
@@ -187,11 +204,12 @@ void TestPrintRange::prepare() {
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(int, outcome);
-    ViewState st;
-    st.View.PageTopOffset = pageTop;
+    const auto document = documentOf(fileLen);
+    Viewport view;
+    view.showTop(pageTop);
     RecordingMessages messages;
     PrintRangeState range{fileLen, "old", "old", 0, 0};
-    PrintRangeCheck check(st, messages, range);
+    PrintRangeCheck check(*document, view, messages, range);
     QCOMPARE(int(check.prepare(PrintMode(mode), start, end)), outcome);
     QTEST(range.StartHex, "startHex");
     QTEST(range.EndHex, "endHex");

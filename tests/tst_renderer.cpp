@@ -1,9 +1,10 @@
-#include "app/view_state.h"
+#include "app/colours.h"
 #include "app/viewed_file.h"
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "view/renderer.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,9 +25,6 @@ private slots:
     void sameOffsetRendersOnce();
     void lineStepForwardScrollsUpAndDrawsTheBottomRow();
     void lineStepBackwardScrollsDownAndDrawsTheTopRow();
-    void formatOnlyMode_data();
-    void formatOnlyMode();
-    void formatOnlyFormatsTheLineRenderedLast();
     void endOfFile();
     void whatRemainsAtTheEnd_data();
     void whatRemainsAtTheEnd();
@@ -44,8 +42,15 @@ private slots:
 
 private:
     void open(const QByteArray &bytes);
+    /// open, through a file whose reads fail on demand.
+    FailingFile *openFailing(const QByteArray &bytes);
     void openSparse(int64_t length);
-    int render(int count);
+    /// ReadAndShow from the 0-based offset at (the viewport's read offset
+    /// as it stands when none), on a cleared record of the surface.
+    int render(int count, std::optional<int64_t> at = std::nullopt,
+               Renderer::LineStep step = Renderer::LineStep::TowardEnd);
+    /// One line step from the page on view, as a tick of a held arrow takes it.
+    void lineStep(Renderer::LineStep step);
 
     QTemporaryDir dir_;
     std::unique_ptr<DisplayRig> rig_;
@@ -66,16 +71,31 @@ void TestRenderer::open(const QByteArray &bytes) {
     rig_->openViewedFile(path_);
 }
 
+FailingFile *TestRenderer::openFailing(const QByteArray &bytes) {
+    path_ = writeFile(dir_, QStringLiteral("f.bin"), bytes);
+    auto failing = std::make_unique<FailingFile>(PosixFileSystem().openReadOnly(path_));
+    FailingFile *file = failing.get();
+    rig_->openDocument(std::move(failing), path_);
+    return file;
+}
+
 void TestRenderer::openSparse(int64_t length) {
     path_ = writeFile(dir_, QStringLiteral("sparse.bin"), {});
     QVERIFY(::truncate(path_.constData(), length) == 0);
     rig_->openViewedFile(path_);
 }
 
-int TestRenderer::render(int count) {
+int TestRenderer::render(int count, std::optional<int64_t> at, Renderer::LineStep step) {
+    if (at)
+        rig_->viewport.setReadOffset(*at);
     rig_->surface.ops.clear();
-    rig_->renderer.ReadAndShow(count);
+    rig_->renderer.ReadAndShow(count, step);
     return count;
+}
+
+void TestRenderer::lineStep(Renderer::LineStep step) {
+    const Viewport &view = rig_->viewport;
+    render(16, step == Renderer::LineStep::TowardEnd ? view.bottom() + 16 : view.top() - 16, step);
 }
 
 void TestRenderer::pageRedrawDrawsSixteenRowsFromTheTop() {
@@ -91,8 +111,8 @@ void TestRenderer::pageRedrawDrawsSixteenRowsFromTheTop() {
     QCOMPARE(rows[0].text,
              QByteArray(" 000000   00010203 04050607 08090A0B 0C0D0E0F    ................"));
     QCOMPARE(rows[15].text.left(7), QByteArray(" 0000F0"));
-    QCOMPARE(rig_->st.View.PageTopOffset, 1);
-    QCOMPARE(rig_->st.View.PageBottomOffset, 241);
+    QCOMPARE(rig_->viewport.top(), qint64(0));
+    QCOMPARE(rig_->viewport.bottom(), qint64(0xF0));
 }
 
 void TestRenderer::sameOffsetRendersOnce() {
@@ -101,12 +121,15 @@ void TestRenderer::sameOffsetRendersOnce() {
     QCOMPARE(render(256), 256);
     QVERIFY(rig_->surface.ops.empty());
 
-    rig_->st.Scroll.Redrawing = true;
-    render(256);
+    // A redraw draws the page again.
+    rig_->surface.ops.clear();
+    rig_->renderer.RedrawPage();
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
-    rig_->st.Scroll.Redrawing = false;
+    QVERIFY(!rig_->renderer.redrawing());
+    render(256);
+    QVERIFY(rig_->surface.ops.empty());
 
-    rig_->st.Render.LastRenderOffset = -1;
+    rig_->renderer.forgetLastRender();
     render(256);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
 }
@@ -114,10 +137,7 @@ void TestRenderer::sameOffsetRendersOnce() {
 void TestRenderer::lineStepForwardScrollsUpAndDrawsTheBottomRow() {
     open(countingBytes(4096));
     render(256);
-    rig_->st.Scroll.ArrowHeld = true;
-    rig_->st.Scroll.ScrollForward = true;
-    rig_->st.View.ReadOffset = 257;
-    render(16);
+    render(16, 256, Renderer::LineStep::TowardEnd);
     // The 16 rows of 15 pixels move, not the 3 pixels below them; the new
     // line goes where a page puts its 16th row.
     const auto &ops = rig_->surface.ops;
@@ -132,18 +152,14 @@ void TestRenderer::lineStepForwardScrollsUpAndDrawsTheBottomRow() {
     QCOMPARE(ops[2].kind, Op::Text);
     QCOMPARE(ops[2].y, 225);
     QCOMPARE(ops[2].text.left(7), QByteArray(" 000100"));
-    QCOMPARE(rig_->st.View.PageBottomOffset, 257);
-    QCOMPARE(rig_->st.View.PageTopOffset, 17);
+    QCOMPARE(rig_->viewport.bottom(), qint64(0x100));
+    QCOMPARE(rig_->viewport.top(), qint64(0x10));
 }
 
 void TestRenderer::lineStepBackwardScrollsDownAndDrawsTheTopRow() {
     open(countingBytes(4096));
-    rig_->st.View.ReadOffset = 513;
-    render(256);
-    rig_->st.Scroll.AutoScrollOn = true;
-    rig_->st.Scroll.ScrollForward = false;
-    rig_->st.View.ReadOffset = 497;
-    render(16);
+    render(256, 0x200);
+    render(16, 0x1F0, Renderer::LineStep::TowardStart);
     const auto &ops = rig_->surface.ops;
     QCOMPARE(ops[0].kind, Op::Scroll);
     QCOMPARE(ops[0].y, 15);
@@ -152,63 +168,16 @@ void TestRenderer::lineStepBackwardScrollsDownAndDrawsTheTopRow() {
     QCOMPARE(ops[1].y, 0);
     QCOMPARE(ops[2].y, 0);
     QCOMPARE(ops[2].text.left(7), QByteArray(" 0001F0"));
-    QCOMPARE(rig_->st.View.PageTopOffset, 497);
-    QCOMPARE(rig_->st.View.PageBottomOffset, 737);
-}
-
-void TestRenderer::formatOnlyMode_data() {
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("cleared");
-    QTest::newRow("small file: the display is still cleared") << 100 << true;
-    QTest::newRow("large file: nothing is touched") << 4096 << false;
-}
-
-void TestRenderer::formatOnlyMode() {
-    QFETCH(int, length);
-    QFETCH(bool, cleared);
-    open(countingBytes(length));
-    rig_->st.Scroll.IgnoreScrollChange = true;
-    rig_->st.View.ReadOffset = 17;
-    render(16);
-    QCOMPARE(rig_->surface.count(Op::Clear), cleared ? 1 : 0);
-    QCOMPARE(rig_->surface.count(Op::Text), 0);
-    QCOMPARE(rig_->st.Render.LineText.left(9), QByteArray("000010   "));
-    QCOMPARE(rig_->st.Render.LineText.size(), 64);
-}
-
-/// The page on view starts where a print range or a search hit may start: the
-/// format-only read must format that line although it was rendered last, and
-/// leave the flag as it found it.
-void TestRenderer::formatOnlyFormatsTheLineRenderedLast() {
-    open(countingBytes(4096));
-    rig_->st.View.ReadOffset = 33;
-    render(256);
-    QCOMPARE(rig_->st.Render.LastRenderOffset, 33);
-    rig_->st.Render.LineText = "stale";
-    rig_->surface.ops.clear();
-    int count = 16;
-    const QByteArray &line = rig_->renderer.formatOnly(count);
-    QCOMPARE(line, QByteArray("000020   20212223 24252627 28292A2B 2C2D2E2F     !\"#$%&'()*+,-./"));
-    QCOMPARE(&line, &rig_->st.Render.LineText);
-    QVERIFY(rig_->surface.ops.empty());
-    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
-
-    // Inside a caller's own IgnoreScrollChange the flag stays set.
-    const IgnoreScrollChanges caller(rig_->st);
-    rig_->st.View.ReadOffset = 49;
-    rig_->renderer.formatOnly(count);
-    QCOMPARE(rig_->st.Render.LineText.left(6), QByteArray("000030"));
-    QVERIFY(rig_->st.Scroll.IgnoreScrollChange);
+    QCOMPARE(rig_->viewport.top(), qint64(0x1F0));
+    QCOMPARE(rig_->viewport.bottom(), qint64(0x2E0));
 }
 
 void TestRenderer::endOfFile() {
     open(countingBytes(1000));
-    rig_->st.View.ReadOffset = 1001;
-    render(256);
+    render(256, 1000);
     QVERIFY(rig_->surface.ops.empty());
 
-    rig_->st.View.ReadOffset = 1000;
-    QCOMPARE(render(256), 1);
+    QCOMPARE(render(256, 999), 1);
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows[0].text, QByteArray(" 0003E7   E7") + QByteArray(37, ' ') + ".");
@@ -216,9 +185,9 @@ void TestRenderer::endOfFile() {
 
 namespace {
 /// What asks for the picture at the file's end.
-enum class Caller { Page, PageWhileScrolling, LineForward };
+enum class Caller { Page, PageWhileScrollingUp, LineForward };
 /// How the picture is asked for once the file is empty.
-enum class Render { Page, Repaint, Line, Format };
+enum class Render { Page, Repaint, Line };
 } // namespace
 Q_DECLARE_METATYPE(Caller)
 Q_DECLARE_METATYPE(Render)
@@ -243,8 +212,8 @@ void TestRenderer::whatRemainsAtTheEnd_data() {
                                  : remaining == 17 ? page17
                                                    : page256;
         QTest::newRow("page, " + r + " left") << remaining << Caller::Page << page;
-        QTest::newRow("page while scrolling, " + r + " left")
-            << remaining << Caller::PageWhileScrolling << page;
+        QTest::newRow("page while scrolling up, " + r + " left")
+            << remaining << Caller::PageWhileScrollingUp << page;
         QTest::newRow("line forward, " + r + " left")
             << remaining << Caller::LineForward << (before + QList<QByteArray>{"000400"});
     }
@@ -258,20 +227,15 @@ void TestRenderer::whatRemainsAtTheEnd() {
     QFETCH(QList<QByteArray>, labels);
     open(countingBytes(0x400 + remaining));
     const bool lineStep = caller == Caller::LineForward;
+    render(256, 0x300);
     if (lineStep) {
-        rig_->st.View.ReadOffset = 0x300 + 1;
-        render(256);
-        rig_->st.Scroll.ArrowHeld = true;
-        rig_->st.Scroll.ScrollForward = true;
-        rig_->st.View.ReadOffset = rig_->st.View.PageBottomOffset + 16;
-        render(16);
+        this->lineStep(Renderer::LineStep::TowardEnd);
     } else {
-        // A page over the one before, as a repaint or a click on the scroll bar gives.
-        rig_->st.View.ReadOffset = 0x300 + 1;
-        render(256);
-        rig_->st.Scroll.AutoScrollOn = caller == Caller::PageWhileScrolling;
-        rig_->st.View.ReadOffset = 0x400 + 1;
-        render(256);
+        // A page over the one before, as a repaint or a click on the scroll bar gives;
+        // the direction of the line steps going on meanwhile makes no line of it.
+        render(256, 0x400,
+               caller == Caller::PageWhileScrollingUp ? Renderer::LineStep::TowardStart
+                                                      : Renderer::LineStep::TowardEnd);
     }
     QList<QByteArray> shown;
     for (const QByteArray &line : rig_->surface.shownLines())
@@ -284,17 +248,14 @@ void TestRenderer::whatRemainsAtTheEnd() {
 }
 
 void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
-    open(countingBytes(4096));
-    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.View.FileNumber));
-    FailingFile *file = failing.get();
-    rig_->st.View.FileNumber = std::move(failing);
+    FailingFile *file = openFailing(countingBytes(4096));
     render(256);
     const QList<QByteArray> picture = rig_->surface.picture();
 
     // The box's own repaint comes while it is open: no second box.
     rig_->messages.onShow = [&] { rig_->renderer.repaintPage(); };
     file->failReadsWith = EIO;
-    rig_->st.Render.LastRenderOffset = -1;
+    rig_->renderer.forgetLastRender();
     rig_->renderer.RedrawPage();
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
     QVERIFY(rig_->renderer.readFailed());
@@ -318,34 +279,26 @@ void TestRenderer::repaintAfterAReportedFailureStaysSilent() {
 
 void TestRenderer::hitLineIsRecognisedByItsFullOffset() {
     openSparse(0x1000000 + 4096);
-    rig_->st.Search.SearchFound = true;
-    rig_->st.Hit.HitLineOffset = 17; // the line labelled 0000010
-    rig_->st.Hit.HitLineLabel = "0000010";
+    rig_->renderer.setHitLine(0x10); // the line labelled 0000010
     render(256);
     QCOMPARE(rig_->surface.textOps()[1].colour, Colour::Red);
     QCOMPARE(rig_->surface.textOps()[0].colour, Colour::Black);
 
     // 16 MiB further on the low six digits are the same, but it is not the hit.
-    rig_->st.View.ReadOffset = 0x1000000 + 1;
-    render(256);
+    render(256, 0x1000000);
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows[0].text.left(8), QByteArray(" 1000000"));
     QCOMPARE(rows[1].text.left(8), QByteArray(" 1000010"));
     QCOMPARE(rows[1].colour, Colour::Black);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x1000000 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x1000000));
 }
 
 void TestRenderer::nestedRenderDrawsNothing() {
     open(countingBytes(4096));
     int nested = 0;
     rig_->surface.onDrawText = [&] {
-        if (nested++ == 0) {
-            // A repaint arriving while the page is drawn.
-            rig_->st.Scroll.Redrawing = true;
-            int count = 256;
-            rig_->renderer.RenderLines(count);
-            rig_->st.Scroll.Redrawing = false;
-        }
+        if (nested++ == 0)
+            rig_->renderer.repaintPage(); // a repaint arriving while the page is drawn
     };
     render(256);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
@@ -353,37 +306,31 @@ void TestRenderer::nestedRenderDrawsNothing() {
 }
 
 void TestRenderer::readErrorIsReportedAndTheNextRenderWorks() {
-    open(countingBytes(4096));
-    auto failing = std::make_unique<FailingFile>(std::move(rig_->st.View.FileNumber));
-    FailingFile *file = failing.get();
-    rig_->st.View.FileNumber = std::move(failing);
+    FailingFile *file = openFailing(countingBytes(4096));
     render(256);
     file->failReadsWith = EIO;
-    rig_->st.View.ReadOffset = 257;
-    render(256);
+    render(256, 0x100);
     QVERIFY_ONE_BOX(rig_->messages,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(rig_->st.View.ReadOffset, 257);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0x100));
     QVERIFY(!rig_->renderer.renderBusy());
     QVERIFY(rig_->surface.textOps().empty());
 
     file->failReadsWith = 0;
     render(256);
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
-    QCOMPARE(rig_->st.View.PageTopOffset, 257);
+    QCOMPARE(rig_->viewport.top(), qint64(0x100));
 }
 
 void TestRenderer::truncatedFileShowsWhatIsLeft() {
     open(countingBytes(4096));
     render(256);
     QVERIFY(::truncate(path_.constData(), 100) == 0);
-    rig_->st.View.ReadOffset = 257;
-    render(256);
+    render(256, 0x100);
     QVERIFY(rig_->surface.ops.empty());
-    rig_->st.View.ReadOffset = 1;
-    rig_->st.Render.LastRenderOffset = -1;
-    QCOMPARE(render(256), 100);
+    rig_->renderer.forgetLastRender();
+    QCOMPARE(render(256, 0), 100);
     QCOMPARE(rig_->surface.textOps().size(), size_t(7));
     QVERIFY(rig_->messages.boxes.empty());
 }
@@ -394,59 +341,59 @@ void TestRenderer::emptiedFileShowsAnEmptyPage_data() {
     QTest::newRow("a page") << Render::Page << true;
     QTest::newRow("a repaint") << Render::Repaint << true;
     QTest::newRow("a line step leaves it to the page that follows") << Render::Line << false;
-    QTest::newRow("the format-only mode draws nothing") << Render::Format << false;
 }
 
 void TestRenderer::emptiedFileShowsAnEmptyPage() {
     QFETCH(Render, render);
     QFETCH(bool, cleared);
     open(countingBytes(4096));
-    QList<int64_t> told;
-    rig_->renderer.setLengthHandler([&](int64_t length) { told.append(length); });
-    rig_->st.View.ReadOffset = 0x101;
-    this->render(256);
-    QCOMPARE(told, QList<int64_t>{4096});
+    QSignalSpy told(&rig_->doc(), &ViewedDocument::lengthChanged);
+    this->render(256, 0x100);
+    QCOMPARE(told.count(), 0); // the length known at the open
     QVERIFY(::truncate(path_.constData(), 0) == 0);
     rig_->surface.ops.clear();
     int count = render == Render::Line ? 16 : 256;
     if (render == Render::Repaint) {
         rig_->renderer.repaintPage();
-    } else if (render == Render::Format) {
-        rig_->renderer.formatOnly(count);
     } else {
-        rig_->st.View.ReadOffset = 1;
+        rig_->viewport.setReadOffset(0);
         rig_->renderer.ReadAndShow(count);
     }
     QCOMPARE(rig_->surface.count(RecordingSurface::Op::Clear), cleared ? 1 : 0);
     QVERIFY(rig_->surface.textOps().empty());
-    QCOMPARE(told, cleared ? QList<int64_t>({4096, 0}) : QList<int64_t>({4096}));
+    // A line step tells no length: the page that follows it does.
+    QCOMPARE(told.count(), cleared ? 1 : 0);
+    if (cleared)
+        QCOMPARE(told.front().front().toLongLong(), qint64(0));
     QVERIFY(rig_->messages.boxes.empty());
 }
 
 void TestRenderer::redrawPageRestoresTheTopLine() {
     open(countingBytes(4096));
-    rig_->st.View.ReadOffset = 33;
-    render(256);
-    rig_->st.View.ReadOffset = 999; // moved meanwhile, e.g. by a held arrow
+    render(256, 0x20);
+    rig_->viewport.setReadOffset(998); // moved meanwhile, e.g. by a held arrow
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
-    QCOMPARE(rig_->st.View.ReadOffset, 33);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0x20));
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
-    QVERIFY(!rig_->st.Scroll.Redrawing);
+    QCOMPARE(rig_->surface.textOps().front().text.left(7), QByteArray(" 000020"));
+    QVERIFY(!rig_->renderer.redrawing());
 
-    rig_->st.Scroll.IgnoreScrollChange = true;
+    // A dialog over the display holds the repaints back.
+    const Renderer::HeldRepaints held(rig_->renderer);
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
+    rig_->renderer.repaintPage();
     QVERIFY(rig_->surface.ops.empty());
 }
 
 /// The display hears of a new label width before the page that needs it is
 /// drawn: at the first page, and when the file grew past 16 MiB; not for a
-/// page of the same width, a line step or a line formatted for the search.
+/// page of the same width or a line step.
 void TestRenderer::labelDigitsAreToldBeforeAPageNeedsOthers() {
     QList<int> told;
     int rowsDrawnWhenTold = -1;
-    rig_->renderer.setLabelDigitsHandler([&](int digits) {
+    QObject::connect(&rig_->renderer, &Renderer::labelDigitsChanged, [&](int digits) {
         told.append(digits);
         rowsDrawnWhenTold = rig_->surface.count(Op::Text);
     });
@@ -458,14 +405,10 @@ void TestRenderer::labelDigitsAreToldBeforeAPageNeedsOthers() {
     QCOMPARE(told.size(), 1);
 
     QVERIFY(::truncate(path_.constData(), 16 * 1024 * 1024 + 1) == 0);
-    rig_->st.Scroll.ScrollForward = true;
-    rig_->st.View.ReadOffset = 257;
-    render(16); // a line step
+    lineStep(Renderer::LineStep::TowardEnd);
     QCOMPARE(rig_->surface.count(Op::Text), 1);
-    QCOMPARE(rig_->st.Render.LineText.left(8), QByteArray("0000100 ")); // seven digits now
-    rig_->st.View.ReadOffset = 273;
-    int count = 16;
-    rig_->renderer.formatOnly(count);
+    // Seven digits now, already in the line the step draws.
+    QCOMPARE(rig_->surface.textOps().front().text.left(9), QByteArray(" 0000100 "));
     QCOMPARE(told.size(), 1);
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
@@ -478,7 +421,7 @@ using Selection = std::optional<ByteRange>;
 
 void TestRenderer::cursorChangeRedrawsTheRowsItTouches_data() {
     QTest::addColumn<int>("steps"); // line steps toward the end after the first page
-    QTest::addColumn<bool>("formatOnly");
+    QTest::addColumn<bool>("held"); // repaints held back meanwhile
     QTest::addColumn<qint64>("cursorBefore");
     QTest::addColumn<Selection>("selectionBefore");
     QTest::addColumn<qint64>("cursorAfter");
@@ -520,7 +463,7 @@ void TestRenderer::cursorChangeRedrawsTheRowsItTouches_data() {
         << 1 << false << qint64(16) << none << qint64(17) << none << Rows{0};
     QTest::newRow("a row pushed out by a line step is not drawn")
         << 1 << false << qint64(5) << none << qint64(6) << none << Rows{};
-    QTest::newRow("format-only mode draws nothing")
+    QTest::newRow("held repaints draw no marks")
         << 0 << true << qint64(5) << none << qint64(6) << none << Rows{};
 }
 
@@ -529,32 +472,26 @@ void TestRenderer::cursorChangeRedrawsTheRowsItTouches_data() {
 /// nothing; rows off the picture are left alone.
 void TestRenderer::cursorChangeRedrawsTheRowsItTouches() {
     QFETCH(int, steps);
-    QFETCH(bool, formatOnly);
+    QFETCH(bool, held);
     QFETCH(qint64, cursorBefore);
     QFETCH(Selection, selectionBefore);
     QFETCH(qint64, cursorAfter);
     QFETCH(Selection, selectionAfter);
     QFETCH(Rows, drawnAt);
     open(countingBytes(4096));
-    rig_->st.Cursor = {cursorBefore, selectionBefore};
+    rig_->renderer.setMarks({cursorBefore, selectionBefore}, Renderer::MarksDrawn::WithTheNextPage);
     render(256);
-    rig_->st.Scroll.ArrowHeld = true;
-    rig_->st.Scroll.ScrollForward = true;
-    for (int i = 0; i < steps; ++i) {
-        rig_->st.View.ReadOffset = rig_->st.View.PageBottomOffset + 16;
-        render(16);
-    }
-    rig_->st.Scroll.ArrowHeld = false;
+    for (int i = 0; i < steps; ++i)
+        lineStep(Renderer::LineStep::TowardEnd);
     const QList<QByteArray> picture = rig_->surface.picture();
     QVERIFY(::truncate(path_.constData(), 0) == 0);
 
     rig_->surface.ops.clear();
-    rig_->st.Cursor = {cursorAfter, selectionAfter};
     {
-        std::optional<IgnoreScrollChanges> ignore;
-        if (formatOnly)
-            ignore.emplace(rig_->st);
-        rig_->renderer.showCursorChange({cursorBefore, selectionBefore});
+        std::optional<Renderer::HeldRepaints> holding;
+        if (held)
+            holding.emplace(rig_->renderer);
+        rig_->renderer.setMarks({cursorAfter, selectionAfter});
     }
     Rows drawn;
     for (const Op &op : rig_->surface.ops) {

@@ -1,12 +1,13 @@
-#include "app/view_state.h"
-#include "search/search_engine.h"
+#include "app/viewed_document.h"
+#include "search/search_controller.h"
+#include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "support/print_sparse.h"
-#include "support/viewer_rig.h"
+#include "support/ui/viewer_rig.h"
+#include "view/byte_cursor.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
 #include "view/scroller.h"
-#include "view/viewer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,6 +77,10 @@ private slots:
 private:
     void open(int64_t length);
     void tick(int times = 1);
+    /// The label of the first line on the display, of digits digits.
+    QByteArray firstLabel(int digits = 6) const {
+        return rig_->surface.shownLines().front().left(digits);
+    }
 
     QTemporaryDir dir_;
     std::unique_ptr<ViewerRig> rig_;
@@ -90,10 +95,8 @@ void TestScroller::open(int64_t length) {
                                 countingBytes(std::min<int64_t>(length, 1 << 20)));
     if (length > (1 << 20))
         QVERIFY(::truncate(path.constData(), length) == 0);
-    rig_->st.StartUp.OpenFromCommand = true;
-    rig_->st.StartUp.PendingOpenPath = path;
-    rig_->viewer.OpenFileCommand();
-    QVERIFY(rig_->st.fileOpen());
+    rig_->open(path);
+    QVERIFY(rig_->document());
     rig_->surface.ops.clear();
 }
 
@@ -106,52 +109,70 @@ void TestScroller::lastPage_data() {
     QTest::addColumn<qint64>("length");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<qint64>("lastPage");
-    QTest::newRow("1000 bytes end on 000300") << qint64(1000) << 3 << qint64(769);
-    QTest::newRow("1024 bytes end on 000300") << qint64(1024) << 4 << qint64(769);
-    QTest::newRow("four pages and a byte end on 000400") << qint64(1025) << 4 << qint64(1025);
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<qint64>("pageBefore"); // one click on the upper arrow from the last page
+    QTest::newRow("1000 bytes end on 000300")
+        << qint64(1000) << 3 << qint64(0x300) << QByteArray("000300") << qint64(0x200);
+    QTest::newRow("1024 bytes end on 000300")
+        << qint64(1024) << 4 << qint64(0x300) << QByteArray("000300") << qint64(0x200);
+    QTest::newRow("four pages and a byte end on 000400")
+        << qint64(1025) << 4 << qint64(0x400) << QByteArray("000400") << qint64(0x300);
 }
 
 void TestScroller::lastPage() {
     QFETCH(qint64, length);
     QFETCH(int, maximum);
     QFETCH(qint64, lastPage);
+    QFETCH(QByteArray, label);
+    QFETCH(qint64, pageBefore);
     open(length);
     QCOMPARE(rig_->ui.maximum, maximum);
     rig_->ui.setScrollValue(maximum);
-    QCOMPARE(rig_->st.View.ReadOffset, lastPage);
-    QCOMPARE(rig_->st.View.PageTopOffset, lastPage);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, maximum);
+    QCOMPARE(rig_->viewport.readOffset(), lastPage);
+    QCOMPARE(rig_->viewport.top(), lastPage);
+    QCOMPARE(firstLabel(), label);
+    // The display followed the maximum: the upper arrow moves one page back from there.
+    rig_->ui.setScrollValue(maximum - 1);
+    QCOMPARE(rig_->viewport.top(), pageBefore);
     rig_->ui.setScrollValue(0);
-    QCOMPARE(rig_->st.View.ReadOffset, 1);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, 0);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0));
+    QCOMPARE(firstLabel(), QByteArray("000000"));
+    // And now the first position: the lower arrow moves one page on.
+    rig_->ui.setScrollValue(1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x100));
 }
 
 void TestScroller::scrollBarMoves_data() {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<qint64>("offset");
-    QTest::newRow("arrow click: one page") << 3 << 4 << qint64(4 * 256 + 1);
-    QTest::newRow("trough click: four pages") << 3 << 7 << qint64(7 * 256 + 1);
-    QTest::newRow("back four pages") << 7 << 3 << qint64(3 * 256 + 1);
-    QTest::newRow("thumb dragged to 10 shows 000A00") << 1 << 10 << qint64(0xA00 + 1);
+    QTest::addColumn<qint64>("next"); // the page one click on the lower arrow shows then
+    QTest::newRow("arrow click: one page") << 3 << 4 << qint64(0x400) << qint64(0x500);
+    QTest::newRow("trough click: four pages") << 3 << 7 << qint64(0x700) << qint64(0x800);
+    QTest::newRow("back four pages") << 7 << 3 << qint64(0x300) << qint64(0x400);
+    QTest::newRow("thumb dragged to 10 shows 000A00") << 1 << 10 << qint64(0xA00) << qint64(0xB00);
 }
 
 void TestScroller::scrollBarMoves() {
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(qint64, offset);
+    QFETCH(qint64, next);
     open(64 * 1024);
     rig_->ui.setScrollValue(from);
     rig_->ui.setScrollValue(to);
-    QCOMPARE(rig_->st.View.ReadOffset, offset);
-    QCOMPARE(rig_->st.View.PageTopOffset, offset);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, to);
+    QCOMPARE(rig_->viewport.readOffset(), offset);
+    QCOMPARE(rig_->viewport.top(), offset);
+    QCOMPARE(firstLabel(), QByteArray::number(offset, 16).toUpper().rightJustified(6, '0'));
+    // The display followed the thumb there: the next click moves on from it.
+    rig_->ui.setScrollValue(to + 1);
+    QCOMPARE(rig_->viewport.top(), next);
 }
 
 void TestScroller::thumbReachesTheMiddleOfALargeFile() {
     open(int64_t(100) * 1024 * 1024);
     rig_->ui.setScrollValue(rig_->ui.maximum / 2);
-    QCOMPARE(rig_->st.View.PageTopOffset, int64_t(50) * 1024 * 1024 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(50) * 1024 * 1024);
 }
 
 namespace {
@@ -235,22 +256,31 @@ void TestScroller::scrollBarReachesEveryPageOfAHugeFile_data() {
     QTest::addColumn<int>("to");
     QTest::addColumn<qint64>("top"); // 0-based offset of the page shown
     QTest::addColumn<int>("thumb");
-    QTest::newRow("dragged past 512 GiB") << 0 << 536870912 << qint64(0x80000000C0) << 536870912;
-    QTest::newRow("dragged to the middle") << 0 << Middle << qint64(0xFFFFFFFD70) << Middle;
-    QTest::newRow("middle, one page on") << Middle << Middle + 1 << qint64(0xFFFFFFFE70) << Middle;
+    // The page one click of an arrow moves to from there: the upper arrow on
+    // the maximum and below it (where the lower one goes to the end), the
+    // lower one elsewhere.
+    QTest::addColumn<qint64>("next");
+    QTest::newRow("dragged past 512 GiB")
+        << 0 << 536870912 << qint64(0x80000000C0) << 536870912 << qint64(0x80000001C0);
+    QTest::newRow("dragged to the middle")
+        << 0 << Middle << qint64(0xFFFFFFFD70) << Middle << qint64(0xFFFFFFFE70);
+    QTest::newRow("middle, one page on")
+        << Middle << Middle + 1 << qint64(0xFFFFFFFE70) << Middle << qint64(0xFFFFFFFF70);
     QTest::newRow("middle, four pages on")
-        << Middle << Middle + 4 << qint64(0x10000000170) << Middle;
+        << Middle << Middle + 4 << qint64(0x10000000170) << Middle << qint64(0x10000000270);
     QTest::newRow("middle, one page back")
-        << Middle << Middle - 1 << qint64(0xFFFFFFFC70) << Middle - 1;
+        << Middle << Middle - 1 << qint64(0xFFFFFFFC70) << Middle - 1 << qint64(0xFFFFFFFD70);
     QTest::newRow("middle, four pages back")
-        << Middle << Middle - 4 << qint64(0xFFFFFFF970) << Middle - 1;
-    QTest::newRow("first page, one page on") << 0 << 1 << qint64(0x100) << 0;
-    QTest::newRow("first page, four pages on") << 0 << 4 << qint64(0x400) << 1;
-    QTest::newRow("the maximum is the last page") << 0 << Max << qint64(0x1FFFFFFFF00) << Max;
-    QTest::newRow("last page, one page back") << Max << Max - 1 << qint64(0x1FFFFFFFE00) << Max - 1;
+        << Middle << Middle - 4 << qint64(0xFFFFFFF970) << Middle - 1 << qint64(0xFFFFFFFA70);
+    QTest::newRow("first page, one page on") << 0 << 1 << qint64(0x100) << 0 << qint64(0x200);
+    QTest::newRow("first page, four pages on") << 0 << 4 << qint64(0x400) << 1 << qint64(0x500);
+    QTest::newRow("the maximum is the last page")
+        << 0 << Max << qint64(0x1FFFFFFFF00) << Max << qint64(0x1FFFFFFFE00);
+    QTest::newRow("last page, one page back")
+        << Max << Max - 1 << qint64(0x1FFFFFFFE00) << Max - 1 << qint64(0x1FFFFFFFD00);
     QTest::newRow("last page, four pages back")
-        << Max << Max - 4 << qint64(0x1FFFFFFFB00) << Max - 1;
-    QTest::newRow("back to the first page") << Middle << 0 << qint64(0) << 0;
+        << Max << Max - 4 << qint64(0x1FFFFFFFB00) << Max - 1 << qint64(0x1FFFFFFFA00);
+    QTest::newRow("back to the first page") << Middle << 0 << qint64(0) << 0 << qint64(0x100);
 }
 
 /// Past 2^31 - 1 pages the positions spread over the whole file, while the
@@ -261,16 +291,18 @@ void TestScroller::scrollBarReachesEveryPageOfAHugeFile() {
     QFETCH(int, to);
     QFETCH(qint64, top);
     QFETCH(int, thumb);
+    QFETCH(qint64, next);
     open(TiB2);
     QCOMPARE(rig_->ui.maximum, Max);
     rig_->ui.setScrollValue(from);
     rig_->surface.ops.clear();
     rig_->ui.setScrollValue(to);
-    QCOMPARE(rig_->st.View.PageTopOffset, top + 1);
+    QCOMPARE(rig_->viewport.top(), top);
     QCOMPARE(rig_->ui.value, thumb);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, thumb);
-    QCOMPARE(rig_->surface.shownLines().front().left(11),
-             QByteArray::number(top, 16).toUpper().rightJustified(11, '0'));
+    QCOMPARE(firstLabel(11), QByteArray::number(top, 16).toUpper().rightJustified(11, '0'));
+    // The display followed the thumb: a click moves one page from the page on view.
+    rig_->ui.setScrollValue(thumb >= Max - 1 ? thumb - 1 : thumb + 1);
+    QCOMPARE(rig_->viewport.top(), next);
 }
 
 void TestScroller::heldArrowInAHugeFileMovesTheThumbWithTheView() {
@@ -278,48 +310,51 @@ void TestScroller::heldArrowInAHugeFileMovesTheThumbWithTheView() {
     rig_->ui.setScrollValue(Middle); // the page at 0FFFFFFFD70; the next position is 10000000180
     rig_->scroller.arrowPressed(Arrow::Down, true);
     tick(64);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x10000000170 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x10000000170));
     QCOMPARE(rig_->ui.value, Middle);
     tick(1);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x10000000180 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x10000000180));
     QCOMPARE(rig_->ui.value, Middle + 1);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, Middle + 1);
     rig_->scroller.arrowReleased(Arrow::Down);
 
-    // A click on the lower arrow moves one page on from the line added last.
+    // A click on the lower arrow moves one page on from the line added last:
+    // the display followed the thumb's position.
     rig_->ui.setScrollValue(Middle + 2);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x10000000180 + 0xF0 + 0x100 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x10000000180 + 0xF0 + 0x100));
     QCOMPARE(rig_->ui.value, Middle + 1);
 }
 
 void TestScroller::hitFarInAHugeFilePutsTheThumbThere() {
     open(TiB2);
-    const int fd = ::open(rig_->st.View.OpenFileName.constData(), O_WRONLY);
+    const int fd = ::open(rig_->document()->path().constData(), O_WRONLY);
     QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, "needle", 6, 0x10), ssize_t(6));
     QCOMPARE(::pwrite(fd, "needle", 6, 0x1A2B3C4D5E7), ssize_t(6));
     ::close(fd);
-    SearchEngine engine(rig_->st, rig_->renderer, rig_->messages, rig_->ui, rig_->ui,
-                        rig_->scroller);
+    ByteCursor cursor(rig_->scroller, rig_->messages);
+    SearchController engine(rig_->scroller, cursor, rig_->messages, rig_->ui, rig_->commands);
+    engine.fileOpened(*rig_->document());
+    cursor.fileOpened(*rig_->document());
+    QCOMPARE(engine.begin(QStringLiteral("needle"), SearchController::Mode::Character,
+                          CompareMode::Exact),
+             SearchController::Outcome::Found);
     // Find next, as if the search had got as far as a few KiB before the hit.
-    rig_->st.Search.SearchText = "needle";
-    rig_->st.Search.SearchPos = 0x1A2B3C4C000 + 1;
-    rig_->st.Search.SearchIndex = 0;
+    engine.continueFrom(0x1A2B3C4C000, SearchDirection::Forward);
     engine.FindNext();
-    QVERIFY(rig_->st.Search.SearchFound);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x1A2B3C4D5E0 + 1);
-    QCOMPARE(rig_->surface.shownLines().front().left(11), QByteArray("1A2B3C4D5E0"));
+    QCOMPARE(engine.shownHit(), std::optional<SearchHit>({0x1A2B3C4D5E7, 6}));
+    QCOMPARE(rig_->viewport.top(), qint64(0x1A2B3C4D5E0));
+    QCOMPARE(firstLabel(11), QByteArray("1A2B3C4D5E0"));
     QCOMPARE(rig_->ui.value, 1756164404); // the position at 1A2B3C4D270
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, 1756164404);
 
+    // The next click moves a page on from the hit's page.
     rig_->ui.setScrollValue(1756164405);
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x1A2B3C4D6E0 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x1A2B3C4D6E0));
     QCOMPARE(rig_->ui.value, 1756164405); // the position at 1A2B3C4D670
 }
 
 void TestScroller::heldArrowAdvancesTheThumbEverySixteenLines() {
     open(64 * 1024);
     rig_->scroller.arrowPressed(Arrow::Down, true);
-    QVERIFY(rig_->st.Scroll.ArrowHeld);
     QVERIFY(rig_->ui.downPressed);
     QVERIFY(rig_->ui.timerOn);
     QCOMPARE(rig_->ui.timerInterval, 50);
@@ -328,17 +363,17 @@ void TestScroller::heldArrowAdvancesTheThumbEverySixteenLines() {
     tick(1);
     QCOMPARE(rig_->ui.value, 1);
     tick(4);
-    QCOMPARE(rig_->st.View.ReadOffset, 241 + 20 * 16);
-    QCOMPARE(rig_->st.View.PageBottomOffset, 241 + 20 * 16);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, 0); // the thumb's own moves leave it alone
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0xF0 + 20 * 16));
+    QCOMPARE(rig_->viewport.bottom(), qint64(0xF0 + 20 * 16));
+    QCOMPARE(rig_->surface.shownLines().back().left(6), QByteArray("000230"));
     rig_->scroller.arrowReleased(Arrow::Down);
     QVERIFY(!rig_->ui.timerOn);
     QVERIFY(!rig_->ui.downPressed);
-    QVERIFY(!rig_->st.Scroll.ArrowHeld);
 
-    // A click on the lower arrow (value 2) moves two pages on from the line added last.
+    // The thumb's own moves leave the position the display followed at 0: a
+    // click on the lower arrow (value 2) moves two pages on from the line added last.
     rig_->ui.setScrollValue(2);
-    QCOMPARE(rig_->st.View.ReadOffset, 241 + 20 * 16 + 2 * 256);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0xF0 + 20 * 16 + 2 * 256));
 }
 
 void TestScroller::pressReleasedBeforeTheFirstTickScrollsNothing() {
@@ -346,16 +381,18 @@ void TestScroller::pressReleasedBeforeTheFirstTickScrollsNothing() {
     rig_->scroller.arrowPressed(Arrow::Down, true);
     rig_->scroller.arrowReleased(Arrow::Down);
     QVERIFY(rig_->surface.ops.empty());
-    QCOMPARE(rig_->st.View.PageTopOffset, 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0));
     QVERIFY(!rig_->ui.timerOn);
 }
 
 void TestScroller::otherMouseButtonsDoNotScroll() {
     open(4096);
-    rig_->st.Scroll.AutoScrollOn = true;
+    rig_->scroller.startAutoScroll();
+    QVERIFY(rig_->ui.timerOn);
     rig_->scroller.arrowPressed(Arrow::Up, false);
-    QVERIFY(!rig_->st.Scroll.AutoScrollOn); // the press still stops automatic scrolling
-    QVERIFY(!rig_->st.Scroll.ArrowHeld);
+    // The press still stops automatic scrolling.
+    QVERIFY(!rig_->scroller.autoScrolling());
+    QVERIFY(!rig_->ui.autoShown);
     QVERIFY(!rig_->ui.upPressed);
     QVERIFY(!rig_->ui.timerOn);
 }
@@ -363,7 +400,7 @@ void TestScroller::otherMouseButtonsDoNotScroll() {
 void TestScroller::heldArrowAtEitherEnd() {
     open(4096);
     rig_->ui.setScrollValue(rig_->ui.maximum);
-    QCOMPARE(rig_->st.View.PageTopOffset, 3841);
+    QCOMPARE(rig_->viewport.top(), qint64(0xF00));
     rig_->ui.setScrollValue(rig_->ui.maximum - 1);
     rig_->ui.setScrollValue(rig_->ui.maximum);
     rig_->surface.ops.clear();
@@ -371,9 +408,11 @@ void TestScroller::heldArrowAtEitherEnd() {
     tick(6);
     QVERIFY(rig_->surface.ops.empty());
     QCOMPARE(rig_->ui.value, rig_->ui.maximum);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, rig_->ui.maximum);
-    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
     rig_->scroller.arrowReleased(Arrow::Down);
+    // The display still follows the maximum, and the user's moves of the bar:
+    // the upper arrow moves one page back from the line added last.
+    rig_->ui.setScrollValue(rig_->ui.maximum - 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0xEF0));
 
     rig_->ui.setScrollValue(0);
     rig_->ui.value = 3; // the thumb elsewhere, the first page on view
@@ -382,37 +421,52 @@ void TestScroller::heldArrowAtEitherEnd() {
     tick(3);
     QVERIFY(rig_->surface.ops.empty());
     QCOMPARE(rig_->ui.value, 0);
-    QCOMPARE(rig_->st.View.ReadOffset, 1);
-    QCOMPARE(rig_->st.Scroll.LastScrollValue, 0);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0));
+    rig_->scroller.arrowReleased(Arrow::Up);
+    // The display follows the first position: one click on moves one page.
+    rig_->ui.setScrollValue(1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x100));
 }
 
 void TestScroller::autoScrollSwitchesDirectionAtAnEnd_data() {
     QTest::addColumn<bool>("upSelected");
     QTest::addColumn<bool>("atEnd");
     QTest::addColumn<bool>("forward");
-    QTest::newRow("Up at the first line scrolls down") << true << false << true;
-    QTest::newRow("Down at the last line scrolls up") << false << true << false;
-    QTest::newRow("Down elsewhere scrolls down") << false << false << true;
-    QTest::newRow("Up elsewhere scrolls up") << true << true << false;
+    QTest::addColumn<qint64>("topAfterTick");
+    QTest::addColumn<QByteArray>("drawn"); // the label of the line the tick draws
+    QTest::newRow("Up at the first line scrolls down")
+        << true << false << true << qint64(0x10) << QByteArray("000100");
+    QTest::newRow("Down at the last line scrolls up")
+        << false << true << false << qint64(0xEF0) << QByteArray("000EF0");
+    QTest::newRow("Down elsewhere scrolls down")
+        << false << false << true << qint64(0x10) << QByteArray("000100");
+    QTest::newRow("Up elsewhere scrolls up")
+        << true << true << false << qint64(0xEF0) << QByteArray("000EF0");
 }
 
 void TestScroller::autoScrollSwitchesDirectionAtAnEnd() {
     QFETCH(bool, upSelected);
     QFETCH(bool, atEnd);
     QFETCH(bool, forward);
+    QFETCH(qint64, topAfterTick);
+    QFETCH(QByteArray, drawn);
     open(4096);
     if (atEnd)
         rig_->ui.setScrollValue(rig_->ui.maximum);
     rig_->ui.upSelected = upSelected;
     rig_->scroller.startAutoScroll();
-    QVERIFY(rig_->st.Scroll.AutoScrollOn);
+    QVERIFY(rig_->scroller.autoScrolling());
     QVERIFY(rig_->ui.autoShown);
-    QCOMPARE(rig_->st.Scroll.ScrollForward, forward);
     QCOMPARE(rig_->ui.upSelected, !forward);
     QVERIFY(rig_->ui.timerOn);
     QCOMPARE(rig_->ui.timerInterval, 500);
-    QCOMPARE(rig_->st.View.ReadOffset,
-             forward ? rig_->st.View.PageBottomOffset : rig_->st.View.PageTopOffset);
+    QCOMPARE(rig_->viewport.readOffset(), forward ? rig_->viewport.bottom() : rig_->viewport.top());
+    rig_->surface.ops.clear();
+    tick();
+    QCOMPARE(rig_->viewport.top(), topAfterTick);
+    const std::vector<Op> rows = rig_->surface.textOps();
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows.front().text.mid(1, 6), drawn);
 }
 
 void TestScroller::autoScrollStopsItselfAtTheEnd() {
@@ -420,10 +474,12 @@ void TestScroller::autoScrollStopsItselfAtTheEnd() {
     rig_->ui.upSelected = false;
     rig_->scroller.startAutoScroll();
     tick(100);
-    QVERIFY(!rig_->st.Scroll.AutoScrollOn);
+    QVERIFY(!rig_->scroller.autoScrolling());
     QVERIFY(!rig_->ui.autoShown);
     QVERIFY(!rig_->ui.timerOn);
-    QCOMPARE(rig_->st.View.PageBottomOffset, 1009); // the last line is on view
+    // The last line is on view.
+    QCOMPARE(rig_->viewport.bottom(), qint64(0x3F0));
+    QCOMPARE(rig_->surface.shownLines().back().left(6), QByteArray("0003F0"));
     QCOMPARE(rig_->ui.value, rig_->ui.maximum);
 }
 
@@ -442,29 +498,30 @@ void TestScroller::speedBar() {
 }
 
 namespace {
-/// What a repaint must leave as it found it.
+/// What a repaint must leave as it found it. (Where line movement goes on,
+/// and whether it draws its next line at all, the step after it shows.)
 struct Position {
-    int64_t readOffset, pageTop, pageBottom, lastRender;
-    bool ignoreScrollChange, autoScrollOn, arrowHeld, scrollForward, redrawing, timerOn;
+    int64_t readOffset, pageTop, pageBottom;
+    bool autoScrolling, redrawing, timerOn;
+    int thumb;
     bool operator==(const Position &) const = default;
 };
 
-Position positionOf(const ViewerRig &rig) {
-    const ViewState &st = rig.st;
-    return {st.View.ReadOffset,           st.View.PageTopOffset,
-            st.View.PageBottomOffset,     st.Render.LastRenderOffset,
-            st.Scroll.IgnoreScrollChange, st.Scroll.AutoScrollOn,
-            st.Scroll.ArrowHeld,          st.Scroll.ScrollForward,
-            st.Scroll.Redrawing,          rig.ui.timerOn};
+Position positionOf(ViewerRig &rig) {
+    return {rig.viewport.readOffset(),
+            rig.viewport.top(),
+            rig.viewport.bottom(),
+            rig.scroller.autoScrolling(),
+            rig.renderer.redrawing(),
+            rig.ui.timerOn,
+            rig.ui.value};
 }
 
 QByteArray describe(const Position &p) {
     return QByteArrayLiteral("ReadOffset ") + QByteArray::number(p.readOffset) + " top " +
            QByteArray::number(p.pageTop) + " bottom " + QByteArray::number(p.pageBottom) +
-           " last render " + QByteArray::number(p.lastRender) + " flags " +
-           QByteArray::number(p.ignoreScrollChange) + QByteArray::number(p.autoScrollOn) +
-           QByteArray::number(p.arrowHeld) + QByteArray::number(p.scrollForward) +
-           QByteArray::number(p.redrawing) + " timer " + QByteArray::number(p.timerOn);
+           " flags " + QByteArray::number(p.autoScrolling) + QByteArray::number(p.redrawing) +
+           " timer " + QByteArray::number(p.timerOn) + " thumb " + QByteArray::number(p.thumb);
 }
 } // namespace
 
@@ -482,26 +539,26 @@ void TestScroller::repaintBetweenTwoStepsLeavesThePosition_data() {
     QTest::addColumn<bool>("up");
     QTest::addColumn<qint64>("from");     // 0-based offset of the page on view at the start
     QTest::addColumn<int>("stepsBefore"); // ticks (or wheel notches) before the repaint
-    QTest::addColumn<qint64>("pageTop");  // PageTopOffset after one more step
+    QTest::addColumn<qint64>("pageTop");  // the page's 0-based top after one more step
     // A notch of the wheel is three lines.
     QTest::newRow("automatic down, first page, before the first tick")
-        << Movement::Automatic << false << qint64(0) << 0 << qint64(0x11);
+        << Movement::Automatic << false << qint64(0) << 0 << qint64(0x10);
     QTest::newRow("automatic down, first page")
-        << Movement::Automatic << false << qint64(0) << 3 << qint64(0x41);
+        << Movement::Automatic << false << qint64(0) << 3 << qint64(0x40);
     QTest::newRow("automatic down, middle")
-        << Movement::Automatic << false << qint64(0x8000) << 3 << qint64(0x8041);
+        << Movement::Automatic << false << qint64(0x8000) << 3 << qint64(0x8040);
     QTest::newRow("automatic up, middle")
-        << Movement::Automatic << true << qint64(0x8000) << 3 << qint64(0x7FC1);
+        << Movement::Automatic << true << qint64(0x8000) << 3 << qint64(0x7FC0);
     QTest::newRow("held ArrowDn, first page")
-        << Movement::HeldArrow << false << qint64(0) << 3 << qint64(0x41);
+        << Movement::HeldArrow << false << qint64(0) << 3 << qint64(0x40);
     QTest::newRow("held ArrowDn, middle")
-        << Movement::HeldArrow << false << qint64(0x8000) << 3 << qint64(0x8041);
+        << Movement::HeldArrow << false << qint64(0x8000) << 3 << qint64(0x8040);
     QTest::newRow("held ArrowUp, middle")
-        << Movement::HeldArrow << true << qint64(0x8000) << 3 << qint64(0x7FC1);
+        << Movement::HeldArrow << true << qint64(0x8000) << 3 << qint64(0x7FC0);
     QTest::newRow("wheel down, middle")
-        << Movement::Wheel << false << qint64(0x8000) << 1 << qint64(0x8061);
+        << Movement::Wheel << false << qint64(0x8000) << 1 << qint64(0x8060);
     QTest::newRow("wheel up, middle")
-        << Movement::Wheel << true << qint64(0x8000) << 1 << qint64(0x7FA1);
+        << Movement::Wheel << true << qint64(0x8000) << 1 << qint64(0x7FA0);
 }
 
 /// A paint of the display (the window uncovered, the automatic-scrolling
@@ -541,17 +598,17 @@ void TestScroller::repaintBetweenTwoStepsLeavesThePosition() {
     QVERIFY2(after == before, "before: " + describe(before) + ", after: " + describe(after));
 
     step();
-    QCOMPARE(rig_->st.View.PageTopOffset, pageTop);
-    QCOMPARE(rig_->st.View.PageBottomOffset, pageTop + 240);
+    QCOMPARE(rig_->viewport.top(), pageTop);
+    QCOMPARE(rig_->viewport.bottom(), pageTop + 240);
     QList<QByteArray> labels;
     for (const QByteArray &line : rig_->surface.shownLines())
         labels.push_back(line.left(6));
     QList<QByteArray> expected;
-    for (int64_t line = pageTop - 1; line < pageTop - 1 + 256; line += 16)
+    for (int64_t line = pageTop; line < pageTop + 256; line += 16)
         expected.push_back(QByteArray::number(line, 16).toUpper().rightJustified(6, '0'));
     QCOMPARE(labels, expected);
     if (movement == Movement::Automatic)
-        QVERIFY(rig_->st.Scroll.AutoScrollOn);
+        QVERIFY(rig_->scroller.autoScrolling());
 }
 
 void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {
@@ -562,13 +619,15 @@ void TestScroller::readFailureIsReportedAndTheNextScrollWorks() {
     QVERIFY_ONE_BOX(rig_->messages,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
-    QCOMPARE(rig_->st.View.ReadOffset, 4 * 256 + 1);
-    QCOMPARE(rig_->st.View.PageTopOffset, 3 * 256 + 1);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0x400));
+    QCOMPARE(rig_->viewport.top(), qint64(0x300));
+    QCOMPARE(firstLabel(), QByteArray("000300"));
     QVERIFY(!rig_->renderer.renderBusy());
 
     rig_->files.lastOpened->failReadsWith = 0;
     rig_->ui.setScrollValue(5);
-    QCOMPARE(rig_->st.View.PageTopOffset, 5 * 256 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x500));
+    QCOMPARE(firstLabel(), QByteArray("000500"));
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
 }
 
@@ -578,17 +637,19 @@ void TestScroller::realReadFailure() {
     writeFile(dir, QStringLiteral("entry-with-a-long-name-to-give-the-directory-a-size"), "x");
     const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(fd >= 0);
-    rig_->st.View.FileNumber = std::make_unique<PosixFile>(fd);
-    rig_->st.View.OpenFileName = "directory";
-    if (rig_->st.fileLength() == 0)
+    auto file = std::make_unique<PosixFile>(fd);
+    if (file->length() == 0)
         QSKIP("this file system gives directories no size");
-    rig_->st.View.ReadOffset = 1;
+    DisplayRig display;
+    display.renderer.measureDisplay();
+    display.openDocument(std::move(file), "directory");
     int count = 256;
-    rig_->renderer.ReadAndShow(count);
-    QVERIFY_ONE_BOX(rig_->messages,
+    display.renderer.ReadAndShow(count);
+    QVERIFY_ONE_BOX(display.messages,
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EISDIR)),
                     48, QStringLiteral("Error!"));
-    QVERIFY(!rig_->renderer.renderBusy());
+    QVERIFY(!display.renderer.renderBusy());
+    QVERIFY(display.surface.textOps().empty());
 }
 
 void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement_data() {
@@ -632,13 +693,16 @@ void TestScroller::failureInAHandlerIsReportedOnceAndEndsLineMovement() {
                     QStringLiteral("File I/O Error\r\n") + QString::fromLocal8Bit(strerror(EIO)),
                     48, QStringLiteral("Error!"));
     QVERIFY(!rig_->ui.timerOn);
-    QVERIFY(!rig_->st.Scroll.AutoScrollOn);
-    QCOMPARE(rig_->st.View.PageTopOffset, 3 * 256 + 1); // the picture stays as it was
+    QVERIFY(!rig_->scroller.autoScrolling());
+    QVERIFY(!rig_->ui.autoShown);
+    // The picture stays as it was.
+    QCOMPARE(rig_->viewport.top(), qint64(0x300));
+    QCOMPARE(firstLabel(), QByteArray("000300"));
 
     file.failLengthWith = file.failReadsWith = 0;
     rig_->scroller.arrowReleased(ScrollUi::Arrow::Down);
     rig_->ui.setScrollValue(20);
-    QCOMPARE(rig_->st.View.PageTopOffset, 20 * 256 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x1400));
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
 }
 
@@ -697,10 +761,8 @@ void TestScroller::movementsNear2To63() {
         QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
     const QByteArray path = QFile::encodeName(dir->filePath(QStringLiteral("huge.bin")));
     QVERIFY(writeSparseFile(path, length, {{length - 0x300, countingBytes(0x300)}}));
-    rig_->st.StartUp.OpenFromCommand = true;
-    rig_->st.StartUp.PendingOpenPath = path;
-    rig_->viewer.OpenFileCommand();
-    QVERIFY(rig_->st.fileOpen());
+    rig_->open(path);
+    QVERIFY(rig_->document());
     QCOMPARE(rig_->ui.maximum, Max);
     Scroller &scroller = rig_->scroller;
     if (move != EndMove::ThumbToEnd && move != EndMove::AutoToTheEnd &&
@@ -742,7 +804,7 @@ void TestScroller::movementsNear2To63() {
         scroller.startAutoScroll();
         QVERIFY(rig_->ui.timerOn);
         tick(4);
-        QVERIFY(!rig_->st.Scroll.AutoScrollOn);
+        QVERIFY(!rig_->scroller.autoScrolling());
         QVERIFY(!rig_->ui.timerOn);
         break;
     }
@@ -758,7 +820,7 @@ void TestScroller::movementsNear2To63() {
         break;
     }
 
-    QCOMPARE(rig_->st.View.PageTopOffset, top + 1);
+    QCOMPARE(rig_->viewport.top(), top);
     const QList<QByteArray> shown = rig_->surface.shownLines();
     QCOMPARE(shown.size(), lines);
     QCOMPARE(shown.front().left(16), QByteArray::number(top, 16).toUpper().rightJustified(16, '0'));
@@ -768,5 +830,5 @@ void TestScroller::movementsNear2To63() {
     QVERIFY(rig_->messages.boxes.empty());
 }
 
-QTEST_APPLESS_MAIN(TestScroller)
+QTEST_MAIN(TestScroller)
 #include "tst_scroller.moc"

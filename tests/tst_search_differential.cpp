@@ -3,9 +3,7 @@
 // page at its line, and Find previous from the last of them the same in the
 // reverse order; Count must count as many. Where the file system tells of
 // holes, the same as where it does not.
-#include "support/search_fixture.h"
-
-#include "search/search_engine.h"
+#include "support/ui/search_fixture.h"
 
 #include <QTest>
 
@@ -73,7 +71,8 @@ void TestSearchDifferential::sameHitsAsPlainSearch_data() {
     QByteArray allBytes(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
         allBytes[i] = static_cast<char>(i);
-    const QByteArray long64 = "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH 5 ";
+    // No blank at its end, which the find dialog would drop.
+    const QByteArray long64 = "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH 5.";
     const QByteArray binary("\x00\xFF\x00\x7F", 4);
     // Longer than 2 KiB: blocks of 16 times the text.
     QByteArray long3000 = long64.repeated(47).left(2999) + '!';
@@ -131,11 +130,10 @@ void TestSearchDifferential::sameHitsAsPlainSearch() {
     for (size_t i = 0; i < found.size(); ++i)
         QCOMPARE(pages[i], data.mid(found[i] / 16 * 16, 256));
     QCOMPARE(f.engine.countOccurrences(), std::optional<int64_t>(int64_t(expected.size())));
-    QCOMPARE(f.messages.boxes.size(), size_t(expected.empty() ? 0 : 1));
-    if (!expected.empty()) {
-        QCOMPARE(f.messages.boxes.back().text, QStringLiteral("Search Unsuccessful"));
-        QCOMPARE(f.messages.boxes.back().beepsBefore, 1);
-    }
+    // After the last hit, or for the new search when there is none.
+    QCOMPARE(f.messages.boxes.size(), size_t(1));
+    QCOMPARE(f.messages.boxes.back().text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(f.messages.boxes.back().beepsBefore, 1);
     QVERIFY(f.engine.keptBlockSize() <= block);
 
     if (expected.empty())
@@ -263,7 +261,7 @@ void TestSearchDifferential::holesGiveTheSameHits() {
             int64_t deepInHoles = 0;
             file->beforeRead = [&](int64_t pos, int64_t n) {
                 // The page at the view's offset is not the search's.
-                if (pos == f.st.View.ReadOffset - 1 && n <= 256)
+                if (pos == f.viewport.readOffset() && n <= 256)
                     return;
                 for (const Range &h : layout.holes) {
                     const int64_t from = std::max<int64_t>(pos, h.first + needle.size() - 1);
@@ -286,5 +284,5 @@ void TestSearchDifferential::holesGiveTheSameHits() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestSearchDifferential)
+QTEST_MAIN(TestSearchDifferential)
 #include "tst_search_differential.moc"

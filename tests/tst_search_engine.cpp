@@ -1,6 +1,7 @@
-#include "support/search_fixture.h"
+#include "support/ui/search_fixture.h"
 
 #include "app/message_service.h"
+#include "search/byte_matcher.h"
 #include "support/message_checks.h"
 #include "support/print_sparse.h"
 #include "view/display_surface.h"
@@ -26,12 +27,36 @@ Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Command)
 
 namespace {
+using Mode = SearchController::Mode;
+using Outcome = SearchController::Outcome;
+using Read = std::pair<int64_t, int64_t>; ///< a read's 0-based position and length
+
 /// count bytes of filler (no 'x', 'X' or 'y') with text put at each 0-based offset.
 QByteArray fileWith(int64_t count, const QByteArray &text, std::initializer_list<int64_t> at) {
     QByteArray bytes(count, '.');
     for (const int64_t offset : at)
         bytes.replace(offset, text.size(), text);
     return bytes;
+}
+
+/// Writes bytes over the file at path from the 0-based offset at, in place.
+void overwrite(const QByteArray &path, int64_t at, const QByteArray &bytes) {
+    QFile out(QFile::decodeName(path));
+    QVERIFY(out.open(QIODevice::ReadWrite));
+    QVERIFY(out.seek(at));
+    QCOMPARE(out.write(bytes), bytes.size());
+}
+
+/// An old time stamp for the file at path, so that a rewrite within the
+/// clock's tick still shows in its identity.
+void ageFile(const QByteArray &path) {
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), old, 0) == 0);
+}
+
+void verifyUnsuccessful(const RecordingMessages &messages) {
+    QVERIFY_ONE_BOX(messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
+                    QStringLiteral("Warning!"));
 }
 } // namespace
 
@@ -50,7 +75,7 @@ private slots:
     void shortFileIsOneBlock();
     void ignoreCase_data();
     void ignoreCase();
-    void noHitRestoresView();
+    void noHitLeavesTheView();
     void busyStateShownBeforeFirstRead();
     void showHitMovesThumbQuietlyAndDrawsHitLineRed();
     void thumbStopsAtScrollMaximum();
@@ -79,52 +104,60 @@ private slots:
     void countCancelledAtACheckpoint();
     void countOfAFileChangedMeanwhile_data();
     void countOfAFileChangedMeanwhile();
-    void searchesNear2To63_data();
-    void searchesNear2To63();
+    void walksNear2To63_data();
+    void walksNear2To63();
+    void hitsNear2To63AreShown_data();
+    void hitsNear2To63AreShown();
 };
 
 void TestSearchEngine::hitMovesViewToHitLine_data() {
     QTest::addColumn<qint64>("hitOffset0");
-    QTest::addColumn<qint64>("readOffset");
+    QTest::addColumn<qint64>("top"); // the hit line: the page on view's first line
     QTest::addColumn<QByteArray>("label");
 
-    QTest::newRow("first byte") << qint64(0) << qint64(1) << QByteArray("000000");
-    QTest::newRow("16th byte of a line") << qint64(15) << qint64(1) << QByteArray("000000");
-    QTest::newRow("17th byte") << qint64(16) << qint64(17) << QByteArray("000010");
+    QTest::newRow("first byte") << qint64(0) << qint64(0) << QByteArray("000000");
+    QTest::newRow("16th byte of a line") << qint64(15) << qint64(0) << QByteArray("000000");
+    QTest::newRow("17th byte") << qint64(16) << qint64(16) << QByteArray("000010");
     QTest::newRow("16th byte of line 0x120")
-        << qint64(0x12F) << qint64(0x121) << QByteArray("000120");
-    QTest::newRow("second block") << qint64(40010) << qint64(40001) << QByteArray("009C40");
+        << qint64(0x12F) << qint64(0x120) << QByteArray("000120");
+    QTest::newRow("second block") << qint64(40010) << qint64(40000) << QByteArray("009C40");
 }
 
+/// The hit's page is shown from its line, that line in red, and the hit's
+/// bytes are selected with the cursor on the first.
 void TestSearchEngine::hitMovesViewToHitLine() {
     QFETCH(qint64, hitOffset0);
-    QFETCH(qint64, readOffset);
+    QFETCH(qint64, top);
     QFETCH(QByteArray, label);
 
     SearchFixture f;
-    f.open(fileWith(50000, "xyz", {hitOffset0}));
-    f.newSearch("xyz", 0);
-    QVERIFY(f.st.Search.SearchFound);
-    QCOMPARE(f.hitOffset0(), hitOffset0);
-    QCOMPARE(f.st.View.ReadOffset, readOffset);
-    QCOMPARE(f.st.Hit.SavedOffset, readOffset);
-    QCOMPARE(f.st.Hit.HitLineOffset, readOffset);
-    QCOMPARE(f.st.Hit.HitLineLabel, label);
-    // The page starting at the hit line is in PageBuffer; nothing is drawn yet.
-    QCOMPARE(f.st.View.PageBuffer.left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
-    QCOMPARE(f.st.View.PageBuffer.size(), 256);
-    QVERIFY(!f.st.Scroll.IgnoreScrollChange);
-    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
+    const QByteArray bytes = fileWith(50000, "xyz", {hitOffset0});
+    f.open(bytes);
+    f.surface.ops.clear();
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
+    QCOMPARE(f.engine.shownHit(), std::optional<SearchHit>(SearchHit{hitOffset0, 3}));
+    QCOMPARE(f.viewport.top(), top);
+    const QList<QByteArray> rows = f.surface.shownLines();
+    QCOMPARE(rows.size(), 16);
+    QVERIFY(rows[0].startsWith(label + "   "));
+    QCOMPARE(f.redRows().size(), size_t(1));
+    QVERIFY(f.redRows()[0].startsWith(' ' + label + "   "));
+    QCOMPARE(f.pageOnView().left(3), QByteArray(hitOffset0 % 16 == 0 ? "xyz" : "..."));
+    QCOMPARE(f.pageOnView(), bytes.mid(top, 256));
+    QCOMPARE(f.cursor.state().CursorOffset, hitOffset0);
+    QCOMPARE(f.cursor.state().Selection,
+             std::optional<ByteRange>(ByteRange{hitOffset0, hitOffset0 + 2}));
+    QVERIFY(f.findNextEnabled());
+    QVERIFY(f.messages.boxes.empty());
 }
 
 void TestSearchEngine::occurrenceAcrossBlockBoundaryIsFound() {
     // The text's first byte is the first block's last byte (file offset 32768).
     SearchFixture f;
     f.open(fileWith(70000, "xyz", {32767}));
-    f.newSearch("xyz", 0);
-    QVERIFY(f.st.Search.SearchFound);
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
     QCOMPARE(f.hitOffset0(), qint64(32767));
-    QCOMPARE(f.st.View.ReadOffset, qint64(32753));
+    QCOMPARE(f.viewport.top(), qint64(32752));
 }
 
 void TestSearchEngine::findNextContinuesAfterPreviousHit() {
@@ -132,8 +165,7 @@ void TestSearchEngine::findNextContinuesAfterPreviousHit() {
     SearchFixture f;
     f.open(fileWith(1000, "xxx", {100}));
     QCOMPARE(f.allHits("xx", 0), (std::vector<int64_t>{100, 101}));
-    QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
-                    QStringLiteral("Warning!"));
+    verifyUnsuccessful(f.messages);
 }
 
 void TestSearchEngine::continueFromAnOffset_data() {
@@ -161,140 +193,143 @@ void TestSearchEngine::continueFromAnOffset() {
     f.open(fileWith(60000, "xyz", {10, 20000, 50000}));
     f.newSearch("xyz", 0);
     QCOMPARE(f.hitOffset0(), qint64(10));
-    const auto direction =
-        forward ? SearchEngine::Direction::Forward : SearchEngine::Direction::Backward;
-    f.engine.continueFrom(from, direction);
+    f.surface.ops.clear();
+    f.engine.continueFrom(from, forward ? SearchDirection::Forward : SearchDirection::Backward);
     if (forward)
         f.engine.FindNext();
     else
         f.engine.FindPrevious();
     if (hit < 0) {
-        QVERIFY(!f.st.Search.SearchFound);
-        QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
-                        QStringLiteral("Warning!"));
+        QVERIFY(!f.engine.shownHit());
+        verifyUnsuccessful(f.messages);
+        QVERIFY(!f.findNextEnabled());
         // Nothing to continue now: a position from outside changes that not.
-        f.engine.continueFrom(0, SearchEngine::Direction::Forward);
-        QCOMPARE(f.st.Search.SearchPos, qint64(0));
+        f.engine.continueFrom(0, SearchDirection::Forward);
+        f.engine.FindNext();
+        QCOMPARE(f.messages.boxes.size(), size_t(1));
+        QCOMPARE(f.messages.beeps, 2);
+        QVERIFY(!f.findNextEnabled());
         return;
     }
-    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hit);
+    QCOMPARE(f.redRows().size(), size_t(1));
     QVERIFY(f.messages.boxes.empty());
 }
 
 void TestSearchEngine::findNextInsideKeptBlockReadsNoBlock() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(60000, "xyz", {10, 20000}));
-    f.newSearch("xyz", 0);
-    QVERIFY(f.st.Search.SearchFound);
-    f.engine.ShowHit();
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
     const int reads = file->reads;
+    f.surface.ops.clear();
     f.engine.FindNext();
-    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(20000));
     // Nothing at all: the page at the hit line lies in the kept block too.
     QCOMPARE(file->reads, reads);
+    QCOMPARE(f.pageOnView(), fileWith(60000, "xyz", {10, 20000}).mid(20000, 256));
+    QCOMPARE(f.redRows().size(), size_t(1));
 }
 
 void TestSearchEngine::findNextReadsFollowingBlocks() {
     SearchFixture f;
-    FailingFile *file = f.openFailing(fileWith(200000, "xyz", {10, 150000}));
-    f.newSearch("xyz", 0);
-    f.engine.ShowHit();
-    const int reads = file->reads;
+    ProbeFile *file = f.openProbe(fileWith(200000, "xyz", {10, 150000}));
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
+    std::vector<Read> reads;
+    file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
     f.engine.FindNext();
-    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(150000));
-    // Blocks 2 to 5 (the hit lies in the fifth block), then the page.
-    QCOMPARE(file->reads, reads + 4 + 1);
-    QCOMPARE(f.st.Search.SearchPos, qint64(1 + 4 * (32768 - 2)));
+    // Blocks 2 to 5, each n - 1 bytes into the one before (the hit lies in
+    // the fifth), then the page at the hit line.
+    QCOMPARE(reads,
+             (std::vector<Read>{
+                 {32766, 32768}, {65532, 32768}, {98298, 32768}, {131064, 32768}, {150000, 256}}));
 }
 
 void TestSearchEngine::shortFileIsOneBlock() {
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(1000, "xyz", {990}));
-    std::vector<std::pair<int64_t, int64_t>> reads;
+    std::vector<Read> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
-    f.newSearch("xyz", 0);
-    QVERIFY(f.st.Search.SearchFound);
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
     QCOMPARE(f.hitOffset0(), qint64(990));
     // The block is the whole file; then the renderer reads the page from the hit line.
-    QCOMPARE(reads, (std::vector<std::pair<int64_t, int64_t>>{{0, 1000}, {976, 24}}));
+    QCOMPARE(reads, (std::vector<Read>{{0, 1000}, {976, 24}}));
 }
 
 void TestSearchEngine::ignoreCase_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<qint64>("firstHit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ignore");
+    QTest::addColumn<qint64>("firstHit"); // -1: "Search Unsuccessful"
 
-    // The file holds "Hello", "HELLO", "hello" and "h\xC9llo" at 100, 200, 300, 400.
-    QTest::newRow("exact lower") << QByteArray("hello") << 0 << qint64(300);
-    QTest::newRow("exact upper") << QByteArray("HELLO") << 0 << qint64(200);
-    QTest::newRow("ignore case lower") << QByteArray("hello") << 1 << qint64(100);
-    QTest::newRow("ignore case mixed") << QByteArray("hElLo") << 1 << qint64(100);
-    QTest::newRow("exact no hit") << QByteArray("hELLO") << 0 << qint64(-1);
-    QTest::newRow("high bytes do not fold") << QByteArray("h\xE9llo") << 1 << qint64(-1);
-    QTest::newRow("high bytes exact") << QByteArray("H\xC9LLO") << 1 << qint64(400);
-    QTest::newRow("at and backquote differ") << QByteArray("@") << 1 << qint64(-1);
+    // The file holds "Hello", "HELLO", "hello" and "hÉllo" (UTF-8) at 100,
+    // 200, 300, 400, between backquotes.
+    QTest::newRow("exact lower") << "hello" << false << qint64(300);
+    QTest::newRow("exact upper") << "HELLO" << false << qint64(200);
+    QTest::newRow("ignore case lower") << "hello" << true << qint64(100);
+    QTest::newRow("ignore case mixed") << "hElLo" << true << qint64(100);
+    QTest::newRow("exact no hit") << "hELLO" << false << qint64(-1);
+    // É and é are C3 89 and C3 A9: bytes 0x20 apart that are no letters.
+    QTest::newRow("high bytes do not fold")
+        << QString::fromUtf8("h\xC3\xA9llo") << true << qint64(-1);
+    QTest::newRow("high bytes exact") << QString::fromUtf8("H\xC3\x89LLO") << true << qint64(400);
+    QTest::newRow("at and backquote differ") << "@" << true << qint64(-1);
 }
 
 void TestSearchEngine::ignoreCase() {
-    QFETCH(QByteArray, text);
-    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(bool, ignore);
     QFETCH(qint64, firstHit);
 
     SearchFixture f;
     QByteArray bytes(1000, '`');
     bytes.replace(100, 5, "Hello").replace(200, 5, "HELLO").replace(300, 5, "hello");
-    bytes.replace(400, 5, "h\xC9llo");
+    bytes.replace(400, 6, "h\xC3\x89llo");
     f.open(bytes);
-    f.newSearch(text, mode);
-    QCOMPARE(f.st.Search.SearchFound, firstHit >= 0);
-    if (firstHit >= 0)
-        QCOMPARE(f.hitOffset0(), firstHit);
+    f.engine.startNewSearch();
+    const Outcome outcome = f.engine.begin(typed, Mode::Character,
+                                           ignore ? CompareMode::IgnoreCase : CompareMode::Exact);
+    QCOMPARE(outcome, firstHit >= 0 ? Outcome::Found : Outcome::NotFound);
+    QCOMPARE(f.hitOffset0(), firstHit);
 }
 
-void TestSearchEngine::noHitRestoresView() {
+/// A search that finds nothing leaves the page on view as it is and draws
+/// nothing; the next redraw shows it again, without a red line.
+void TestSearchEngine::noHitLeavesTheView() {
     SearchFixture f;
     const QByteArray bytes = countingBytes(5000);
     f.open(bytes);
-    f.st.View.ReadOffset = 1025;
-    f.st.View.PageBuffer = "stale";
+    f.scroller.goToOffset(1024);
+    QCOMPARE(f.pageOnView(), bytes.mid(1024, 256));
+    const QList<QByteArray> picture = f.surface.picture();
     f.surface.ops.clear();
-    f.newSearch("nowhere", 0);
+    QCOMPARE(f.newSearch("nowhere", 0), Outcome::NotFound);
 
-    QVERIFY(!f.st.Search.SearchFound);
-    QCOMPARE(f.st.View.ReadOffset, qint64(1025));
-    QCOMPARE(f.st.Hit.SavedOffset, qint64(1025));
-    QCOMPARE(f.st.View.PageBuffer, bytes.mid(1024, 256));
-    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
-    QCOMPARE(f.engine.keptBlockSize(), 0);
+    QVERIFY(!f.engine.shownHit());
+    QCOMPARE(f.viewport.top(), qint64(1024));
     QVERIFY(f.surface.ops.empty());
-    QVERIFY(f.messages.boxes.empty());
-    QCOMPARE(f.messages.beeps, 0);
+    QCOMPARE(f.surface.picture(), picture);
+    QCOMPARE(f.engine.keptBlockSize(), 0);
+    verifyUnsuccessful(f.messages);
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
 
-    // The next render draws, although its offset was drawn before.
-    f.st.Render.LastRenderOffset = -1;
-    int count = 256;
-    f.renderer.RenderLines(count);
+    f.renderer.RedrawPage();
     QCOMPARE(f.surface.textOps().size(), size_t(16));
+    QVERIFY(f.redRows().empty());
+    QCOMPARE(f.surface.picture(), picture);
 }
 
 void TestSearchEngine::busyStateShownBeforeFirstRead() {
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(100000, "xyz", {90000}));
-    int readsWhileBusy = 0;
-    int reads = 0;
+    std::vector<bool> busyAtRead;
     file->beforeRead = [&](int64_t, int64_t) {
-        ++reads;
-        readsWhileBusy += f.ui.searchLabelVisible && f.ui.busyCursor;
+        busyAtRead.push_back(f.ui.searchLabelVisible && f.ui.busyCursor);
     };
-    f.newSearch("xyz", 0);
-    QVERIFY(f.st.Search.SearchFound);
-    QCOMPARE(reads, 4); // three blocks and the page
-    QCOMPARE(readsWhileBusy, 4);
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
+    // Three blocks while the search runs; then, the search over, the page at
+    // the hit line as it is drawn.
+    QCOMPARE(busyAtRead, (std::vector<bool>{true, true, true, false}));
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
 }
@@ -302,50 +337,55 @@ void TestSearchEngine::busyStateShownBeforeFirstRead() {
 void TestSearchEngine::showHitMovesThumbQuietlyAndDrawsHitLineRed() {
     SearchFixture f;
     f.open(fileWith(100000, "xyz", {70000}));
-    f.st.Scroll.LastScrollValue = 3;
-    bool quiet = false;
-    f.ui.onScrollChange = [&](int) { quiet = f.st.Scroll.IgnoreScrollChange; };
-    bool closedQuietly = false;
-    f.newSearch("xyz", 0);
+    // The user has moved the thumb to position 3 before the search.
+    f.ui.setScrollValue(3);
+    QCOMPARE(f.viewport.top(), qint64(0x300));
+    int drawnAtClose = -1;
     f.surface.ops.clear();
-    f.engine.ShowHit([&] { closedQuietly = f.st.Scroll.IgnoreScrollChange; });
-
-    QVERIFY(closedQuietly);
-    QVERIFY(quiet);
-    QCOMPARE(f.ui.value, 70001 / 256);
-    QCOMPARE(f.st.Scroll.LastScrollValue, 3);
-    QVERIFY(!f.st.Scroll.IgnoreScrollChange);
-    QVERIFY(!f.st.Render.ShowSearchHit);
-    QVERIFY(f.ui.findNextEnabled);
+    f.engine.startNewSearch();
+    const Outcome outcome =
+        f.engine.begin(QStringLiteral("xyz"), Mode::Character, CompareMode::Exact, [&] {
+            // The dialog's window leaves the display: its
+            // repaint waits for the hit's page.
+            f.renderer.repaintPage();
+            drawnAtClose = int(f.surface.ops.size());
+        });
+    QCOMPARE(outcome, Outcome::Found);
+    QCOMPARE(drawnAtClose, 0);
+    QCOMPARE(f.ui.value, 70000 / 256);
+    // The program's move of the thumb showed no page of its own.
+    QCOMPARE(f.viewport.top(), qint64(0x11170));
+    QVERIFY(f.findNextEnabled());
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
     QVERIFY(rows[0].text.startsWith(" 011170"));
     QCOMPARE(rows[0].colour, Colour::Red);
     QCOMPARE(rows[1].colour, Colour::Black);
     QCOMPARE(f.redRows().size(), size_t(1));
+    // The thumb's move was no move of the user's either: the scroll bar's next
+    // step is a jump from position 3 to position 274's page.
+    f.ui.setScrollValue(274);
+    QCOMPARE(f.viewport.top(), qint64(274 * 256));
 }
 
 void TestSearchEngine::thumbStopsAtScrollMaximum() {
     SearchFixture f;
     f.open(fileWith(100000, "xyz", {90000}));
     f.ui.setScrollRange(0, 100, 1, 4);
-    f.newSearch("xyz", 0);
-    f.engine.ShowHit();
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
     QCOMPARE(f.ui.value, 100);
 }
 
 void TestSearchEngine::hitLineIsKnownByFullOffset() {
-    // Lines 16 MiB apart have the same six-digit label.
+    // Lines 16 MiB apart have the same six low digits.
     SearchFixture f;
     f.open(fileWith(0x1000000 + 4096, "xyz", {0x20}));
-    f.newSearch("xyz", 0);
-    f.engine.ShowHit();
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
     QCOMPARE(f.redRows().size(), size_t(1));
+    QVERIFY(f.redRows()[0].startsWith(" 0000020   "));
 
     f.surface.ops.clear();
-    f.st.View.ReadOffset = 0x1000000 + 0x20 + 1;
-    int count = 256;
-    f.renderer.ReadAndShow(count);
+    f.scroller.goToOffset(0x1000000 + 0x20);
     const std::vector<RecordingSurface::Op> rows = f.surface.textOps();
     QVERIFY(!rows.empty());
     QVERIFY(rows[0].text.startsWith(" 1000020   "));
@@ -356,21 +396,20 @@ void TestSearchEngine::findNextAfterLastHit() {
     SearchFixture f;
     f.open(fileWith(70000, "xyz", {5, 66000}));
     f.newSearch("xyz", 0);
-    f.engine.ShowHit();
     f.engine.FindNext();
     QCOMPARE(f.hitOffset0(), qint64(66000));
-    QVERIFY(f.ui.findNextEnabled);
+    QVERIFY(f.findNextEnabled());
 
-    bool closed = false;
-    f.engine.FindNext([&closed] { closed = true; });
-    QVERIFY(!f.st.Search.SearchFound);
-    QCOMPARE(f.st.Search.SearchPos, qint64(0));
-    QVERIFY(!f.ui.findNextEnabled);
-    QVERIFY(closed);
-    QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
-                    QStringLiteral("Warning!"));
-    // The view went back to the last hit's page.
-    QCOMPARE(f.st.View.ReadOffset, qint64(66001));
+    const QList<QByteArray> picture = f.surface.picture();
+    f.surface.ops.clear();
+    f.engine.FindNext();
+    QVERIFY(!f.engine.shownHit());
+    QVERIFY(!f.findNextEnabled());
+    verifyUnsuccessful(f.messages);
+    // The view stays on the last hit's page.
+    QCOMPARE(f.viewport.top(), qint64(66000));
+    QVERIFY(f.surface.ops.empty());
+    QCOMPARE(f.surface.picture(), picture);
 
     // A further Find next only beeps.
     f.engine.FindNext();
@@ -382,6 +421,7 @@ void TestSearchEngine::findNextWithoutSearchOnlyBeeps() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(1000, "xyz", {5}));
     const int reads = file->reads;
+    QVERIFY(!f.findNextEnabled());
     f.engine.FindNext();
     QCOMPARE(f.messages.beeps, 1);
     QVERIFY(f.messages.boxes.empty());
@@ -389,36 +429,46 @@ void TestSearchEngine::findNextWithoutSearchOnlyBeeps() {
     QVERIFY(!f.ui.searchLabelVisible);
 }
 
+/// A read error ends a new search with the File I/O box (while the busy label
+/// is still shown) and then "Search Unsuccessful"; the view stays.
 void TestSearchEngine::readErrorDuringNewSearch() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {90000}));
-    f.st.View.ReadOffset = 257;
+    f.scroller.goToOffset(256);
     file->failReadsWith = EIO;
     bool busyAtReport = false;
-    f.messages.onShow = [&] { busyAtReport = f.ui.searchLabelVisible; };
-    f.newSearch("xyz", 0);
+    f.messages.onShow = [&] {
+        if (f.messages.boxes.size() == 1)
+            busyAtReport = f.ui.searchLabelVisible;
+    };
+    f.surface.ops.clear();
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::NotFound);
 
-    QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
-                    QStringLiteral("Error!"));
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QCOMPARE(f.messages.boxes[0].style, 48);
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
+    QCOMPARE(f.messages.boxes[1].beepsBefore, 1);
     QVERIFY(busyAtReport);
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
-    QVERIFY(!f.st.Search.SearchFound);
-    QCOMPARE(f.st.Search.SearchPos, qint64(0));
-    QCOMPARE(f.st.View.ReadOffset, qint64(257));
-    QCOMPARE(f.st.Render.LastRenderOffset, qint64(-1));
+    QVERIFY(!f.engine.shownHit());
+    QVERIFY(!f.findNextEnabled());
+    QCOMPARE(f.viewport.top(), qint64(256));
+    QVERIFY(f.surface.ops.empty());
     QCOMPARE(f.engine.keptBlockSize(), 0);
 
     f.engine.FindNext();
-    QCOMPARE(f.messages.boxes.size(), size_t(1));
-    QCOMPARE(f.messages.beeps, 2);
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
+    QCOMPARE(f.messages.beeps, 3);
 }
 
 void TestSearchEngine::readErrorDuringFindNext() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 90000}));
     f.newSearch("xyz", 0);
-    f.engine.ShowHit();
     file->failReadsWith = EIO;
     f.engine.FindNext();
 
@@ -428,7 +478,7 @@ void TestSearchEngine::readErrorDuringFindNext() {
     QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
     QCOMPARE(f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
     QCOMPARE(f.messages.boxes[1].beepsBefore, 1);
-    QVERIFY(!f.ui.findNextEnabled);
+    QVERIFY(!f.findNextEnabled());
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
 
@@ -440,10 +490,11 @@ void TestSearchEngine::readErrorDuringFindNext() {
 
 void TestSearchEngine::keptBlockIsOneBlock() {
     SearchFixture f;
+    f.engine.setBlockBytes(FileSearch::SearchBlockBytes); // the program's block
     f.open(fileWith(3 * 1024 * 1024, "xyz", {3 * 1024 * 1024 - 10}));
-    f.newSearch("xyz", 1);
-    QVERIFY(f.st.Search.SearchFound);
-    QVERIFY(f.engine.keptBlockSize() <= SearchEngine::SearchBlockBytes);
+    QCOMPARE(f.newSearch("xyz", 1), Outcome::Found);
+    QCOMPARE(f.hitOffset0(), qint64(3 * 1024 * 1024 - 10));
+    QVERIFY(f.engine.keptBlockSize() <= FileSearch::SearchBlockBytes);
     QVERIFY(f.engine.keptBlockSize() > 0);
 }
 
@@ -480,30 +531,27 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
     SearchFixture f;
     const QByteArray before = fileWith(60000, "xyz", {100, 200});
     ProbeFile *file = f.openProbe(before);
-    // An old time stamp, so that a rewrite within the clock's tick still shows.
-    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, f.st.View.OpenFileName.constData(), old, 0) == 0);
+    const QByteArray path = f.doc().path();
+    ageFile(path);
     f.newSearch("xyz", 0);
     QCOMPARE(f.hitOffset0(), qint64(100));
-    f.engine.ShowHit();
     if (backward) {
         f.engine.FindNext();
         QCOMPARE(f.hitOffset0(), qint64(200));
     }
 
-    QFile out(QFile::decodeName(f.st.View.OpenFileName));
     if (change == Change::Rewrite || change == Change::Move) {
-        QVERIFY(out.open(QIODevice::ReadWrite)); // in place: the same inode
-        out.write(change == Change::Move ? fileWith(60000, "xyz", {backward ? 60 : 100, 300})
+        // In place: the same inode.
+        overwrite(path, 0,
+                  change == Change::Move ? fileWith(60000, "xyz", {backward ? 60 : 100, 300})
                                          : fileWith(60000, "abc", {100, 200}));
-        out.close();
     } else if (change == Change::Truncate) {
-        QVERIFY(::truncate(f.st.View.OpenFileName.constData(), 150) == 0);
+        QVERIFY(::truncate(path.constData(), 150) == 0);
     }
     // Every read but that of the page at the hit line.
     int blockReads = 0;
     file->beforeRead = [&](int64_t pos, int64_t n) {
-        blockReads += pos != f.st.View.ReadOffset - 1 || n > 256;
+        blockReads += pos != f.viewport.readOffset() || n > 256;
     };
     f.surface.ops.clear();
     if (backward)
@@ -512,38 +560,34 @@ void TestSearchEngine::findNextSeesTheFileAsItIsNow() {
         f.engine.FindNext();
     QCOMPARE(blockReads > 0, blockRead);
     if (nextHit < 0) {
-        QVERIFY(!f.st.Search.SearchFound);
-        QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), 48,
-                        QStringLiteral("Warning!"));
+        QVERIFY(!f.engine.shownHit());
+        verifyUnsuccessful(f.messages);
         QVERIFY(f.redRows().empty());
     } else {
-        QVERIFY(f.st.Search.SearchFound);
         QCOMPARE(f.hitOffset0(), nextHit);
+        QCOMPARE(f.redRows().size(), size_t(1));
         QVERIFY(f.messages.boxes.empty());
     }
 }
 
-/// The file is rewritten after the search read the block it keeps, while it
-/// reads the page at the hit: Find next must read that block again.
+/// The file is rewritten after the search read the block it keeps, while the
+/// page at the hit is read: Find next must read that block again.
 void TestSearchEngine::findNextSeesAChangeMadeAsTheHitWasShown() {
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(60000, "xyz", {100, 200}));
-    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, f.st.View.OpenFileName.constData(), old, 0) == 0);
+    const QByteArray path = f.doc().path();
+    ageFile(path);
     bool rewritten = false;
     file->beforeRead = [&](int64_t, int64_t n) {
-        if (rewritten || n > ViewState::PageBytes)
+        if (rewritten || n > f.viewport.pageBytes())
             return;
-        QFile out(QFile::decodeName(f.st.View.OpenFileName));
-        QVERIFY(out.open(QIODevice::ReadWrite));
-        out.write(fileWith(60000, "xyz", {100, 300}));
+        overwrite(path, 0, fileWith(60000, "xyz", {100, 300}));
         rewritten = true;
     };
     f.newSearch("xyz", 0);
     QVERIFY(rewritten);
     QCOMPARE(f.hitOffset0(), qint64(100));
     f.engine.FindNext();
-    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), qint64(300));
 }
 
@@ -551,15 +595,18 @@ void TestSearchEngine::lengthFailureEndsTheSearch() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 90000}));
     file->failLengthWith = EIO;
-    f.newSearch("xyz", 0);
-    QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
-                    QStringLiteral("Error!"));
-    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::NotFound);
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
+    QVERIFY(!f.engine.shownHit());
+    QVERIFY(!f.findNextEnabled());
     QVERIFY(!f.ui.searchLabelVisible);
 }
 
 void TestSearchEngine::longTextGetsLongerBlocks_data() {
-    using Read = std::pair<int64_t, int64_t>;
     QTest::addColumn<qint64>("textBytes");
     QTest::addColumn<qint64>("fileBytes");
     QTest::addColumn<Read>("firstRead");
@@ -579,7 +626,6 @@ void TestSearchEngine::longTextGetsLongerBlocks_data() {
 }
 
 void TestSearchEngine::longTextGetsLongerBlocks() {
-    using Read = std::pair<int64_t, int64_t>;
     QFETCH(qint64, textBytes);
     QFETCH(qint64, fileBytes);
     QFETCH(Read, firstRead);
@@ -589,8 +635,7 @@ void TestSearchEngine::longTextGetsLongerBlocks() {
     ProbeFile *file = f.openProbe(QByteArray(fileBytes, '.'));
     std::vector<Read> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
-    f.newSearch(QByteArray(textBytes, 'x'), 0);
-    QVERIFY(!f.st.Search.SearchFound);
+    QCOMPARE(f.newSearch(QByteArray(textBytes, 'x'), 0), Outcome::NotFound);
     QVERIFY(reads.size() >= 2);
     QCOMPARE(reads[0], firstRead);
     QCOMPARE(reads[1], secondRead);
@@ -625,39 +670,30 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
     SearchFixture f;
     FailingFile *file = f.openFailing(bytes);
     if (!text.isEmpty()) {
-        f.newSearch(text, 0);
-        QCOMPARE(f.st.Search.SearchFound, firstHit >= 0);
-        if (firstHit >= 0) {
-            QCOMPARE(f.hitOffset0(), firstHit);
-            f.engine.ShowHit();
-        } else {
-            f.st.Search.SearchPos = 0; // as the find dialog ends a search without a hit
-        }
+        QCOMPARE(f.newSearch(text, 0), firstHit >= 0 ? Outcome::Found : Outcome::NotFound);
+        QCOMPARE(f.hitOffset0(), firstHit);
     }
     if (truncateTo >= 0)
-        QVERIFY(::truncate(f.st.View.OpenFileName.constData(), truncateTo) == 0);
-    const int64_t readOffset = f.st.View.ReadOffset;
+        QVERIFY(::truncate(f.doc().path().constData(), truncateTo) == 0);
+    const int64_t top = f.viewport.top();
     const int reads = file->reads;
-    bool closed = false;
-    f.engine.FindPrevious([&closed] { closed = true; });
+    const size_t boxes = f.messages.boxes.size();
+    const int beeps = f.messages.beeps;
+    f.surface.ops.clear();
+    f.engine.FindPrevious();
 
-    QVERIFY(!f.st.Search.SearchFound);
-    QCOMPARE(f.st.Search.SearchPos, qint64(0));
-    QVERIFY(!f.ui.findNextEnabled);
+    QVERIFY(!f.engine.shownHit());
+    QVERIFY(!f.findNextEnabled());
     QVERIFY(!f.ui.searchLabelVisible);
+    QCOMPARE(f.viewport.top(), top);
+    QVERIFY(f.surface.ops.empty());
     if (beepOnly) {
-        QCOMPARE(f.messages.beeps, 1);
-        QVERIFY(f.messages.boxes.empty());
+        QCOMPARE(f.messages.beeps, beeps + 1);
+        QCOMPARE(f.messages.boxes.size(), boxes);
         QCOMPARE(file->reads, reads);
-        QVERIFY(!closed);
         return;
     }
-    QCOMPARE(f.messages.boxes.size(), size_t(1));
-    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("Search Unsuccessful"));
-    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Warning!"));
-    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
-    QVERIFY(closed);
-    QCOMPARE(f.st.View.ReadOffset, readOffset);
+    verifyUnsuccessful(f.messages);
     // A further Find previous only beeps.
     f.engine.FindPrevious();
     QCOMPARE(f.messages.boxes.size(), size_t(1));
@@ -665,13 +701,11 @@ void TestSearchEngine::findPreviousFindsNothingBefore() {
 }
 
 void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
-    using Read = std::pair<int64_t, int64_t>;
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(200000, "xyz", {10, 100, 150000}));
     std::vector<Read> reads;
     file->beforeRead = [&reads](int64_t pos, int64_t n) { reads.emplace_back(pos, n); };
     f.newSearch("xyz", 0);
-    f.engine.ShowHit();
     f.engine.FindNext();
     f.engine.FindNext();
     QCOMPARE(f.hitOffset0(), qint64(150000));
@@ -700,7 +734,6 @@ void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
             f.engine.FindPrevious();
         else
             f.engine.FindNext();
-        QVERIFY(f.st.Search.SearchFound);
         QCOMPARE(f.hitOffset0(), step.hit);
         QCOMPARE(reads, step.reads);
         QCOMPARE(f.redRows().size(), size_t(1));
@@ -711,20 +744,27 @@ void TestSearchEngine::findPreviousAndFindNextTakeTurns() {
 void TestSearchEngine::cancelLeavesTheSearchAsBefore_data() {
     QTest::addColumn<Command>("command");
     QTest::addColumn<int>("cancelAfterReads"); // blocks read when the cancel comes
+    QTest::addColumn<qint64>("awayTop");       // the page the user scrolled to before it
     QTest::addColumn<qint64>("hitAfter");      // what the command finds after the cancel
 
-    // Ten blocks; the text at 10 and in the last block, at 320000.
-    QTest::newRow("new search, first block") << Command::New << 1 << qint64(10);
-    QTest::newRow("new search, last block") << Command::New << 10 << qint64(10);
-    QTest::newRow("Find next, first block") << Command::Next << 1 << qint64(320000);
-    QTest::newRow("Find next, last block") << Command::Next << 8 << qint64(320000);
-    QTest::newRow("Find previous, first block") << Command::Previous << 1 << qint64(10);
-    QTest::newRow("Find previous, last block") << Command::Previous << 8 << qint64(10);
+    // Ten blocks; the text at 10 and in the last block, at 320000. Scrolling
+    // takes the cursor along (to 1034 from the hit at 10, to 300000 from the
+    // one at 320000), and Find next and Find previous go on from it: inside
+    // the block the search kept, before or after the hit, as from the hit.
+    QTest::newRow("new search, first block") << Command::New << 1 << qint64(1024) << qint64(10);
+    QTest::newRow("new search, last block") << Command::New << 10 << qint64(1024) << qint64(10);
+    QTest::newRow("Find next, first block") << Command::Next << 1 << qint64(1024) << qint64(320000);
+    QTest::newRow("Find next, last block") << Command::Next << 8 << qint64(1024) << qint64(320000);
+    QTest::newRow("Find previous, first block")
+        << Command::Previous << 1 << qint64(300000) << qint64(10);
+    QTest::newRow("Find previous, last block")
+        << Command::Previous << 8 << qint64(300000) << qint64(10);
 }
 
 void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     QFETCH(Command, command);
     QFETCH(int, cancelAfterReads);
+    QFETCH(qint64, awayTop);
     QFETCH(qint64, hitAfter);
 
     SearchFixture f;
@@ -732,22 +772,17 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     ProbeFile *file = f.openProbe(bytes);
     int64_t now = 0;
     f.engine.setClock([&now] { return now += 100; });
-    const QByteArray text = command == Command::New ? "xyz\x01" : "xyz";
     if (command != Command::New) {
-        f.newSearch(text, 0);
-        f.engine.ShowHit();
+        QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
         if (command == Command::Previous)
             f.engine.FindNext();
-        QVERIFY(f.st.Search.SearchFound);
     }
     // The user has scrolled away from the hit meanwhile.
-    f.st.View.ReadOffset = 1025;
-    int count = 256;
-    f.renderer.ReadAndShow(count);
-    const int64_t searchPos = f.st.Search.SearchPos;
-    const int searchIndex = f.st.Search.SearchIndex;
-    const bool found = f.st.Search.SearchFound;
-    const bool findNextEnabled = f.ui.findNextEnabled;
+    f.scroller.goToOffset(awayTop);
+    QCOMPARE(f.viewport.top(), awayTop);
+    const std::optional<SearchHit> shown = f.engine.shownHit();
+    const bool findNextEnabled = f.findNextEnabled();
+    const CursorState cursor = f.cursor.state();
 
     int blockReads = 0;
     file->beforeRead = [&](int64_t, int64_t n) { blockReads += n > 256; };
@@ -757,27 +792,30 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
         // Commands given meanwhile do nothing.
         f.engine.FindNext();
         f.engine.FindPrevious();
+        f.engine.Count();
         if (blockReads == cancelAfterReads)
             f.engine.cancelSearch();
     };
     f.surface.ops.clear();
+    Outcome outcome = Outcome::Found;
     if (command == Command::New)
-        f.newSearch(text, 0);
+        outcome = f.newSearch("xyz\x01", 0); // nowhere: the search reads every block
     else if (command == Command::Next)
         f.engine.FindNext();
     else
         f.engine.FindPrevious();
 
     QVERIFY(f.engine.searchCancelled());
+    if (command == Command::New)
+        QCOMPARE(outcome, Outcome::Cancelled);
     QVERIFY(searchingDuringEvents);
     QVERIFY(!f.engine.searching());
     QCOMPARE(blockReads, cancelAfterReads);
-    QCOMPARE(f.st.View.ReadOffset, qint64(1025));
-    QCOMPARE(f.st.View.PageBuffer, bytes.mid(1024, 256));
-    QCOMPARE(f.st.Search.SearchPos, searchPos);
-    QCOMPARE(f.st.Search.SearchIndex, searchIndex);
-    QCOMPARE(f.st.Search.SearchFound, found);
-    QCOMPARE(f.ui.findNextEnabled, findNextEnabled);
+    QCOMPARE(f.viewport.top(), awayTop);
+    QCOMPARE(f.pageOnView(), bytes.mid(awayTop, 256));
+    QCOMPARE(f.engine.shownHit(), shown);
+    QCOMPARE(f.findNextEnabled(), findNextEnabled);
+    QCOMPARE(f.cursor.state(), cursor);
     QVERIFY(f.messages.boxes.empty());
     QCOMPARE(f.messages.beeps, 0);
     QVERIFY(f.surface.ops.empty());
@@ -794,7 +832,6 @@ void TestSearchEngine::cancelLeavesTheSearchAsBefore() {
     else
         f.engine.FindPrevious();
     QVERIFY(!f.engine.searchCancelled());
-    QVERIFY(f.st.Search.SearchFound);
     QCOMPARE(f.hitOffset0(), hitAfter);
 }
 
@@ -834,42 +871,51 @@ void TestSearchEngine::progressShownAfterHalfASecond() {
     QFETCH(QStringList, labelTexts);
 
     SearchFixture f;
-    f.open(QByteArray(327680, '.')); // ten blocks of 32768 bytes for a one-byte text
+    QByteArray bytes(327680, '.'); // ten blocks of 32768 bytes for a one-byte text
+    bytes[0] = 'x';
+    f.open(bytes);
+    QCOMPARE(f.newSearch("x", 0), Outcome::Found);
+    // The file no longer holds it: a search on from before its first byte or
+    // back from past its last covers all ten blocks and finds nothing.
+    overwrite(f.doc().path(), 0, ".");
+    f.engine.continueFrom(backward ? 327680 : 0,
+                          backward ? SearchDirection::Backward : SearchDirection::Forward);
     int calls = 0;
     f.engine.setClock([&] { return clock[std::min<qsizetype>(calls++, clock.size() - 1)]; });
-    f.engine.setSearchCaption(QStringLiteral("Searching for: \"x\""));
     f.ui.searchLabelTexts.clear();
-    f.st.Search.SearchPos = 0;
-    f.st.Search.SearchText = "x";
-    f.engine.SearchFile(backward ? SearchEngine::Direction::Backward
-                                 : SearchEngine::Direction::Forward);
-    QVERIFY(!f.st.Search.SearchFound);
+    f.ui.eventPasses = 0;
+    if (backward)
+        f.engine.FindPrevious();
+    else
+        f.engine.FindNext();
+    QVERIFY(!f.engine.shownHit());
+    verifyUnsuccessful(f.messages);
     QCOMPARE(calls, 12);
     QCOMPARE(f.ui.eventPasses, eventPasses);
     QCOMPARE(f.ui.searchLabelTexts, labelTexts);
 }
 
 /// Count answers in a box of its own, draws nothing, and leaves the view,
-/// the page and the search where they were: Find next goes on from the hit.
+/// the cursor and the search where they were: Find next goes on from the hit.
 void TestSearchEngine::countLeavesViewAndSearch() {
     SearchFixture f;
     FailingFile *file = f.openFailing(fileWith(100000, "xyz", {10, 5000, 40000, 99990}));
     f.newSearch("xyz", 0);
-    f.engine.ShowHit();
     f.engine.FindNext();
     QCOMPARE(f.hitOffset0(), qint64(5000));
-    const int64_t readOffset = f.st.View.ReadOffset;
-    const QByteArray page(f.st.View.PageBuffer.data(), f.st.View.PageBuffer.size());
-    const SearchState search = f.st.Search;
+    const int64_t top = f.viewport.top();
+    const QList<QByteArray> picture = f.surface.picture();
+    const std::optional<SearchHit> shown = f.engine.shownHit();
+    const CursorState cursor = f.cursor.state();
     f.surface.ops.clear();
     f.engine.Count();
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("4 occurrences"), 64, QStringLiteral("Nibbler"));
     QVERIFY(f.surface.ops.empty());
-    QCOMPARE(f.st.View.ReadOffset, readOffset);
-    QCOMPARE(f.st.View.PageBuffer, page);
-    QCOMPARE(f.st.Search.SearchPos, search.SearchPos);
-    QCOMPARE(f.st.Search.SearchIndex, search.SearchIndex);
-    QVERIFY(f.st.Search.SearchFound);
+    QCOMPARE(f.viewport.top(), top);
+    QCOMPARE(f.surface.picture(), picture);
+    QCOMPARE(f.engine.shownHit(), shown);
+    QCOMPARE(f.cursor.state(), cursor);
+    QVERIFY(f.findNextEnabled());
     QVERIFY(!f.ui.searchLabelVisible);
     QVERIFY(!f.ui.busyCursor);
     f.engine.FindNext();
@@ -877,6 +923,7 @@ void TestSearchEngine::countLeavesViewAndSearch() {
 
     // A read error ends the count with the File I/O box alone.
     f.messages.boxes.clear();
+    f.messages.beeps = 0;
     file->failReadsWith = EIO;
     f.engine.Count();
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
@@ -904,9 +951,7 @@ void TestSearchEngine::countCancelledAtACheckpoint() {
     bytes[5] = 'x';
     bytes[100 * 32768 - 1] = 'x';
     ProbeFile *file = f.openProbe(bytes);
-    f.newSearch("x", 0);
-    f.engine.ShowHit();
-    f.engine.setSearchCaption(QStringLiteral("Searching for: \"x\""));
+    QCOMPARE(f.newSearch("x", 0), Outcome::Found);
     int64_t now = 0;
     f.engine.setClock([&now] { return now += 100; });
     f.ui.searchLabelTexts.clear();
@@ -961,19 +1006,17 @@ void TestSearchEngine::countOfAFileChangedMeanwhile() {
 
     SearchFixture f;
     ProbeFile *file = f.openProbe(fileWith(327680, "xyz", {10, 40000, 69000, 100000, 320000}));
-    f.newSearch("xyz", 0);
-    f.engine.ShowHit();
+    const QByteArray path = f.doc().path();
+    QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
     int blockReads = 0;
     file->beforeRead = [&](int64_t, int64_t n) {
         if (n <= 256 || ++blockReads != atRead)
             return;
         if (truncateTo >= 0) {
-            QVERIFY(::truncate(f.st.View.OpenFileName.constData(), truncateTo) == 0);
+            QVERIFY(::truncate(path.constData(), truncateTo) == 0);
             return;
         }
-        QFile out(QFile::decodeName(f.st.View.OpenFileName));
-        QVERIFY(out.open(QIODevice::ReadWrite));
-        out.write(fileWith(327680, "xyz", {20}));
+        overwrite(path, 0, fileWith(327680, "xyz", {20}));
     };
     f.engine.Count();
     QVERIFY_ONE_BOX(f.messages, answer, 64, QStringLiteral("Nibbler"));
@@ -1014,30 +1057,25 @@ void TestSearchEngine::holesAreSkipped() {
     };
     for (const auto &step : steps) {
         bytesRead = 0;
-        if (qstrcmp(step.command, "new") == 0) {
+        if (qstrcmp(step.command, "new") == 0)
             f.newSearch(step.text, 0);
-            if (f.st.Search.SearchFound)
-                f.engine.ShowHit();
-        } else if (qstrcmp(step.command, "next") == 0) {
+        else if (qstrcmp(step.command, "next") == 0)
             f.engine.FindNext();
-        } else {
+        else
             f.engine.FindPrevious();
-        }
-        QCOMPARE(f.st.Search.SearchFound, step.hit >= 0);
-        if (step.hit >= 0)
-            QCOMPARE(f.hitOffset0(), step.hit);
+        QCOMPARE(f.hitOffset0(), step.hit);
         // A few blocks at the data and the pages: never the holes' 1 GiB.
         QVERIFY2(bytesRead < 200000, qPrintable(QString::number(bytesRead)));
     }
     QCOMPARE(f.messages.boxes.size(), size_t(2));
 }
 
-void TestSearchEngine::searchesNear2To63_data() {
+void TestSearchEngine::walksNear2To63_data() {
     QTest::addColumn<qint64>("length");
     QTest::addColumn<Command>("command");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<qint64>("from"); // 0-based: where a continued search goes on from
-    QTest::addColumn<qint64>("hit");  // 0-based; -1: "Search Unsuccessful"
+    QTest::addColumn<qint64>("hit");  // 0-based; -1: none
     const struct {
         const char *name;
         qint64 length;
@@ -1059,15 +1097,15 @@ void TestSearchEngine::searchesNear2To63_data() {
         QTest::addRow("%s: zeros just before the end", f.name)
             << f.length << Command::Next << QByteArray(4, '\0') << f.length - 0x10
             << f.length - 0x10;
-        QTest::addRow("%s: a text that is not there, with progress shown", f.name)
+        QTest::addRow("%s: a text that is not there", f.name)
             << f.length << Command::New << QByteArray("absent") << qint64(0) << qint64(-1);
     }
 }
 
-/// Searches over sparse files whose ends lie just below 2^63 (on tmpfs): no
+/// The walk over sparse files whose ends lie just below 2^63 (on tmpfs): no
 /// sum of an offset and a block, a text or the progress leaves 64 bits (the
 /// sanitizer build checks them), and the hit at the very end is found.
-void TestSearchEngine::searchesNear2To63() {
+void TestSearchEngine::walksNear2To63() {
     QFETCH(qint64, length);
     QFETCH(Command, command);
     QFETCH(QByteArray, text);
@@ -1078,39 +1116,90 @@ void TestSearchEngine::searchesNear2To63() {
         QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
     const QByteArray path = QFile::encodeName(dir->filePath(QStringLiteral("huge.bin")));
     QVERIFY(writeSparseFile(path, length, {{length - 0x300, "needle"}, {length - 6, "needle"}}));
-    SearchFixture f;
-    f.openProbePath(path);
-    // Every checkpoint a second after the last: the progress is worked out at each.
-    int64_t now = 0;
-    f.engine.setClock([&] { return now += 1000; });
-    f.st.Search.SearchText = text;
-    f.st.Search.SearchCompareMode = CompareMode::Exact;
-    if (command == Command::New) {
-        f.newSearch(text, 0);
-    } else {
-        // As if the previous hit had been at from - 1 (from for Find previous).
-        const bool next = command == Command::Next;
-        f.st.Search.SearchPos = (next ? from - 1 : from) + 1;
-        f.st.Search.SearchIndex = 1;
-        if (next)
-            f.engine.FindNext();
-        else
-            f.engine.FindPrevious();
+    ViewedDocument document(path, PosixFileSystem().openReadOnly(path), length);
+    FileSearch search;
+    search.setBlockBytes(SearchFixture::TestBlockBytes);
+    const ByteMatcher matcher(text, ByteMatcher::CaseMode::Exact);
+    WalkProgress progress;
+    // As if the previous hit had been at from - 1 (at from for Find previous).
+    std::optional<int64_t> previousHit;
+    if (command == Command::Next)
+        previousHit = from - 1;
+    else if (command == Command::Previous)
+        previousHit = from;
+    const FileSearch::Found found = search.find(
+        document, matcher, previousHit,
+        command == Command::Previous ? SearchDirection::Backward : SearchDirection::Forward,
+        progress);
+    QCOMPARE(found.outcome,
+             hit < 0 ? FileSearch::Found::Outcome::NoHit : FileSearch::Found::Outcome::Hit);
+    if (hit >= 0) {
+        QCOMPARE(found.hit, std::optional<SearchHit>(SearchHit{hit, text.size()}));
+        QCOMPARE(found.fileLength, length);
     }
-    if (hit < 0) {
-        QVERIFY(!f.st.Search.SearchFound);
-        if (command == Command::Next)
-            QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
-                            QStringLiteral("Warning!"));
-        else
-            QVERIFY(f.messages.boxes.empty());
-        return;
-    }
-    QVERIFY(f.messages.boxes.empty());
-    QVERIFY(f.st.Search.SearchFound);
-    QCOMPARE(f.hitOffset0(), hit);
-    QCOMPARE(f.st.Hit.HitLineOffset, hit / 16 * 16 + 1);
+    QVERIFY(progress.checkpoints > 0);
+    QVERIFY(progress.inRange);
 }
 
-QTEST_GUILESS_MAIN(TestSearchEngine)
+void TestSearchEngine::hitsNear2To63AreShown_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QByteArray>("firstLine"); // the labels of the hits' lines
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<QByteArray>("lastPage"); // its bytes, "needle" the last six
+    QTest::newRow("2^63 - 1") << qint64(INT64_MAX) << QByteArray("7FFFFFFFFFFFFCF0")
+                              << QByteArray("7FFFFFFFFFFFFFF0") << QByteArray(9, '\0') + "needle";
+    QTest::newRow("2^63 - 16") << qint64(INT64_MAX - 15) << QByteArray("7FFFFFFFFFFFFCF0")
+                               << QByteArray("7FFFFFFFFFFFFFE0") << QByteArray(10, '\0') + "needle";
+    QTest::newRow("2^62") << (qint64(1) << 62) << QByteArray("3FFFFFFFFFFFFD00")
+                          << QByteArray("3FFFFFFFFFFFFFF0") << QByteArray(10, '\0') + "needle";
+}
+
+/// Hits in the last lines of a file just below 2^63 are shown from their
+/// line, the thumb at the scroll bar's end for the last; the progress of a
+/// search that finds nothing is worked out at every look between blocks.
+void TestSearchEngine::hitsNear2To63AreShown() {
+    QFETCH(qint64, length);
+    QFETCH(QByteArray, firstLine);
+    QFETCH(QByteArray, lastLine);
+    QFETCH(QByteArray, lastPage);
+    const std::unique_ptr<QTemporaryDir> dir = hugeFileDir();
+    if (!dir)
+        QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
+    const QByteArray path = QFile::encodeName(dir->filePath(QStringLiteral("huge.bin")));
+    QVERIFY(writeSparseFile(path, length, {{length - 0x300, "needle"}, {length - 6, "needle"}}));
+    SearchFixture f;
+    f.openPath(path);
+    int64_t now = 0;
+    f.engine.setClock([&] { return now += 1000; });
+
+    QCOMPARE(f.newSearch("needle", 0), Outcome::Found);
+    QCOMPARE(f.hitOffset0(), length - 0x300);
+    QCOMPARE(f.viewport.top(), firstLine.toLongLong(nullptr, 16));
+    QCOMPARE(f.redRows().size(), size_t(1));
+    QVERIFY(f.redRows()[0].startsWith(' ' + firstLine + "   "));
+
+    f.surface.ops.clear();
+    f.engine.FindNext();
+    QCOMPARE(f.hitOffset0(), length - 6);
+    QCOMPARE(f.viewport.top(), lastLine.toLongLong(nullptr, 16));
+    QCOMPARE(f.redRows().size(), size_t(1));
+    QVERIFY(f.redRows()[0].startsWith(' ' + lastLine + "   "));
+    QCOMPARE(f.pageOnView(), lastPage);
+    QCOMPARE(f.ui.value, f.ui.maximum);
+
+    f.engine.FindNext();
+    verifyUnsuccessful(f.messages);
+
+    f.messages.boxes.clear();
+    f.messages.beeps = 0;
+    f.ui.searchLabelTexts.clear();
+    QCOMPARE(f.newSearch("absent", 0), Outcome::NotFound);
+    verifyUnsuccessful(f.messages);
+    // Past the holes at once: the data at the end is all that is read.
+    const QString caption = QStringLiteral("Searching for: \"absent\"");
+    QCOMPARE(f.ui.searchLabelTexts, (QStringList{caption, QStringLiteral("Searching 0%"),
+                                                 QStringLiteral("Searching 100%"), caption}));
+}
+
+QTEST_MAIN(TestSearchEngine)
 #include "tst_search_engine.moc"

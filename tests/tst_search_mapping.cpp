@@ -1,9 +1,10 @@
-#include "support/search_fixture.h"
+#include "support/ui/search_fixture.h"
 
 #include "app/error_reports.h"
 #include "app/fault_guard.h"
 #include "app/file_block.h"
 #include "app/file_mapping.h"
+#include "search/byte_matcher.h"
 #include "support/eio_mount.h"
 #include "support/message_checks.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include <cerrno>
@@ -119,6 +121,7 @@ private slots:
     void guardTakesOnlyItsOwnFaults();
     void truncatedUnderTheScanIsAReadError_data();
     void truncatedUnderTheScanIsAReadError();
+    void truncatedUnderTheScanIsTold();
     void truncatedByAnotherThread();
     void searchReadsAFileOnFuse();
 };
@@ -294,27 +297,25 @@ void TestSearchMapping::truncatedUnderTheScanIsAReadError_data() {
         << true << 2 << qint64(81920) << qint64(10000);
 }
 
-/// Truncated while a mapped block is scanned, many times over: each search
-/// ends as a failed read does, and the next one maps and finds again.
+/// Truncated while a mapped block is scanned, many times over: each walk
+/// ends as a failed read does, with EIO and nothing kept, and the next one
+/// maps and finds again.
 void TestSearchMapping::truncatedUnderTheScanIsAReadError() {
     QFETCH(bool, backward);
     QFETCH(int, truncateAtBlock);
     QFETCH(qint64, truncateTo);
     QFETCH(qint64, at);
     const QByteArray bytes = dotsWithXyz(131072, at);
-    SearchFixture f;
-    f.open(bytes);
-    const QByteArray path = f.st.View.OpenFileName;
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("a"), bytes);
     auto owned = std::make_unique<TruncatingFile>(path);
     TruncatingFile *file = owned.get();
-    f.st.View.FileNumber = std::move(owned);
-    const auto direction =
-        backward ? SearchEngine::Direction::Backward : SearchEngine::Direction::Forward;
-    const auto search = [&] {
-        f.st.Search.SearchPos = 0;
-        f.st.Search.SearchText = "xyz";
-        f.engine.SearchFile(direction);
-    };
+    ViewedDocument document(path, std::move(owned), bytes.size());
+    FileSearch search;
+    search.setBlockBytes(SearchFixture::TestBlockBytes);
+    const ByteMatcher matcher("xyz", ByteMatcher::CaseMode::Exact);
+    const auto direction = backward ? SearchDirection::Backward : SearchDirection::Forward;
+    WalkProgress progress;
 
     for (int round = 0; round < 50; ++round) {
         rewrite(path, bytes);
@@ -322,26 +323,57 @@ void TestSearchMapping::truncatedUnderTheScanIsAReadError() {
         file->blocks = 0;
         file->truncateAtBlock = truncateAtBlock;
         file->truncateTo = truncateTo;
-        f.messages.boxes.clear();
-        f.messages.beeps = 0;
-        search();
-        QVERIFY_ONE_BOX(f.messages, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO), 48,
-                        QStringLiteral("Error!"));
+        int error = 0;
+        try {
+            (void)search.find(document, matcher, std::nullopt, direction, progress);
+        } catch (const std::system_error &e) {
+            error = e.code().value();
+        }
+        QCOMPARE(error, EIO);
         QCOMPARE(file->blocks, truncateAtBlock);
-        QVERIFY(!f.st.Search.SearchFound);
-        QCOMPARE(f.st.Search.SearchPos, qint64(0));
-        QCOMPARE(f.engine.keptBlockSize(), 0);
-        QVERIFY(!f.ui.searchLabelVisible);
-        QVERIFY(!f.ui.busyCursor);
+        QCOMPARE(search.keptBlockSize(), 0);
     }
 
     rewrite(path, bytes);
     file->truncateAtBlock = 0;
+    const FileSearch::Found found =
+        search.find(document, matcher, std::nullopt, direction, progress);
+    QCOMPARE(found.outcome, FileSearch::Found::Outcome::Hit);
+    QCOMPARE(found.hit, std::optional<SearchHit>(SearchHit{at, 3}));
+}
+
+/// What the user is told of it: the File I/O box with the system's text for
+/// EIO and then "Search Unsuccessful"; the busy state ends and no search goes
+/// on. The next search, of the file whole again, finds.
+void TestSearchMapping::truncatedUnderTheScanIsTold() {
+    const QByteArray bytes = dotsWithXyz(131072, 120000);
+    SearchFixture f;
+    const QByteArray path = writeFile(f.dir, QStringLiteral("a"), bytes);
+    auto owned = std::make_unique<TruncatingFile>(path);
+    TruncatingFile *file = owned.get();
+    f.openFile(std::move(owned), path);
+    file->truncateAtBlock = 3;
+    file->truncateTo = 73728;
+    QCOMPARE(f.newSearch("xyz", 0), SearchController::Outcome::NotFound);
+    QCOMPARE(file->blocks, 3);
+    QCOMPARE(f.messages.boxes.size(), size_t(2));
+    QCOMPARE(f.messages.boxes[0].text, QStringLiteral("File I/O Error\r\n") + ErrorText(EIO));
+    QCOMPARE(f.messages.boxes[0].style, 48);
+    QCOMPARE(f.messages.boxes[0].title, QStringLiteral("Error!"));
+    QCOMPARE(f.messages.boxes[0].beepsBefore, 1);
+    QCOMPARE(f.messages.boxes[1].text, QStringLiteral("Search Unsuccessful"));
+    QVERIFY(!f.engine.shownHit());
+    QVERIFY(!f.findNextEnabled());
+    QCOMPARE(f.engine.keptBlockSize(), 0);
+    QVERIFY(!f.ui.searchLabelVisible);
+    QVERIFY(!f.ui.busyCursor);
+
+    rewrite(path, bytes);
+    file->truncateAtBlock = 0;
     f.messages.boxes.clear();
-    search();
+    QCOMPARE(f.newSearch("xyz", 0), SearchController::Outcome::Found);
+    QCOMPARE(f.hitOffset0(), qint64(120000));
     QVERIFY(f.messages.boxes.empty());
-    QVERIFY(f.st.Search.SearchFound);
-    QCOMPARE(f.hitOffset0(), at);
 }
 
 /// Another thread cuts the file in half and writes it back, over and over,
@@ -353,8 +385,8 @@ void TestSearchMapping::truncatedByAnotherThread() {
     bytes.replace(250000, 3, "xyz");
     SearchFixture f;
     f.open(bytes);
-    const QByteArray path = f.st.View.OpenFileName;
-    QVERIFY(f.st.View.FileNumber->mappable());
+    const QByteArray path = f.doc().path();
+    QVERIFY(f.doc().file().mappable());
     const QString readError = QStringLiteral("File I/O Error\r\n") + ErrorText(EIO);
 
     std::atomic<bool> stop = false;
@@ -371,11 +403,10 @@ void TestSearchMapping::truncatedByAnotherThread() {
     });
     for (int round = 0; round < 300; ++round) {
         f.messages.boxes.clear();
-        f.newSearch("xyz", 0);
-        if (f.st.Search.SearchFound) {
+        if (f.newSearch("xyz", 0) == SearchController::Outcome::Found) {
             QVERIFY(f.hitOffset0() == 200000 || f.hitOffset0() == 250000);
             f.engine.FindNext();
-            if (f.st.Search.SearchFound)
+            if (f.engine.shownHit())
                 QCOMPARE(f.hitOffset0(), qint64(250000));
         }
         for (const RecordingMessages::Box &box : f.messages.boxes)
@@ -394,17 +425,14 @@ void TestSearchMapping::searchReadsAFileOnFuse() {
     if (!disk.mount(65536, 65536, 65536))
         QSKIP(qPrintable(disk.skipReason()));
     SearchFixture f;
-    f.st.View.OpenFileName = disk.filePath();
-    f.st.View.FileNumber = PosixFileSystem().openReadOnly(disk.filePath());
-    f.st.View.ReadOffset = 1;
-    QVERIFY(!f.st.View.FileNumber->mappable());
-    f.newSearch(QByteArray("\xFE\xFF\x00\x01", 4), 0);
-    QVERIFY(f.st.Search.SearchFound);
+    f.openPath(disk.filePath());
+    QVERIFY(!f.doc().file().mappable());
+    QCOMPARE(f.newSearch(QByteArray("\xFE\xFF\x00\x01", 4), 0), SearchController::Outcome::Found);
     QCOMPARE(f.hitOffset0(), qint64(254));
     f.engine.FindNext();
     QCOMPARE(f.hitOffset0(), qint64(510));
     QVERIFY(f.messages.boxes.empty());
 }
 
-QTEST_GUILESS_MAIN(TestSearchMapping)
+QTEST_MAIN(TestSearchMapping)
 #include "tst_search_mapping.moc"

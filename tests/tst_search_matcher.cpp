@@ -1,5 +1,5 @@
 #include "search/byte_matcher.h"
-#include "support/search_fixture.h"
+#include "support/reference_search.h"
 
 #include <QTest>
 

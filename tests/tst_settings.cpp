@@ -1,6 +1,5 @@
 #include "app/ini_file.h"
 #include "app/options.h"
-#include "app/view_state.h"
 #include "support/as_nobody.h"
 
 #include <QCoreApplication>
@@ -72,14 +71,13 @@ private slots:
 private:
     QString iniPath() const { return dir_->filePath(QStringLiteral("nibbler.INI")); }
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ViewState> state_;
+    SettingsAccess settings_;
 };
 
 void TestSettings::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    state_ = std::make_unique<ViewState>();
-    state_->Settings.IniFilePath = iniPath();
+    settings_ = SettingsAccess{iniPath()};
 }
 
 void TestSettings::lookup_data() {
@@ -168,10 +166,9 @@ void TestSettings::writeKeepsTheRest() {
 }
 
 void TestSettings::noFileBothOptionsOff() {
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionFileOpen)));
-    QVERIFY(!state_->Settings.IniValueFound);
-    QVERIFY(state_->Settings.IniValue.isEmpty());
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(ReadOption(settings_, QString::fromLatin1(OptionFileOpen)).isEmpty());
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
     QVERIFY(!QFileInfo::exists(iniPath()));
 }
 
@@ -196,74 +193,71 @@ void TestSettings::valuesReadAsYes() {
     QFETCH(bool, found);
     QFETCH(bool, yes);
     write(iniPath(), "[Nibbler]\nMinimized=" + value + "\n");
-    QCOMPARE(readYesOption(state_->Settings, QStringLiteral("Minimized")), yes);
-    QCOMPARE(state_->Settings.IniValueFound, found);
-    QCOMPARE(isYes(state_->Settings.IniValue), yes);
+    QCOMPARE(readYesOption(settings_, QStringLiteral("Minimized")), yes);
+    const QString read = ReadOption(settings_, QStringLiteral("Minimized"));
+    QCOMPARE(!read.isEmpty(), found);
+    QCOMPARE(isYes(read), yes);
 }
 
 void TestSettings::atMost80CharactersSeen() {
     write(iniPath(), "[Nibbler]\nFileOpen=" + QByteArray(200, 'y') + "\n");
-    state_->Settings.IniKeyName = QStringLiteral("FileOpen");
-    ReadOption(state_->Settings);
-    QVERIFY(state_->Settings.IniValueFound);
-    QCOMPARE(state_->Settings.IniValue, QString(80, QLatin1Char('y')));
+    QCOMPARE(ReadOption(settings_, QStringLiteral("FileOpen")), QString(80, QLatin1Char('y')));
 }
 
 void TestSettings::tickingWritesAndReadsBack() {
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\n"));
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionFileOpen), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionFileOpen), true));
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\nFileOpen=YES\n"));
 
-    ViewState nextStart;
-    nextStart.Settings.IniFilePath = iniPath();
-    QVERIFY(readYesOption(nextStart.Settings, QString::fromLatin1(OptionFileOpen)));
-    QVERIFY(readYesOption(nextStart.Settings, QString::fromLatin1(OptionMinimized)));
+    const SettingsAccess nextStart{iniPath()};
+    QVERIFY(readYesOption(nextStart, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(readYesOption(nextStart, QString::fromLatin1(OptionMinimized)));
 }
 
 void TestSettings::togglingTwiceLeavesNo() {
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionFileOpen), true));
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionFileOpen), false));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionFileOpen), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionFileOpen), false));
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nFileOpen=NO\n"));
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionFileOpen)));
-    QVERIFY(state_->Settings.IniValueFound);
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionFileOpen)));
+    QCOMPARE(ReadOption(settings_, QString::fromLatin1(OptionFileOpen)), QStringLiteral("NO"));
 }
 
 void TestSettings::inspectorIsAThirdOptionOfTheSection() {
     const QString inspector = QString::fromLatin1(OptionInspector);
     QCOMPARE(inspector, "Inspector");
-    QVERIFY(!readYesOption(state_->Settings, inspector)); // no file: closed
+    QVERIFY(!readYesOption(settings_, inspector)); // no file: closed
     write(iniPath(), "[Nibbler]\r\nFileOpen=YES\r\nMinimized=NO\r\n");
-    QVERIFY(!readYesOption(state_->Settings, inspector));
-    QVERIFY(WriteOption(state_->Settings, inspector, true));
+    QVERIFY(!readYesOption(settings_, inspector));
+    QVERIFY(WriteOption(settings_, inspector, true));
     QCOMPARE(readAll(iniPath()),
              QByteArray("[Nibbler]\r\nFileOpen=YES\r\nMinimized=NO\r\nInspector=YES\r\n"));
-    QVERIFY(readYesOption(state_->Settings, inspector));
-    QVERIFY(WriteOption(state_->Settings, inspector, false));
+    QVERIFY(readYesOption(settings_, inspector));
+    QVERIFY(WriteOption(settings_, inspector, false));
     QCOMPARE(readAll(iniPath()),
              QByteArray("[Nibbler]\r\nFileOpen=YES\r\nMinimized=NO\r\nInspector=NO\r\n"));
-    QVERIFY(!readYesOption(state_->Settings, inspector));
+    QVERIFY(!readYesOption(settings_, inspector));
     write(iniPath(), "[nibbler]\ninspector=y\n");
-    QVERIFY(readYesOption(state_->Settings, inspector));
+    QVERIFY(readYesOption(settings_, inspector));
     write(iniPath(), "[Other]\nInspector=YES\n[Nibbler]\nInspector=true\n");
-    QVERIFY(!readYesOption(state_->Settings, inspector));
+    QVERIFY(!readYesOption(settings_, inspector));
 }
 
 void TestSettings::otherSectionsAndCommentsKept() {
     const QByteArray before = "; Nibbler's settings\r\n[Colours]\r\nBack=white\r\n\r\n"
                               "[nibbler]\r\n; start-up\r\nminimized=yes\r\n";
     write(iniPath(), before);
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), false));
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionFileOpen), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionMinimized), false));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionFileOpen), true));
     QCOMPARE(readAll(iniPath()),
              QByteArray("; Nibbler's settings\r\n[Colours]\r\nBack=white\r\n\r\n"
                         "[nibbler]\r\n; start-up\r\nMinimized=NO\r\nFileOpen=YES\r\n"));
 }
 
 void TestSettings::writeCreatesTheSettingsFolder() {
-    state_->Settings.IniFilePath = dir_->filePath(QStringLiteral("config/nibbler/nibbler.INI"));
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
-    QCOMPARE(readAll(state_->Settings.IniFilePath), QByteArray("[Nibbler]\nMinimized=YES\n"));
+    settings_.IniFilePath = dir_->filePath(QStringLiteral("config/nibbler/nibbler.INI"));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
+    QCOMPARE(readAll(settings_.IniFilePath), QByteArray("[Nibbler]\nMinimized=YES\n"));
 }
 
 void TestSettings::writeKeepsTheFile_data() {
@@ -288,7 +282,7 @@ void TestSettings::writeKeepsTheFile() {
     QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &before) == 0);
 
     // The new text is one byte shorter: an overwrite in place must cut the rest.
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionFileOpen), false));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionFileOpen), false));
 
     const QByteArray expected = "[Nibbler]\nFileOpen=NO\n; a note\n";
     QCOMPARE(readAll(iniPath()), expected);
@@ -318,7 +312,7 @@ void TestSettings::ownerAndGroupKept() {
     QVERIFY(::chown(path.constData(), 12345, 23456) == 0);
     QVERIFY(::chmod(path.constData(), 0640) == 0);
 
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
 
     QCOMPARE(readAll(iniPath()), QByteArray("[Nibbler]\nMinimized=YES\n"));
     struct stat after {};
@@ -339,16 +333,15 @@ void TestSettings::readOnlyFileUntouched() {
     QVERIFY(::stat(path.constData(), &old) == 0);
 
     // Nobody may write it, so whoever runs the program leaves it alone, root too.
-    QVERIFY(!WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
     QCOMPARE(readAll(iniPath()), before);
 
     // A user who may not write it leaves it alone: as root, an unprivileged
     // child process tries, which can still read the file and write its folder.
     enum Outcome { NotWritten, Written, NoUnprivilegedUser };
     const auto tryWrite = [&] {
-        return WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true)
-                   ? Written
-                   : NotWritten;
+        return WriteOption(settings_, QString::fromLatin1(OptionMinimized), true) ? Written
+                                                                                  : NotWritten;
     };
     int outcome = NoUnprivilegedUser;
     if (::geteuid() != 0) {
@@ -379,7 +372,7 @@ void TestSettings::linkedSettingsFileStaysLinked() {
     const QString real = dir_->filePath(QStringLiteral("real.INI"));
     write(real, "[Nibbler]\n");
     QVERIFY(QFile::link(real, iniPath()));
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), real);
     QCOMPARE(readAll(real), QByteArray("[Nibbler]\nMinimized=YES\n"));
@@ -388,21 +381,21 @@ void TestSettings::linkedSettingsFileStaysLinked() {
 void TestSettings::failedWritesAreSilent() {
     // The settings folder cannot be made: a file stands where it should be.
     write(dir_->filePath(QStringLiteral("plain")), "x");
-    state_->Settings.IniFilePath = dir_->filePath(QStringLiteral("plain/nibbler.INI"));
-    QVERIFY(!WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
+    settings_.IniFilePath = dir_->filePath(QStringLiteral("plain/nibbler.INI"));
+    QVERIFY(!WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
 
     // A folder stands where the file should be.
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.INI")));
-    state_->Settings.IniFilePath = dir_->filePath(QStringLiteral("folder.INI"));
-    QVERIFY(!WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
-    QVERIFY(QFileInfo(state_->Settings.IniFilePath).isDir());
+    settings_.IniFilePath = dir_->filePath(QStringLiteral("folder.INI"));
+    QVERIFY(!WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(QFileInfo(settings_.IniFilePath).isDir());
 
     // No settings path at all.
-    state_->Settings.IniFilePath.clear();
-    QVERIFY(!WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
+    settings_.IniFilePath.clear();
+    QVERIFY(!WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
 
     // Names that would break the file's format are refused.
     QVERIFY(!writeProfileString(iniPath(), u"Nibbler", u"Mini\nmized", u"YES"));
@@ -417,19 +410,19 @@ void TestSettings::hugeFileIsNeitherReadWholeNorRewritten() {
     QByteArray huge = "[Nibbler]\nFileOpen=YES\n" + QByteArray(IniReadLimit, ';') + "\n";
     huge += "Minimized=YES\n" + QByteArray(4 * 1024 * 1024, 'x');
     write(iniPath(), huge);
-    QVERIFY(readYesOption(state_->Settings, QString::fromLatin1(OptionFileOpen)));
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(readYesOption(settings_, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
 
     // Rewriting it would lose what was not read: it is left alone.
-    QVERIFY(!WriteOption(state_->Settings, QString::fromLatin1(OptionFileOpen), false));
+    QVERIFY(!WriteOption(settings_, QString::fromLatin1(OptionFileOpen), false));
     QCOMPARE(QFileInfo(iniPath()).size(), huge.size());
-    QVERIFY(readYesOption(state_->Settings, QString::fromLatin1(OptionFileOpen)));
+    QVERIFY(readYesOption(settings_, QString::fromLatin1(OptionFileOpen)));
 }
 
 void TestSettings::fifoDoesNotBlock() {
     QVERIFY(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0);
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
-    QVERIFY(!WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(!WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
     QVERIFY(!QFileInfo(iniPath()).isFile());
 }
 
@@ -461,7 +454,7 @@ void TestSettings::crashLeftoversRemovedAtTheNextWrite() {
                 12345, 12345) == 0);
     }
 
-    QVERIFY(WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true));
+    QVERIFY(WriteOption(settings_, QString::fromLatin1(OptionMinimized), true));
 
     QStringList kept{QStringLiteral(".nibbler.INI.Fresh0"),
                      QStringLiteral(".nibbler.INI.Dir000"),
@@ -492,15 +485,14 @@ void TestSettings::unwritableConfigFolderIsQuiet() {
     QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
     QVERIFY(QDir().mkpath(config));
     QVERIFY(::chmod(QFile::encodeName(config).constData(), 0555) == 0);
-    state_->Settings.IniFilePath = settingsFilePath(
-        QStringLiteral("/usr/bin/nibbler"), ExecutablePlace::Installed, config, dir_->path());
-    QCOMPARE(state_->Settings.IniFilePath, config + QStringLiteral("/nibbler/nibbler.INI"));
+    settings_.IniFilePath = settingsFilePath(QStringLiteral("/usr/bin/nibbler"),
+                                             ExecutablePlace::Installed, config, dir_->path());
+    QCOMPARE(settings_.IniFilePath, config + QStringLiteral("/nibbler/nibbler.INI"));
 
     enum Outcome { NotWritten, Written, NoUnprivilegedUser };
     const auto tryWrite = [&] {
-        return WriteOption(state_->Settings, QString::fromLatin1(OptionMinimized), true)
-                   ? Written
-                   : NotWritten;
+        return WriteOption(settings_, QString::fromLatin1(OptionMinimized), true) ? Written
+                                                                                  : NotWritten;
     };
     const std::optional<int> outcome =
         ::geteuid() != 0 ? std::optional<int>(tryWrite())
@@ -516,7 +508,7 @@ void TestSettings::unwritableConfigFolderIsQuiet() {
     QCOMPARE(*outcome, int(NotWritten));
     QVERIFY(QDir(config).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                  QDir::NoDotAndDotDot));
-    QVERIFY(!readYesOption(state_->Settings, QString::fromLatin1(OptionMinimized)));
+    QVERIFY(!readYesOption(settings_, QString::fromLatin1(OptionMinimized)));
 }
 
 void TestSettings::settingsPathRule_data() {

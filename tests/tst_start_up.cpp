@@ -1,7 +1,7 @@
 #include "app/start_up.h"
 #include "support/recorders.h"
 
-#include "app/view_state.h"
+#include "app/options.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,18 +52,14 @@ void TestStartUp::optionsAndCommandLine() {
     QFETCH(StartUpEnd, end);
 
     QTemporaryDir dir;
-    ViewState st;
-    st.Settings.IniFilePath = dir.filePath(QStringLiteral("nibbler.INI"));
+    const SettingsAccess settings{dir.filePath(QStringLiteral("nibbler.INI"))};
     if (!ini.isEmpty())
         writeFile(dir, QStringLiteral("nibbler.INI"), ini);
-    const StartUpOptions options = ReadStartUpOptions(st);
+    const StartUpOptions options = ReadStartUpOptions(settings);
     QCOMPARE(options.fileOpen, fileOpenTicked);
     QCOMPARE(options.minimized, minimizedTicked);
-    QCOMPARE(st.StartUp.StartMinimized, minimizedTicked);
-    QCOMPARE(st.Settings.IniKeyName, QStringLiteral("Minimized")); // read after "FileOpen"
 
-    st.StartUp.OpenFromCommand = commandLine;
-    QCOMPARE(startUpEnd(st, options), end);
+    QCOMPARE(startUpEnd(options, commandLine), end);
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)

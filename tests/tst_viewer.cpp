@@ -1,17 +1,22 @@
+#include "app/colours.h"
 #include "app/message_service.h"
 #include "app/thousands.h"
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "app/visible_text.h"
+#include "search/search_controller.h"
 #include "support/as_nobody.h"
 #include "support/eio_mount.h"
 #include "support/loop_device.h"
 #include "support/message_checks.h"
-#include "support/viewer_rig.h"
+#include "support/ui/viewer_rig.h"
+#include "view/byte_cursor.h"
 #include "view/renderer.h"
 #include "view/scroll_mapping.h"
-#include "view/viewer.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +111,36 @@ private:
     int saved_;
 };
 
+/// The search on the rig's scroller, told of every open and close as the
+/// program tells it: whether a search goes on is its own.
+struct SearchOnRig {
+    explicit SearchOnRig(ViewerRig &rig)
+        : cursor(rig.scroller, rig.messages)
+        , engine(rig.scroller, cursor, rig.messages, rig.ui, rig.commands) {
+        QObject::connect(&rig.viewer, &FileController::fileOpened, &engine,
+                         &SearchController::fileOpened);
+        QObject::connect(&rig.viewer, &FileController::fileOpened, &cursor,
+                         &ByteCursor::fileOpened);
+        QObject::connect(&rig.viewer, &FileController::fileClosed, &engine,
+                         &SearchController::fileClosed);
+        QObject::connect(&rig.viewer, &FileController::fileClosed, &cursor,
+                         &ByteCursor::fileClosed);
+        if (ViewedDocument *open = rig.document()) {
+            engine.fileOpened(*open);
+            cursor.fileOpened(*open);
+        }
+    }
+    /// A search that found its text: Find next is enabled.
+    bool findHit(const QString &text) {
+        return engine.begin(text, SearchController::Mode::Character, CompareMode::Exact) ==
+               SearchController::Outcome::Found;
+    }
+    bool findNextEnabled() const { return engine.findNextAction()->isEnabled(); }
+
+    ByteCursor cursor;
+    SearchController engine;
+};
+
 } // namespace
 
 class TestViewer : public QObject {
@@ -145,6 +180,8 @@ private slots:
 private:
     QByteArray file(const QString &name, int64_t length);
     void openPath(const QByteArray &path);
+    /// Files dropped on the window, and the drop ended.
+    void drop(const QList<QByteArray> &paths);
 
     QTemporaryDir dir_;
     std::unique_ptr<ViewerRig> rig_;
@@ -159,21 +196,31 @@ QByteArray TestViewer::file(const QString &name, int64_t length) {
 }
 
 void TestViewer::openPath(const QByteArray &path) {
-    rig_->st.StartUp.OpenFromCommand = true;
-    rig_->st.StartUp.PendingOpenPath = path;
-    rig_->viewer.OpenFileCommand();
+    // What a failing open of the command line's file prints is the business of
+    // commandLineFailureIsTold.
+    StandardErrorCapture quiet;
+    rig_->open(path);
+}
+
+void TestViewer::drop(const QList<QByteArray> &paths) {
+    rig_->viewer.filesDropped(paths);
+    QCoreApplication::sendPostedEvents();
 }
 
 void TestViewer::openShowsTheFirstPageAndTheLabels() {
     const QByteArray path = file(QStringLiteral("thousand.bin"), 1000);
-    rig_->ui.findNextEnabled = true;
-    rig_->st.Search.SearchPos = 77; // left by a search of another file
-    rig_->st.Search.SearchFound = true;
+    SearchOnRig search(*rig_);
+    // A search of another file found its text.
+    openPath(file(QStringLiteral("another.bin"), 300));
+    QVERIFY(search.findHit(QStringLiteral("\x10\x11")));
+    QVERIFY(search.findNextEnabled());
+    rig_->surface.ops.clear();
     openPath(path);
-    QCOMPARE(rig_->st.View.OpenFileName, path);
-    QCOMPARE(rig_->st.View.ReadOffset, 1);
-    QCOMPARE(rig_->st.View.PageTopOffset, 1);
+    QCOMPARE(rig_->document()->path(), path);
+    QCOMPARE(rig_->viewport.readOffset(), qint64(0));
+    QCOMPARE(rig_->viewport.top(), qint64(0));
     QCOMPARE(rig_->surface.textOps().size(), size_t(16));
+    QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000000"));
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(path));
     QCOMPARE(rig_->ui.label5, QStringLiteral("1,000 bytes"));
     QCOMPARE(rig_->ui.minimum, 0);
@@ -181,14 +228,18 @@ void TestViewer::openShowsTheFirstPageAndTheLabels() {
     QCOMPARE(rig_->ui.smallChange, 1);
     QCOMPARE(rig_->ui.largeChange, 4);
     QCOMPARE(rig_->ui.value, 0);
-    QVERIFY(rig_->ui.viewControlsEnabled);
-    QVERIFY(!rig_->ui.findNextEnabled);
-    QCOMPARE(rig_->st.Search.SearchPos, 0);
-    QVERIFY(!rig_->st.Search.SearchFound);
+    QVERIFY(rig_->viewer.closeAction()->isEnabled());
+    // No search goes on from the file before, and no hit is shown.
+    QVERIFY(!search.findNextEnabled());
+    QCOMPARE(search.engine.shownHit(), std::nullopt);
+    for (const Op &row : rig_->surface.textOps())
+        QCOMPARE(row.colour, Colour::Black);
     QVERIFY(!rig_->ui.searchLabelVisible);
-    QVERIFY(!rig_->st.StartUp.OpenFromCommand);
-    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
+    QVERIFY(!rig_->viewer.openFromCommand());
     QCOMPARE(rig_->messages.beeps, 0);
+    // The scroll bar moves the view.
+    rig_->ui.setScrollValue(1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x100));
 }
 
 void TestViewer::scrollMaximum_data() {
@@ -233,17 +284,19 @@ void TestViewer::tenGibibyteSparseFileOpensAtOnce() {
     openPath(path);
     QCOMPARE(rig_->ui.label5, QStringLiteral("10,737,418,240 bytes"));
     QCOMPARE(rig_->ui.maximum, 41943040);
-    QCOMPARE(rig_->st.View.PageBuffer.size(), 256);
+    // One page was read, nothing more.
+    QCOMPARE(rig_->files.lastOpened->bytesRead, int64_t(256));
+    QCOMPARE(rig_->surface.shownLines().size(), 16);
 
     // The last page is reachable by offset: past 4 GiB nothing wraps.
-    rig_->st.View.ReadOffset = length - 255;
+    rig_->viewport.setReadOffset(length - 256);
     int count = 256;
     rig_->surface.ops.clear();
     rig_->renderer.ReadAndShow(count);
     QCOMPARE(count, 256);
     const auto rows = rig_->surface.textOps();
     QCOMPARE(rows.size(), size_t(16));
-    QCOMPARE(rig_->st.View.PageTopOffset, length - 255);
+    QCOMPARE(rig_->viewport.top(), length - 256);
     QCOMPARE(rows.back().text.left(13), QByteArray(" 27FFFFFF0   "));
 }
 
@@ -272,10 +325,11 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
 
     const QByteArray previous = file(QStringLiteral("previous.bin"), 4096);
     openPath(previous);
-    rig_->st.View.ReadOffset = 513;
+    SearchOnRig search(*rig_);
+    QVERIFY(search.findHit(QStringLiteral("\x10\x11")));
+    rig_->viewport.setReadOffset(0x200);
     int count = 256;
     rig_->renderer.ReadAndShow(count);
-    rig_->ui.findNextEnabled = true;
 
     QByteArray path;
     if (kind == Kind::Missing) {
@@ -304,15 +358,14 @@ void TestViewer::failedOpenKeepsThePreviousFile() {
     } else {
         QVERIFY_ONE_BOX(rig_->messages, message, style, QStringLiteral("Error!"));
     }
-    QCOMPARE(rig_->st.View.OpenFileName, previous);
-    QVERIFY(rig_->st.View.FileNumber);
+    QVERIFY(rig_->document());
+    QCOMPARE(rig_->document()->path(), previous);
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(previous));
     QCOMPARE(rig_->ui.label5, QStringLiteral("4,096 bytes"));
-    QVERIFY(rig_->ui.findNextEnabled);
-    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
-    QCOMPARE(rig_->st.View.PageTopOffset, 513);
+    QVERIFY(search.findNextEnabled());
+    QCOMPARE(rig_->viewport.top(), qint64(0x200));
     // The previous file's page is still readable through its handle.
-    rig_->st.Render.LastRenderOffset = -1;
+    rig_->renderer.forgetLastRender();
     rig_->surface.ops.clear();
     rig_->renderer.RedrawPage();
     QCOMPARE(rig_->surface.textOps().front().text.left(7), QByteArray(" 000200"));
@@ -328,7 +381,7 @@ void TestViewer::unreadableFileWithRealPermissions() {
                     QStringLiteral("Cannot open ") + QString::fromUtf8(path) +
                         QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(strerror(EACCES)),
                     48, QStringLiteral("Error!"));
-    QVERIFY(!rig_->st.fileOpen());
+    QVERIFY(!rig_->document());
 }
 
 void TestViewer::blockDeviceOpensReadOnly() {
@@ -336,7 +389,8 @@ void TestViewer::blockDeviceOpensReadOnly() {
     if (!disk.attach(writeFile(dir_, QStringLiteral("disk.img"), diskBytes())))
         QSKIP(qPrintable(disk.skipReason()));
     openPath(disk.path());
-    QCOMPARE(rig_->st.View.OpenFileName, disk.path());
+    QVERIFY(rig_->document());
+    QCOMPARE(rig_->document()->path(), disk.path());
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(disk.path()));
     QCOMPARE(rig_->ui.label5, QStringLiteral("1,049,088 bytes"));
@@ -351,7 +405,7 @@ void TestViewer::blockDeviceOpensReadOnly() {
 
     rig_->ui.setScrollValue(rig_->ui.maximum);
     QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("100100"));
-    QCOMPARE(rig_->st.View.PageTopOffset, 0x100100 + 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0x100100));
 }
 
 /// Root reads every device, so the open is tried by a child process that has
@@ -377,7 +431,8 @@ void TestViewer::deviceTheUserMayNotReadIsTold() {
                               rig_->messages.boxes[0].text == expected &&
                               rig_->messages.boxes[0].style == 48 &&
                               rig_->messages.boxes[0].title == QStringLiteral("Error!") &&
-                              rig_->messages.beeps == 2 && rig_->st.View.OpenFileName == previous;
+                              rig_->messages.beeps == 2 && rig_->document() &&
+                              rig_->document()->path() == previous;
             return told ? Told : NotTold;
         },
         NoUnprivilegedUser);
@@ -394,30 +449,38 @@ void TestViewer::openDialog() {
     rig_->ui.dialogTitle = QStringLiteral("first.bin");
     rig_->viewer.OpenFileCommand();
     QCOMPARE(rig_->ui.dialogShown, 1);
-    QCOMPARE(rig_->st.View.OpenFileName, first);
+    QCOMPARE(rig_->document()->path(), first);
     QCOMPARE(rig_->messages.beeps, 0);
 
+    // Once the dialog is gone, the page it covered is drawn again.
     rig_->ui.dialogCancelled = true;
+    rig_->surface.ops.clear();
     rig_->viewer.OpenFileCommand();
     QCOMPARE(rig_->messages.beeps, 1);
-    QCOMPARE(rig_->st.View.OpenFileName, first);
-    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
+    QCOMPARE(rig_->document()->path(), first);
+    QCOMPARE(rig_->surface.textOps().size(), size_t(16));
 
     rig_->ui.dialogCancelled = false;
     rig_->ui.dialogTitle.clear();
+    rig_->surface.ops.clear();
     rig_->viewer.OpenFileCommand();
     QCOMPARE(rig_->messages.beeps, 1); // no file chosen: no beep
-    QVERIFY(!rig_->st.Scroll.IgnoreScrollChange);
+    QCOMPARE(rig_->surface.textOps().size(), size_t(16));
+    QCOMPARE(rig_->document()->path(), first);
 }
 
 void TestViewer::commandLineKeepsCaseAndLeadingBlanks() {
     rig_->viewer.setCommandLine("  /Tmp/MixedCase.bin   ");
-    QVERIFY(rig_->st.StartUp.OpenFromCommand);
-    QCOMPARE(rig_->st.StartUp.PendingOpenPath, QByteArray("  /Tmp/MixedCase.bin"));
+    QVERIFY(rig_->viewer.openFromCommand());
+    StandardErrorCapture errors;
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(errors.take(), QByteArray("nibbler: cannot open '  /Tmp/MixedCase.bin': No such file "
+                                       "or directory\n"));
+    QCOMPARE(rig_->ui.dialogShown, 0);
 
     init();
     rig_->viewer.setCommandLine("   ");
-    QVERIFY(!rig_->st.StartUp.OpenFromCommand);
+    QVERIFY(!rig_->viewer.openFromCommand());
 }
 
 void TestViewer::unusualFileNamesOpen_data() {
@@ -451,7 +514,8 @@ void TestViewer::unusualFileNamesOpen() {
     ::fputs("some bytes", f);
     ::fclose(f);
     openPath(path);
-    QCOMPARE(rig_->st.View.OpenFileName, path);
+    QVERIFY(rig_->document());
+    QCOMPARE(rig_->document()->path(), path);
     QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + dir_.path() + QLatin1Char('/') + shown);
     QCOMPARE(rig_->messages.beeps, 0);
     rig_->viewer.windowMinimized();
@@ -472,13 +536,14 @@ void TestViewer::closeFile() {
     openPath(file(QStringLiteral("c.bin"), 500));
     rig_->ui.caption = QStringLiteral("something else");
     rig_->surface.ops.clear();
+    QSignalSpy closed(&rig_->viewer, &FileController::fileClosed);
     rig_->viewer.CloseFileCommand();
-    QVERIFY(!rig_->st.fileOpen());
-    QVERIFY(!rig_->st.View.FileNumber);
+    QVERIFY(!rig_->document());
+    QCOMPARE(closed.count(), 1);
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
     QCOMPARE(rig_->ui.label4, QString());
     QCOMPARE(rig_->ui.label5, QString());
-    QVERIFY(!rig_->ui.viewControlsEnabled);
+    QVERIFY(!rig_->viewer.closeAction()->isEnabled());
     QCOMPARE(rig_->surface.count(Op::Clear), 1);
     // The scroll bar keeps its range.
     QCOMPARE(rig_->ui.maximum, 1);
@@ -493,27 +558,25 @@ void TestViewer::dropsWhileMinimized() {
 
     rig_->viewer.windowMinimized();
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - shown.bin"));
-    QVERIFY(rig_->viewer.collectsDrops());
+    QVERIFY(!rig_->viewer.dropPending());
 
     const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".bin");
     const QByteArray last = file(longName, 77);
-    rig_->viewer.filesDropped(
-        {file(QStringLiteral("one.bin"), 10), file(QStringLiteral("two.bin"), 20), last});
-    QCOMPARE(rig_->st.StartUp.DroppedFileName, last);
+    drop({file(QStringLiteral("one.bin"), 10), file(QStringLiteral("two.bin"), 20), last});
+    QVERIFY(rig_->viewer.dropPending());
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler - ") + longName);
-    QCOMPARE(rig_->st.View.OpenFileName, shown); // opened only on restore
+    QCOMPARE(rig_->document()->path(), shown); // opened only on restore
 
     rig_->viewer.windowRestored();
-    QVERIFY(!rig_->viewer.collectsDrops());
     QCOMPARE(rig_->ui.caption, QStringLiteral("Nibbler"));
-    QCOMPARE(rig_->st.View.OpenFileName, last);
+    QCOMPARE(rig_->document()->path(), last);
     QCOMPARE(rig_->ui.label5, QStringLiteral("77 bytes"));
-    QVERIFY(rig_->st.StartUp.DroppedFileName.isEmpty());
+    QVERIFY(!rig_->viewer.dropPending());
 
     // Restoring without a drop opens nothing.
     rig_->viewer.windowMinimized();
     rig_->viewer.windowRestored();
-    QCOMPARE(rig_->st.View.OpenFileName, last);
+    QCOMPARE(rig_->document()->path(), last);
     QCOMPARE(rig_->messages.beeps, 0);
 }
 
@@ -559,9 +622,13 @@ void TestViewer::dropOnTheNormalWindow() {
     paths.push_back(lastPath);
 
     rig_->viewer.filesDropped(paths);
-    QCOMPARE(rig_->st.View.OpenFileName, opens ? lastPath : shown);
+    // Opened once the drop has ended.
+    QCOMPARE(rig_->document()->path(), shown);
+    QCOMPARE(rig_->messages.beeps, 0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rig_->document()->path(), opens ? lastPath : shown);
     QCOMPARE(rig_->ui.label5, opens ? QStringLiteral("77 bytes") : QStringLiteral("600 bytes"));
-    QCOMPARE(rig_->st.View.PageTopOffset, 1);
+    QCOMPARE(rig_->viewport.top(), qint64(0));
     QCOMPARE(rig_->messages.beeps, beeps);
     QCOMPARE(rig_->messages.boxes.size(), size_t(last == Kind::Empty ? 1 : 0));
     QCOMPARE(rig_->ui.caption, QString()); // the caption changes only while minimized
@@ -580,7 +647,7 @@ void TestViewer::failingDiskIsToldOncePerAction() {
     if (!disk.mount(16384, 4096, 8192))
         QSKIP(qPrintable(disk.skipReason()));
     openPath(disk.filePath());
-    QVERIFY(rig_->st.fileOpen());
+    QVERIFY(rig_->document());
     QVERIFY(rig_->messages.boxes.empty());
     QCOMPARE(rig_->surface.shownLines().size(), 16);
     QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("000000"));
@@ -598,13 +665,13 @@ void TestViewer::failingDiskIsToldOncePerAction() {
     QCOMPARE(rig_->messages.boxes.size(), size_t(1));
     QCOMPARE(rig_->surface.shownLines().front().left(6), QByteArray("002800"));
     rig_->viewer.CloseFileCommand();
-    QVERIFY(!rig_->st.fileOpen());
+    QVERIFY(!rig_->document());
 }
 
 void TestViewer::commandLineTrailingBlanks_data() {
     QTest::addColumn<QString>("existing"); // the file that exists in the folder
     QTest::addColumn<QString>("given");    // the command line's name
-    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("opened");   // the name opened, or that did not open
     QTest::newRow("a name with blanks that exists") << "both "
                                                     << "both "
                                                     << "both ";
@@ -623,8 +690,20 @@ void TestViewer::commandLineTrailingBlanks() {
     QTemporaryDir dir;
     writeFile(dir, existing, "x");
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray path = folder + opened.toUtf8();
     rig_->viewer.setCommandLine(folder + given.toUtf8());
-    QCOMPARE(rig_->st.StartUp.PendingOpenPath, folder + opened.toUtf8());
+    StandardErrorCapture errors;
+    rig_->viewer.OpenFileCommand();
+    const QByteArray told = errors.take();
+    if (existing == opened) {
+        QVERIFY(rig_->document());
+        QCOMPARE(rig_->document()->path(), path);
+        QCOMPARE(rig_->ui.label4, QStringLiteral(" ") + QString::fromUtf8(path));
+        QCOMPARE(told, QByteArray());
+    } else {
+        QVERIFY(!rig_->document());
+        QCOMPARE(told, "nibbler: cannot open '" + path + "': No such file or directory\n");
+    }
 }
 
 void TestViewer::commandLineFailureIsTold_data() {
@@ -677,7 +756,7 @@ void TestViewer::commandLineFailureIsTold() {
     QCOMPARE(errors.take(), "nibbler: cannot open '" + path + "': " + reason + '\n');
     QCOMPARE(rig_->messages.beeps, beeps);
     QCOMPARE(int(rig_->messages.boxes.size()), beeps - 1);
-    QVERIFY(!rig_->st.fileOpen());
+    QVERIFY(!rig_->document());
     QVERIFY(rig_->ui.label4.isEmpty());
 }
 
@@ -751,5 +830,5 @@ void TestViewer::lengthLabelAndScrollRangeFollowTheFile() {
     QCOMPARE(rig_->messages.boxes.size(), size_t(0));
 }
 
-QTEST_APPLESS_MAIN(TestViewer)
+QTEST_MAIN(TestViewer)
 #include "tst_viewer.moc"

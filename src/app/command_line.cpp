@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/app_identity.h"
 #include "app/goto_offset.h"
 #include "app/text_trim.h"
-#include "app/view_state.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
         if (arg == "--version" || arg == "-V") {
             CommandLine version;
             version.action = CommandLine::Action::ShowVersion;
-            version.output = QByteArray(ViewState::AppName) + ' ' + ViewState::AppVersion + '\n';
+            version.output = QByteArray(AppName) + ' ' + AppVersion + '\n';
             return version;
         }
         if (arg.startsWith("--help=") || arg.startsWith("--version="))

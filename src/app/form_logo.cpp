@@ -1,7 +1,7 @@
 #include "app/form_logo.h"
 
+#include "app/app_identity.h"
 #include "app/form_metrics.h"
-#include "app/view_state.h"
 #include "dialogs/draw3d_painter.h"
 
 #include <QCoreApplication>
@@ -76,9 +76,8 @@ void paintNibblerLogo(QPainter &painter, const QRect &box) {
     painter.restore();
 }
 
-FormLogo::FormLogo(StartUpState &startUp, QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-    , startUp_(startUp) {
+FormLogo::FormLogo(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FormLogo"));
     setWindowTitle(QStringLiteral("Nibbler"));
     resize(tw(7512), tw(5148));
@@ -128,8 +127,7 @@ QString FormLogo::currentYear() {
 }
 
 void FormLogo::start() {
-    startUp_.DeferMainInit = true;
-    labVersion_->setText(QString::fromLatin1(ViewState::AppVersion));
+    labVersion_->setText(QString::fromLatin1(AppVersion));
     labYear_->setText(currentYear());
     LayoutSplash();
     show();
@@ -145,8 +143,7 @@ void FormLogo::timerTick() {
 
 void FormLogo::HandOverToMain() {
     // The main window's Timer2 starts; the splash goes.
-    if (handOver_)
-        handOver_();
+    emit handOver();
     deleteLater();
 }
 

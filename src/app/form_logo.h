@@ -2,9 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
-struct StartUpState;
 class QFrame;
 class QLabel;
 class QTimer;
@@ -13,16 +10,19 @@ class QTimer;
 class FormLogo final : public QWidget {
     Q_OBJECT
 public:
-    explicit FormLogo(StartUpState &startUp, QWidget *parent = nullptr);
+    explicit FormLogo(QWidget *parent = nullptr);
 
     /// Lays the splash out, paints it and starts the 1500 ms timer.
     void start();
     /// Timer1's handler: hands over to the main window and closes the splash.
     void timerTick();
-    void setHandOver(std::function<void()> handOver) { handOver_ = std::move(handOver); }
 
     /// The year of the current date, as the splash shows it.
     static QString currentYear();
+
+signals:
+    /// The splash has shown its time: the main window takes over.
+    void handOver();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,14 +32,12 @@ private:
     void LayoutSplash();
     void HandOverToMain();
 
-    StartUpState &startUp_;
     QFrame *frame1_ = nullptr;
     QLabel *labVersion_ = nullptr;
     QLabel *labYear_ = nullptr;
     QTimer *timer1_ = nullptr;
     QWidget *imgLogo_ = nullptr;
     QWidget *smallImage_ = nullptr;
-    std::function<void()> handOver_;
 };
 
 /// Draws Nibbler's logo into a rectangle: a hex byte being nibbled.

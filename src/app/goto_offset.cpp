@@ -1,7 +1,7 @@
 #include "app/goto_offset.h"
 
 #include "app/hex_digit.h"
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 
 #include <limits>
 #include <system_error>
@@ -114,18 +114,17 @@ std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
     return offset;
 }
 
-PendingGoTo takePendingGoToOffset(ViewState &state) {
-    const QString text = state.StartUp.PendingGoToOffset;
-    state.StartUp.PendingGoToOffset.clear();
-    if (text.isEmpty() || !state.fileOpen())
+PendingGoTo takePendingGoToOffset(QString &pendingText, ViewedDocument *document,
+                                  int64_t pageTopOffset0) {
+    const QString text = pendingText;
+    pendingText.clear();
+    if (text.isEmpty() || !document)
         return {};
     int64_t length = 0;
     try {
-        length = state.fileLength();
+        length = document->length();
     } catch (const std::system_error &) {
         return {true, std::nullopt};
     }
-    // Before the first page is drawn the page top is still 0: the file's start.
-    const int64_t pageTop0 = state.View.PageTopOffset > 0 ? state.View.PageTopOffset - 1 : 0;
-    return {true, parseGoToOffset(text, length, pageTop0)};
+    return {true, parseGoToOffset(text, length, pageTopOffset0)};
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-struct ViewState;
+class ViewedDocument;
 
 /// The longest go-to text, blanks around it not counted, that is read at all.
 /// The longest useful one ("+0x" and 16 hex digits) is far shorter; anything
@@ -36,11 +36,13 @@ struct GoToTarget {
 [[nodiscard]] std::optional<int64_t> parseGoToOffset(const QString &text, int64_t fileLength,
                                                      int64_t pageTopOffset0);
 
-/// The offset asked for with --offset on the command line, once the file named
-/// there has opened (or failed to). Call it once after that first open: it
-/// clears state.StartUp.PendingGoToOffset, so that no later open goes there too.
+/// The offset asked for with --offset on the command line (pendingText), once
+/// the file named there has opened (or failed to) as document, its page on
+/// view from pageTopOffset0. Call it once after that first open: it clears
+/// pendingText, so that no later open goes there too.
 struct PendingGoTo {
     bool pending = false;          ///< an offset was asked for and a file is open
     std::optional<int64_t> offset; ///< 0-based; nothing when invalid for this file
 };
-PendingGoTo takePendingGoToOffset(ViewState &state);
+PendingGoTo takePendingGoToOffset(QString &pendingText, ViewedDocument *document,
+                                  int64_t pageTopOffset0);

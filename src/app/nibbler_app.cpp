@@ -1,19 +1,30 @@
 #include "app/nibbler_app.h"
 
 #include "app/form_logo.h"
-#include "app/options.h"
-#include "app/view_state.h"
+#include "app/form_metrics.h"
+#include "app/start_up.h"
 #include "app/viewed_file.h"
 #include "dialogs/mbox3d_message_service.h"
-#include "search/search_engine.h"
+#include "print/print_controller.h"
+#include "search/search_busy_label.h"
+#include "search/search_controller.h"
+#include "view/byte_cursor.h"
+#include "view/clipboard_controller.h"
+#include "view/command_registry.h"
+#include "view/display_controller.h"
+#include "view/file_controller.h"
+#include "view/file_window_ui.h"
 #include "view/form_main.h"
+#include "view/help_controller.h"
 #include "view/image_surface.h"
-#include "view/renderer.h"
-#include "view/scroller.h"
-#include "view/viewer.h"
+#include "view/inspector_controller.h"
+#include "view/options_controller.h"
+#include "view/scroll_controller.h"
+#include "view/status_line.h"
+#include "view/tbox.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 
 namespace {
@@ -47,22 +58,42 @@ NibblerApp::NibblerApp(BoxService boxes, const QByteArray &commandLine, const QS
 
 NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr<FileSystem> files,
                        const QByteArray &commandLine, const QString &iniPath)
-    : state_(std::make_unique<ViewState>())
-    , messages_(std::move(messages))
-    , files_(std::move(files))
+    : messages_(std::move(messages))
+    , fileSystem_(std::move(files))
+    , commandLine_(commandLine)
+    , iniPath_(iniPath)
     , surface_(FormMain::makeDisplaySurface())
-    , renderer_(std::make_unique<Renderer>(*state_, *surface_, *messages_))
     // The main window is created hidden; its initialisation waits for the hand-over.
-    , main_(std::make_unique<FormMain>(*state_, *messages_, *surface_, *renderer_))
-    , viewer_(std::make_unique<Viewer>(*state_, *renderer_, *files_, *messages_, *main_, *main_,
-                                       *main_, *main_))
-    , scroller_(std::make_unique<Scroller>(*state_, *renderer_, *messages_, *main_))
-    , search_(std::make_unique<SearchEngine>(*state_, *renderer_, *messages_, *main_, *main_,
-                                             *scroller_))
-    , iniPath_(iniPath) {
+    , main_(std::make_unique<FormMain>())
+    , commands_(std::make_unique<CommandRegistry>()) {
     keepQtSettingsOffDisk();
-    main_->attach(*viewer_, *scroller_, *search_);
-    main_->setCommandLine(commandLine);
+    FormMain &window = *main_;
+    MessageService &messages_ref = *messages_;
+    scroll_ = std::make_unique<ScrollController>(window.scrollControls(), *surface_, messages_ref,
+                                                 *commands_, &window);
+    Scroller &scroller = scroll_->scroller();
+    cursor_ = std::make_unique<ByteCursor>(scroller, messages_ref);
+    display_ = std::make_unique<DisplayController>(window.display(), *surface_, scroller, *cursor_);
+    fileUi_ = std::make_unique<FileWindowUi>(window, window.nameLabel(), window.lengthLabel());
+    files_ = std::make_unique<FileController>(scroller, *fileSystem_, messages_ref, *fileUi_,
+                                              *commands_);
+    // A press on the display or on the busy label cancels a search, as Escape does.
+    const QList<const QWidget *> cancelOnPress{static_cast<const QWidget *>(&window.display()),
+                                               &window.busyLabel()};
+    busy_ = std::make_unique<SearchBusyLabel>(window, window.busyLabel(), cancelOnPress);
+    search_ = std::make_unique<SearchController>(scroller, *cursor_, messages_ref, *busy_,
+                                                 *commands_, &window);
+    clipboard_ = std::make_unique<ClipboardController>(*files_, *cursor_, scroller.viewport(),
+                                                       messages_ref, *commands_, &window);
+    inspector_ = std::make_unique<InspectorController>(*files_, *cursor_, messages_ref, settings_,
+                                                       *commands_, &window);
+    print_ = std::make_unique<PrintController>(*files_, scroller.viewport(), messages_ref,
+                                               *commands_, &window);
+    options_ = std::make_unique<OptionsController>(settings_, *commands_);
+    help_ = std::make_unique<HelpController>(*commands_, &window);
+    status_ = std::make_unique<StatusLine>(window.statusLabel(), *files_, *cursor_);
+    createMenus();
+    connectParts();
 }
 
 NibblerApp::~NibblerApp() {
@@ -73,11 +104,122 @@ FormLogo *NibblerApp::splash() const {
     return splash_;
 }
 
+Scroller &NibblerApp::scroller() {
+    return scroll_->scroller();
+}
+
+void NibblerApp::setCommandLineOffset(const QString &offset) {
+    files_->setCommandLineOffset(offset);
+}
+
+void NibblerApp::createMenus() {
+    std::array<QAction *, 5> copyAs{};
+    const auto items = clipboard_->copyAsItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        copyAs[i] = items[i].first;
+    main_->createMenus({files_->openAction(),          files_->closeAction(),
+                        print_->printAction(),         files_->exitAction(),
+                        clipboard_->copyAction(),      copyAs,
+                        clipboard_->selectAllAction(), clipboard_->selectRangeAction(),
+                        inspector_->inspectorAction(), search_->findAction(),
+                        search_->findNextAction(),     search_->findPreviousAction(),
+                        search_->countAction(),        scroll_->goToAction(),
+                        scroll_->manualAction(),       scroll_->autoAction(),
+                        options_->minimizedAction(),   options_->fileOpenAction(),
+                        help_->controlsAction(),       help_->aboutAction()},
+                       *commands_);
+}
+
+void NibblerApp::connectParts() {
+    FormMain *window = main_.get();
+    FileController *files = files_.get();
+    Scroller *scroller = &scroll_->scroller();
+    ByteCursor *cursor = cursor_.get();
+    // An open and a close, in this order: the display and the scroll bar, the
+    // search, the menus, then the cursor (and with it the status line and the
+    // inspector, which follow the cursor).
+    connect(files, &FileController::fileOpened, scroll_.get(), &ScrollController::fileOpened);
+    connect(files, &FileController::fileOpened, search_.get(), &SearchController::fileOpened);
+    connect(files, &FileController::fileOpened, commands_.get(),
+            [this] { commands_->setFileOpen(true); });
+    connect(files, &FileController::fileOpened, cursor, &ByteCursor::fileOpened);
+    connect(files, &FileController::fileClosed, scroll_.get(), &ScrollController::fileClosed);
+    connect(files, &FileController::fileClosed, search_.get(), &SearchController::fileClosed);
+    connect(files, &FileController::fileClosed, commands_.get(),
+            [this] { commands_->setFileOpen(false); });
+    connect(files, &FileController::fileClosed, cursor, &ByteCursor::fileClosed);
+    connect(files, &FileController::exitRequested, window, &FormMain::ExitProgram);
+
+    connect(scroller, &Scroller::pageShown, cursor, &ByteCursor::pageMoved);
+    connect(scroll_.get(), &ScrollController::lineTicked, cursor, &ByteCursor::lineTicked);
+    connect(scroll_.get(), &ScrollController::autoScrollShown, window,
+            &FormMain::showAutoScrollLines);
+    connect(scroll_.get(), &ScrollController::autoScrollShown, status_.get(),
+            &StatusLine::setAutoScrolling);
+    connect(busy_.get(), &SearchBusyLabel::shownChanged, status_.get(), &StatusLine::setBusyShown);
+    connect(busy_.get(), &SearchBusyLabel::shownChanged, display_.get(),
+            &DisplayController::setSearching);
+    connect(busy_.get(), &SearchBusyLabel::cancelRequested, search_.get(),
+            &SearchController::cancelSearch);
+    connect(commands_.get(), &CommandRegistry::keyPressed, scroller,
+            &Scroller::StopAutoScrollIfActive);
+    connect(window, &FormMain::stopAutoScrolling, scroller, &Scroller::StopAutoScrollIfActive);
+
+    connect(window, &FormMain::handedOver, this, &NibblerApp::initialise);
+    connect(window, &FormMain::exiting, this, [this] {
+        files_->closeFile();
+        scroll_->stop();
+        inspector_->hideForExit();
+    });
+    connect(window, &FormMain::windowMinimized, files, &FileController::windowMinimized);
+    connect(window, &FormMain::windowRestored, inspector_.get(), &InspectorController::windowShown);
+    connect(window, &FormMain::windowRestored, files, &FileController::windowRestored);
+    connect(window, &FormMain::filesDropped, files, &FileController::filesDropped);
+}
+
 void NibblerApp::start() {
-    splash_ = new FormLogo(state_->StartUp);
-    state_->StartUp.DeferMainInit = true;
+    splash_ = new FormLogo;
+    main_->deferInitialisation();
     connect(main_.get(), &FormMain::exitRequested, this, [] { QCoreApplication::quit(); });
-    state_->Settings.IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
-    splash_->setHandOver([this] { main_->startHandOver(); });
+    settings_.IniFilePath = iniPath_.isEmpty() ? settingsFilePath() : iniPath_;
+    connect(splash_, &FormLogo::handOver, main_.get(), &FormMain::startHandOver);
     splash_->start();
+}
+
+void NibblerApp::initialise() {
+    // No file, the controls disabled, the display and the labels empty.
+    files_->CloseFileCommand();
+    if (!main_->isMinimized())
+        centreOnScreen(main_.get());
+
+    const StartUpOptions options = options_->readAtStart();
+    // Shown with the window, or when a minimized start is restored.
+    inspector_->readOption();
+
+    files_->clearPending();
+    files_->setCommandLine(commandLine_);
+    scroll_->scroller().renderer().measureDisplay();
+    scroll_->initialise();
+
+    switch (startUpEnd(options, files_->openFromCommand())) {
+    case StartUpEnd::ShowMinimized:
+        main_->showMinimized();
+        return;
+    case StartUpEnd::Show:
+        showNormally();
+        return;
+    case StartUpEnd::ShowThenOpenPending:
+    case StartUpEnd::ShowThenOpenWithDialog:
+        showNormally();
+        files_->OpenFileCommand();
+        return;
+    }
+}
+
+void NibblerApp::showNormally() {
+    const Renderer::HeldRepaints showing(scroll_->scroller().renderer());
+    main_->show();
+    inspector_->windowShown();
+    // The display is first in the tab order: its keys work from the start.
+    main_->display().setFocus(Qt::OtherFocusReason);
 }

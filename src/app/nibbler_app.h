@@ -1,26 +1,39 @@
 #pragma once
 
+#include "app/options.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
-struct ViewState;
+class ByteCursor;
+class ClipboardController;
+class CommandRegistry;
+class DisplayController;
+class FileController;
 class FileSystem;
+class FileWindowUi;
 class FormLogo;
 class FormMain;
+class HelpController;
 class ImageSurface;
+class InspectorController;
 class MBox3DMessageService;
 class MessageService;
-class Renderer;
+class OptionsController;
+class PrintController;
+class ScrollController;
 class Scroller;
-class SearchEngine;
-class Viewer;
+class SearchBusyLabel;
+class SearchController;
+class StatusLine;
 
-/// The program: owns the one view state, the services, the main window and the
-/// logic behind it, in the order in which they are built (and destroyed, last
-/// declared first). The window exists from the start, hidden until the hand-over.
+/// The program: builds every part from the seams (the message service, the
+/// file system) up, in the order in which they are built (and destroyed,
+/// last declared first), and connects them: the one place that knows every
+/// subsystem. The window exists from the start, hidden until the hand-over.
 class NibblerApp final : public QObject {
     Q_OBJECT
 public:
@@ -34,13 +47,20 @@ public:
 
     /// The splash first; it hands over to the main window.
     void start();
+    /// The go-to text of --offset, for the file of the command line.
+    void setCommandLineOffset(const QString &offset);
 
-    ViewState &state() { return *state_; }
     FormMain *mainWindow() const { return main_.get(); }
     FormLogo *splash() const;
-    /// The logic behind the main window, to drive it without its controls.
+    /// The parts behind the main window, to drive them without its controls.
     ImageSurface &surface() { return *surface_; }
-    SearchEngine &searchEngine() { return *search_; }
+    SettingsAccess &settings() { return settings_; }
+    FileController &files() { return *files_; }
+    Scroller &scroller();
+    ByteCursor &cursor() { return *cursor_; }
+    SearchController &search() { return *search_; }
+    SearchBusyLabel &busy() { return *busy_; }
+    InspectorController &inspector() { return *inspector_; }
 
 private:
     /// The program's box service, and the same as itself, to give it the
@@ -52,16 +72,35 @@ private:
     static BoxService makeBoxService();
     NibblerApp(BoxService boxes, const QByteArray &commandLine, const QString &iniPath);
 
-    std::unique_ptr<ViewState> state_;
+    void createMenus();
+    void connectParts();
+    /// The main window's initialisation at the hand-over: controls disabled,
+    /// options read, display measured, shown (minimized if that option is on),
+    /// then the command line's file or the open dialog if asked for.
+    void initialise();
+    void showNormally();
+
     std::unique_ptr<MessageService> messages_;
-    std::unique_ptr<FileSystem> files_;
-    std::unique_ptr<ImageSurface> surface_;
-    std::unique_ptr<Renderer> renderer_;
-    /// Built before the logic that talks to it; destroyed after it.
-    std::unique_ptr<FormMain> main_;
-    std::unique_ptr<Viewer> viewer_;
-    std::unique_ptr<Scroller> scroller_;
-    std::unique_ptr<SearchEngine> search_;
-    QPointer<FormLogo> splash_;
+    std::unique_ptr<FileSystem> fileSystem_;
+    SettingsAccess settings_;
+    QByteArray commandLine_;
     QString iniPath_;
+    std::unique_ptr<ImageSurface> surface_;
+    /// Built before the parts that drive its controls; destroyed after them.
+    std::unique_ptr<FormMain> main_;
+    std::unique_ptr<CommandRegistry> commands_;
+    std::unique_ptr<ScrollController> scroll_;
+    std::unique_ptr<ByteCursor> cursor_;
+    std::unique_ptr<DisplayController> display_;
+    std::unique_ptr<FileWindowUi> fileUi_;
+    std::unique_ptr<FileController> files_;
+    std::unique_ptr<SearchBusyLabel> busy_;
+    std::unique_ptr<SearchController> search_;
+    std::unique_ptr<ClipboardController> clipboard_;
+    std::unique_ptr<InspectorController> inspector_;
+    std::unique_ptr<PrintController> print_;
+    std::unique_ptr<OptionsController> options_;
+    std::unique_ptr<HelpController> help_;
+    std::unique_ptr<StatusLine> status_;
+    QPointer<FormLogo> splash_;
 };

@@ -1,7 +1,7 @@
 #include "app/options.h"
 
+#include "app/app_identity.h"
 #include "app/ini_file.h"
-#include "app/view_state.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +13,7 @@
 namespace {
 
 QString appSection() {
-    return QString::fromLatin1(ViewState::AppName);
+    return QString::fromLatin1(AppName);
 }
 
 QString ownExecutablePath() {
@@ -30,20 +30,18 @@ QString canonicalOrClean(const QString &path) {
 
 } // namespace
 
-void ReadOption(SettingsAccess &settings) {
-    settings.IniValue =
-        readProfileString(settings.IniFilePath, appSection(), settings.IniKeyName, IniValueChars);
-    settings.IniValueFound = !settings.IniValue.isEmpty();
+QString ReadOption(const SettingsAccess &settings, const QString &IniKeyName) {
+    return readProfileString(settings.IniFilePath, appSection(), IniKeyName, IniValueChars);
 }
 
 bool isYes(const QString &value) {
     return !value.isEmpty() && value.front().toUpper() == QLatin1Char('Y');
 }
 
-bool readYesOption(SettingsAccess &settings, const QString &key) {
-    settings.IniKeyName = key;
-    ReadOption(settings);
-    return settings.IniValueFound && isYes(settings.IniValue);
+bool readYesOption(const SettingsAccess &settings, const QString &key) {
+    const QString IniValue = ReadOption(settings, key);
+    const bool IniValueFound = !IniValue.isEmpty();
+    return IniValueFound && isYes(IniValue);
 }
 
 bool WriteOption(const SettingsAccess &settings, const QString &key, bool yes) {

@@ -3,9 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-struct SettingsAccess;
+/// The settings file: the one the program reads its options from and writes
+/// them to (beside the executable, or under the user's configuration folder).
+struct SettingsAccess {
+    QString IniFilePath;
+};
 
-/// The two start-up options kept in the settings file, section ViewState::AppName.
+/// The two start-up options kept in the settings file, section AppName.
 inline constexpr const char *OptionFileOpen = "FileOpen";
 inline constexpr const char *OptionMinimized = "Minimized";
 /// Whether the data inspector was open when last closed or opened: the same
@@ -15,17 +19,16 @@ inline constexpr const char *OptionInspector = "Inspector";
 /// How many characters of a settings value are seen.
 inline constexpr int IniValueChars = 80;
 
-/// Reads the key IniKeyName from section AppName of the file IniFilePath:
-/// IniValue gets at most 80 characters of the value, IniValueFound tells
-/// whether a non-empty value was read. A missing or unreadable file, section or
-/// key reads as an empty value, not found.
-void ReadOption(SettingsAccess &settings);
+/// Reads the key IniKeyName from section AppName of the file IniFilePath and
+/// returns IniValue: at most 80 characters of the value. A missing or
+/// unreadable file, section or key reads as an empty value: not found.
+[[nodiscard]] QString ReadOption(const SettingsAccess &settings, const QString &IniKeyName);
 
 /// A settings value reads as yes when its first character is Y or y.
 bool isYes(const QString &value);
 
 /// ReadOption for key, then whether a value was found that reads as yes.
-[[nodiscard]] bool readYesOption(SettingsAccess &settings, const QString &key);
+[[nodiscard]] bool readYesOption(const SettingsAccess &settings, const QString &key);
 
 /// Writes "YES" or "NO" for key in section AppName of the file IniFilePath,
 /// creating the file and its folder when they are missing. A failure is not

@@ -1,21 +1,18 @@
 #include "app/start_up.h"
 
 #include "app/options.h"
-#include "app/view_state.h"
 
-StartUpOptions ReadStartUpOptions(ViewState &state) {
+StartUpOptions ReadStartUpOptions(const SettingsAccess &settings) {
     StartUpOptions options;
-    options.fileOpen = readYesOption(state.Settings, QString::fromLatin1(OptionFileOpen));
-    options.minimized = readYesOption(state.Settings, QString::fromLatin1(OptionMinimized));
-    if (options.minimized)
-        state.StartUp.StartMinimized = true;
+    options.fileOpen = readYesOption(settings, QString::fromLatin1(OptionFileOpen));
+    options.minimized = readYesOption(settings, QString::fromLatin1(OptionMinimized));
     return options;
 }
 
-StartUpEnd startUpEnd(const ViewState &state, const StartUpOptions &options) {
-    if (state.StartUp.StartMinimized)
+StartUpEnd startUpEnd(const StartUpOptions &options, bool OpenFromCommand) {
+    if (options.minimized)
         return StartUpEnd::ShowMinimized;
-    if (state.StartUp.OpenFromCommand)
+    if (OpenFromCommand)
         return StartUpEnd::ShowThenOpenPending;
     return options.fileOpen ? StartUpEnd::ShowThenOpenWithDialog : StartUpEnd::Show;
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-struct ViewState;
+struct SettingsAccess;
 
 /// The start-up options as the settings file gives them: the check marks of
-/// Menu_FileOpen and Menu_Minimized.
+/// Menu_FileOpen and Menu_Minimized. A yes for "Minimized" is StartMinimized.
 struct StartUpOptions {
     bool fileOpen = false;
     bool minimized = false;
 };
 
-/// Reads the option "FileOpen", then "Minimized"; a yes for "Minimized" sets
-/// StartMinimized.
-StartUpOptions ReadStartUpOptions(ViewState &state);
+/// Reads the option "FileOpen", then "Minimized".
+StartUpOptions ReadStartUpOptions(const SettingsAccess &settings);
 
 /// How the main window's initialisation ends.
 enum class StartUpEnd {
@@ -21,6 +20,6 @@ enum class StartUpEnd {
     ShowThenOpenWithDialog, ///< File > Open shows the open-file dialog
 };
 
-/// Decided by StartMinimized, then by OpenFromCommand (a command-line path is
-/// pending), then by the "FileOpen" option.
-StartUpEnd startUpEnd(const ViewState &state, const StartUpOptions &options);
+/// Decided by the "Minimized" option, then by whether a command-line path is
+/// pending (OpenFromCommand), then by the "FileOpen" option.
+StartUpEnd startUpEnd(const StartUpOptions &options, bool OpenFromCommand);

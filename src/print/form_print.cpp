@@ -31,28 +31,30 @@ void setWhiteBackground(QLineEdit *box) {
 }
 } // namespace
 
-FormPrint::FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
+FormPrint::FormPrint(ViewedDocument &document, const Viewport &view, MessageService &messages,
                      QWidget *parent)
     : FormPrint(
-          state, renderer, messages,
+          document, view, messages,
           [] { return PrinterSink::openDefaultPrinter(PrintJob::PrintedLinesPerPage); }, nullptr,
           parent) {}
 
-FormPrint::FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
+FormPrint::FormPrint(ViewedDocument &document, const Viewport &view, MessageService &messages,
                      PrintSinkFactory openSink, PrintClock &clock, QWidget *parent)
-    : FormPrint(state, renderer, messages, std::move(openSink), &clock, parent) {}
+    : FormPrint(document, view, messages, std::move(openSink), &clock, parent) {}
 
-FormPrint::FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
+FormPrint::FormPrint(ViewedDocument &document, const Viewport &view, MessageService &messages,
                      PrintSinkFactory openSink, PrintClock *clock, QWidget *parent)
     : InsetDialog(QStringLiteral("FormPrint"), QStringLiteral("Nibbler Print"), DialogWidth,
                   DialogHeight, parent, TitleBar::NoButton)
-    , check_(state, messages, range_) {
+    , check_(document, view, messages, range_) {
     if (!clock) {
         ownClock_ = std::make_unique<SystemPrintClock>();
         clock = ownClock_.get();
     }
     PrintStatusPanel &panel = *this;
-    job_ = std::make_unique<PrintJob>(state, renderer, messages, panel, *clock, range_,
+    // The paper's lines: 16 bytes in four groups and the standard characters,
+    // whatever the display shows, so that they fit the page.
+    job_ = std::make_unique<PrintJob>(document, LineFormat{}, messages, panel, *clock, range_,
                                       std::move(openSink));
     createControls();
     loadForm();

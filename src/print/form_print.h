@@ -9,9 +9,9 @@
 
 #include <memory>
 
-struct ViewState;
-class Renderer;
 class MessageService;
+class ViewedDocument;
+class Viewport;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,11 +25,12 @@ class QTimer;
 class FormPrint final : public InsetDialog, private PrintStatusPanel {
     Q_OBJECT
 public:
-    /// Prints on the system's default printer, dated by the system clock.
-    FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
+    /// Prints document, whose page on view is view's, on the system's default
+    /// printer, dated by the system clock.
+    FormPrint(ViewedDocument &document, const Viewport &view, MessageService &messages,
               QWidget *parent = nullptr);
     /// Prints on the sinks openSink makes, dated by clock (which must outlive the dialog).
-    FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
+    FormPrint(ViewedDocument &document, const Viewport &view, MessageService &messages,
               PrintSinkFactory openSink, PrintClock &clock, QWidget *parent = nullptr);
     ~FormPrint() override;
 
@@ -50,7 +51,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    FormPrint(ViewState &state, Renderer &renderer, MessageService &messages,
+    FormPrint(ViewedDocument &document, const Viewport &view, MessageService &messages,
               PrintSinkFactory openSink, PrintClock *clock, QWidget *parent);
     void createControls();
     void placeControls();

@@ -1,6 +1,6 @@
 #include "print/pdf_writer.h"
 
-#include "view/display_line.h"
+#include "view/line_format.h"
 
 #include <algorithm>
 #include <array>
@@ -298,7 +298,7 @@ void PdfWriter::printLatin1(QByteArrayView text, LineEnd end) {
 }
 
 void PdfWriter::printDumpLine(const DumpLine &line) {
-    char text[MaxDisplayLineChars];
+    char text[MaxLineChars];
     const int chars = formatDumpLine(text, line);
     startText();
     const Show show = moveTo();

@@ -57,8 +57,7 @@ public:
     }
     /// PrintSink::printDumpLine's calls, the line formatted on the thread.
     void printDumpLine(int x, const DumpLine &line) {
-        if (x == lineX_ && line.count == line_.count && line.labelDigits == line_.labelDigits &&
-            line.low == line_.low && line.high == line_.high) {
+        if (x == lineX_ && line.count == line_.count && line.format == line_.format) {
             // As the line before but for its offset and bytes: they alone.
             char *at = room(1 + sizeof line.offset0 + sizeof line.bytes);
             *at = static_cast<char>(Op::DumpLineBytes);

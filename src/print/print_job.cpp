@@ -1,16 +1,15 @@
 #include "print/print_job.h"
 
+#include "app/app_identity.h"
 #include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
-#include "app/view_state.h"
-#include "app/viewed_file.h"
+#include "app/viewed_document.h"
 #include "print/file_facts.h"
 #include "print/print_clock.h"
 #include "print/print_sink.h"
 #include "print/print_status_panel.h"
-#include "view/display_line.h"
-#include "view/renderer.h"
+#include "view/line_format.h"
 
 #include <QByteArrayView>
 
@@ -29,8 +28,7 @@ QString cancelledText() {
 /// Whether two lines of count bytes hold the same bytes. A full line is two
 /// words compared in place: the job asks this of nearly every line.
 bool sameBytes(const char *a, const char *b, int count) {
-    if (count == ViewState::LineBytes) {
-        static_assert(ViewState::LineBytes == 16);
+    if (count == 16) {
         uint64_t a0, a1, b0, b1;
         std::memcpy(&a0, a, 8);
         std::memcpy(&a1, a + 8, 8);
@@ -71,11 +69,11 @@ private:
     int64_t length_ = -1;
 };
 
-PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &messages,
+PrintJob::PrintJob(ViewedDocument &document, const LineFormat &paper, MessageService &messages,
                    PrintStatusPanel &panel, PrintClock &clock, const PrintRangeState &range,
                    PrintSinkFactory openSink)
-    : st_(state)
-    , renderer_(renderer)
+    : document_(document)
+    , paper_(paper)
     , messages_(messages)
     , panel_(panel)
     , clock_(clock)
@@ -85,7 +83,7 @@ PrintJob::PrintJob(ViewState &state, Renderer &renderer, MessageService &message
 
 QString PrintJob::progressText() const {
     const int64_t span = range_.EndPos - range_.StartPos + 1;
-    const int64_t done = std::clamp<int64_t>(st_.View.ReadOffset - range_.StartPos, 0, span);
+    const int64_t done = std::clamp<int64_t>(ReadOffset - range_.StartPos, 0, span);
     // done * 100 would not fit a range past 2^56 bytes.
     const int64_t percent =
         span > 0
@@ -103,12 +101,10 @@ PrintJob::~PrintJob() = default;
 
 void PrintJob::PrintRange() {
     startJob();
-    TakenView view;
-    const std::optional<QString> failure = run(view);
+    const std::optional<QString> failure = run();
     panel_.stopProgressTimer();
     running_ = false;
     file_.reset();
-    giveViewBack(view, failure.has_value());
     report(failure);
     sink_.reset();
     headerName_.clear();
@@ -150,16 +146,12 @@ void PrintJob::openJobSink() {
     indent_ = sink_->textWidth(QStringLiteral("        "));
 }
 
-std::optional<QString> PrintJob::run(TakenView &view) {
+std::optional<QString> PrintJob::run() {
     try {
         openJobSink();
-        view.offset = st_.View.ReadOffset;
-        view.taken = true;
-        st_.View.ReadOffset = range_.StartPos;
-        view.moving.emplace(st_);
+        ReadOffset = range_.StartPos;
         panel_.startProgressTimer(ProgressIntervalMs);
-        if (st_.View.FileNumber)
-            file_ = std::make_unique<PacedLengthFile>(*st_.View.FileNumber);
+        file_ = std::make_unique<PacedLengthFile>(document_.file());
         return endDocument(printLines());
     } catch (const PrintError &e) {
         // A cancel seen while the sink waited for its printer ends it too.
@@ -189,8 +181,8 @@ PrintJob::Step PrintJob::printLines() {
         }
         if (Cancelled)
             break;
-        // The renderer has told why it could not read: the job ends there,
-        // rather than with a box for every line of a bad stretch.
+        // A line that cannot be read was told: the job ends there, rather
+        // than with a box for every line of a bad stretch.
         if (printNextLines() == Step::Unreadable)
             return Step::Unreadable;
     } while (!pastRange_);
@@ -203,33 +195,17 @@ std::optional<QString> PrintJob::endDocument(Step lines) {
             sink_->abortDoc();
         } catch (const PrintError &) {
         }
-        // An unreadable line was told by the renderer as it happened.
+        // An unreadable line was told as it happened.
         if (Cancelled)
             return cancelledText();
         return std::nullopt;
     }
     if (runStart_ >= 0) // the run reaches the end of the range
-        closeRun(range_.EndPos - 1);
+        closeRun(range_.EndPos);
     panel_.stopProgressTimer();
     panel_.setPercentText(QStringLiteral("100%"));
     sink_->endDoc();
     return std::nullopt;
-}
-
-void PrintJob::giveViewBack(TakenView &view, bool failed) {
-    // The view is given back in every outcome; a read failure that ended the
-    // job, or one of these two reads, is told once.
-    // A failure of the job is told below: the give-back adds no box of its own.
-    const Renderer::QuietRepeats quiet(renderer_, failed
-                                                      ? Renderer::QuietRepeats::Told::Later
-                                                      : Renderer::QuietRepeats::Told::AsItHappened);
-    if (view.taken) {
-        st_.View.ReadOffset = view.offset;
-        int count = ViewState::PageBytes;
-        renderer_.formatOnly(count);
-    }
-    view.moving.reset();
-    renderer_.RedrawPage();
 }
 
 void PrintJob::report(const std::optional<QString> &failure) {
@@ -249,75 +225,82 @@ int64_t PrintJob::fileLength() const {
 }
 
 PrintJob::Step PrintJob::printNextLines() {
-    const int64_t pos = st_.View.ReadOffset - 1;
+    const int64_t pos = ReadOffset;
     if (pos >= askHolesAt_)
         lookForHole(pos);
-    if (lastZero_ && zeroUntil_ - pos >= ViewState::LineBytes) {
+    if (lastZero_ && zeroUntil_ - pos >= LineBytes) {
         // Every line that starts in the range and ends in the hole is zeros,
         // as the last printed one: they all join the run, unread.
-        const int64_t lastLine = std::min(range_.EndPos - 1, zeroUntil_ - ViewState::LineBytes);
+        const int64_t lastLine = std::min(range_.EndPos, zeroUntil_ - LineBytes);
         openRun(pos);
-        advance(((lastLine - pos) / ViewState::LineBytes + 1) * ViewState::LineBytes);
+        advance(((lastLine - pos) / LineBytes + 1) * LineBytes);
         return Step::Done;
     }
     // A full line is told from the bytes read ahead alone: one that repeats
-    // the last printed one joins the run, any other is formatted from them as
-    // the renderer formats it. Everything else (the first line, a short line,
-    // the end of the file, a read or a length that fails) goes to the
-    // renderer, which reads again and tells of a failure.
-    if (lastCount_ == ViewState::LineBytes) {
-        if (pos < aheadPos_ || pos + ViewState::LineBytes > aheadPos_ + aheadLength_)
+    // the last printed one joins the run, any other is formatted from them.
+    // Everything else (the first line, a short line, the end of the file, a
+    // read or a length that fails) is read alone below, and a failure told.
+    if (lastCount_ == LineBytes) {
+        if (pos < aheadPos_ || pos + LineBytes > aheadPos_ + aheadLength_)
             readAhead(pos);
-        if (pos >= aheadPos_ && pos + ViewState::LineBytes <= aheadPos_ + aheadLength_) {
+        if (pos >= aheadPos_ && pos + LineBytes <= aheadPos_ + aheadLength_) {
             const char *bytes = ahead_.get() + (pos - aheadPos_);
-            if (sameBytes(bytes, lastBytes_, ViewState::LineBytes)) {
+            if (sameBytes(bytes, lastBytes_, LineBytes)) {
                 openRun(pos);
-                advance(ViewState::LineBytes);
+                advance(LineBytes);
                 return Step::Done;
             }
             if (digitsKnown_ || askLabelDigits()) {
                 DumpLine line;
                 line.offset0 = pos;
-                std::memcpy(line.bytes, bytes, ViewState::LineBytes);
-                line.count = ViewState::LineBytes;
-                line.labelDigits = digits_;
-                line.low = st_.Display.PrintableLow;
-                line.high = st_.Display.PrintableHigh;
+                std::memcpy(line.bytes, bytes, LineBytes);
+                line.count = LineBytes;
+                line.format = paper_.withLabelDigits(digits_);
                 startLine();
                 sink_->printDumpLine(indent_, line);
-                keepLine(bytes, ViewState::LineBytes);
-                advance(ViewState::LineBytes);
+                keepLine(bytes, LineBytes);
+                advance(LineBytes);
                 return Step::Done;
             }
         }
     }
-    int count = ViewState::LineBytes;
-    const QByteArray &line = renderer_.formatOnly(count, file_.get());
-    if (renderer_.readFailed())
+    char read[LineBytes];
+    int count = 0;
+    int64_t length = 0;
+    try {
+        length = fileLength();
+        if (pos < length)
+            count = static_cast<int>(
+                file_->readAt(pos, read, std::min<int64_t>(LineBytes, length - pos)));
+    } catch (const std::system_error &e) {
+        reportFileIoError(messages_, e.code().value());
         return Step::Unreadable;
-    // The renderer has rendered the line at ReadOffset, or nothing is left
-    // there (the file ends before it).
-    if (st_.Render.LastRenderOffset == st_.View.ReadOffset) {
-        // The renderer's read decides: the file may have changed since.
-        const char *read = st_.View.PageBuffer.constData();
-        if (count == lastCount_ && sameBytes(read, lastBytes_, count))
-            openRun(pos);
-        else
-            printLine(line, read, count);
     }
-    advance(ViewState::LineBytes);
+    // Nothing is left at the line when the file ends before it. This read
+    // decides: the file may have changed since it was read ahead.
+    if (count > 0) {
+        if (count == lastCount_ && sameBytes(read, lastBytes_, count)) {
+            openRun(pos);
+        } else {
+            char text[MaxLineChars];
+            const int chars =
+                formatLine(paper_.withLabelDigits(offsetDigits(length)), pos, read, count, text);
+            printLine(QByteArrayView(text, chars), read, count);
+        }
+    }
+    advance(LineBytes);
     return Step::Done;
 }
 
 void PrintJob::advance(int64_t bytes) {
     // A range that ends within a line of 2^63 has no offset past it: the
     // offset stays, and pastRange_ alone says that the range is done.
-    if (bytes > range_.EndPos - st_.View.ReadOffset) {
+    if (bytes > range_.EndPos - ReadOffset) {
         pastRange_ = true;
-        if (st_.View.ReadOffset > INT64_MAX - bytes)
+        if (ReadOffset > INT64_MAX - bytes)
             return;
     }
-    st_.View.ReadOffset += bytes;
+    ReadOffset += bytes;
 }
 
 void PrintJob::readAhead(int64_t pos) {
@@ -329,13 +312,13 @@ void PrintJob::readAhead(int64_t pos) {
         // Data that a hole follows is read to the hole's line and no further,
         // and of a hole its first line: the lines through it fold unread.
         if (zeroUntil_ > pos)
-            n = std::min<int64_t>(n, ViewState::LineBytes);
+            n = std::min<int64_t>(n, LineBytes);
         else if (askHolesAt_ > pos && askHolesAt_ - pos < n)
-            n = std::max<int64_t>(askHolesAt_ - pos, ViewState::LineBytes);
+            n = std::max<int64_t>(askHolesAt_ - pos, LineBytes);
         if (n > 0)
             aheadLength_ = file_->readAt(pos, ahead_.get(), n);
     } catch (const std::system_error &) {
-        // The renderer reads the line again and tells why it cannot.
+        // The line is read again alone, and its failure told.
     }
 }
 
@@ -344,7 +327,7 @@ bool PrintJob::askLabelDigits() {
         digits_ = offsetDigits(fileLength());
         digitsKnown_ = true;
     } catch (const std::system_error &) {
-        // The renderer asks again and tells why it cannot.
+        // The line read alone asks again, and tells why it cannot.
     }
     return digitsKnown_;
 }
@@ -365,7 +348,7 @@ void PrintJob::lookForHole(int64_t pos) {
             askHolesAt_ = std::max(file.nextHole(pos), pos + 1);
         }
     } catch (const std::system_error &) {
-        // No length, no holes: the renderer tells of the failure.
+        // No length, no holes: the line read alone tells of the failure.
     }
 }
 
@@ -373,8 +356,8 @@ void PrintJob::openRun(int64_t pos) {
     if (runStart_ >= 0)
         return;
     runStart_ = pos;
-    // The line's label width: the file's, as the renderer makes it. Should
-    // the length fail, the renderer tells why at its next read.
+    // The line's label width: the file's, as the display makes it. Should
+    // the length fail, the next line read alone tells why.
     try {
         runDigits_ = offsetDigits(fileLength());
     } catch (const std::system_error &) {
@@ -405,14 +388,14 @@ void PrintJob::printLine(QByteArrayView line, const char *bytes, int count) {
 
 void PrintJob::startLine() {
     if (runStart_ >= 0)
-        closeRun(st_.View.ReadOffset - 2);
+        closeRun(ReadOffset - 1);
     CountPrintLine();
 }
 
 void PrintJob::keepLine(const char *bytes, int count) {
     std::memcpy(lastBytes_, bytes, static_cast<size_t>(count));
     lastCount_ = count;
-    lastZero_ = count == ViewState::LineBytes && sameBytes(bytes, ZeroLine, count);
+    lastZero_ = count == LineBytes && sameBytes(bytes, ZeroLine, count);
 }
 
 void PrintJob::CountPrintLine() {
@@ -439,8 +422,8 @@ void PrintJob::printHeader() {
     // The texts are made once a job (the date once a day), a page of a long
     // job costing little more than its lines.
     if (headerName_.isEmpty()) {
-        headerName_ = QString::fromLatin1(ViewState::AppName) + QStringLiteral(": ");
-        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(st_.View.OpenFileName));
+        headerName_ = QString::fromLatin1(AppName) + QStringLiteral(": ");
+        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(document_.path()));
     }
     sink_->setFontBold(true);
     sink_->print(headerName_, LineEnd::No);
@@ -464,7 +447,7 @@ void PrintJob::printHeader() {
 }
 
 void PrintJob::printInfoBlock() {
-    const FileFacts facts = readFileFacts(st_.View.OpenFileName);
+    const FileFacts facts = readFileFacts(document_.path());
     const auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
     printAtColumn9(QStringLiteral("Print range......... ") + range_.StartHex +
                    QStringLiteral(" thru ") + range_.EndHex);

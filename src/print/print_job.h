@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/view_state.h"
 #include "print/print_range.h"
+#include "view/line_format.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-class Renderer;
 class MessageService;
+class ViewedDocument;
 class PrintSink;
 class PrintClock;
 class PrintStatusPanel;
@@ -25,14 +25,15 @@ using PrintSinkFactory = std::function<std::unique_ptr<PrintSink>()>;
 
 /// The print job: the dump lines of a range, a header on every page, the
 /// file's facts on the first page and runs of equal lines folded into one
-/// summary line. A line that repeats the last printed one is told from its
-/// bytes and never formatted. Full lines it reads ahead in large blocks and
-/// formats as the renderer does; the first line of a job, a short line and a
-/// line that cannot be read ahead it reads through the renderer, which tells
-/// of a failure. It needs no more memory than its block and the bytes of the
-/// last printed one. Where the file system reports a hole, the lines of zeros
-/// through it are folded without being read, into the same summary a read of
-/// every line would give.
+/// summary line, in the paper's line format. It reads the lines from the
+/// document itself and never touches a view. A line that repeats the last
+/// printed one is told from its bytes and never formatted. Full lines it reads
+/// ahead in large blocks; the first line of a job, a short line and a line
+/// that cannot be read ahead it reads alone, and a failure of that read is
+/// told and ends the job. It needs no more memory than its block and the bytes
+/// of the last printed one. Where the file system reports a hole, the lines
+/// of zeros through it are folded without being read, into the same summary a
+/// read of every line would give.
 class PrintJob {
 public:
     static constexpr int BodyLinesPerPage = 56;
@@ -43,7 +44,8 @@ public:
     /// processed whenever this much time has passed since it last did.
     static constexpr std::chrono::milliseconds EventInterval{20};
 
-    PrintJob(ViewState &state, Renderer &renderer, MessageService &messages,
+    /// paper: the lines' layout and characters (labels as the file's length needs).
+    PrintJob(ViewedDocument &document, const LineFormat &paper, MessageService &messages,
              PrintStatusPanel &panel, PrintClock &clock, const PrintRangeState &range,
              PrintSinkFactory openSink);
     ~PrintJob();
@@ -53,8 +55,7 @@ public:
     /// Numbers and dates of the information block; the system's by default.
     void setLocale(const QLocale &locale) { locale_ = locale; }
 
-    /// Prints StartPos..EndPos of the range; every outcome is reported and
-    /// leaves the view as it was.
+    /// Prints StartPos..EndPos of the range; every outcome is reported.
     void PrintRange();
     /// Print_Canx: the job stops before its next line.
     void cancel() { Cancelled = true; }
@@ -73,26 +74,17 @@ public:
 private:
     class PacedLengthFile;
     enum class Step { Done, Unreadable };
-    /// The view the job has taken from the window: where it stood, and the
-    /// page kept from being drawn while the job moves ReadOffset.
-    struct TakenView {
-        bool taken = false;
-        int64_t offset = 0;
-        std::optional<IgnoreScrollChanges> moving;
-    };
     /// Sets the page, run and hole state of a new job and shows the status panel.
     void startJob();
     /// Opens the sink and sets its font.
     void openJobSink();
     /// Prints the range; tells why the job failed, if it did.
-    std::optional<QString> run(TakenView &view);
+    std::optional<QString> run();
     /// Prints line after line, letting the window's events through, till the
     /// range ends, a cancel or a line that cannot be read.
     Step printLines();
     /// Ends the document after the lines, or withdraws it.
     std::optional<QString> endDocument(Step lines);
-    /// Puts ReadOffset back and draws the page again.
-    void giveViewBack(TakenView &view, bool failed);
     /// Tells of a failure of the job.
     void report(const std::optional<QString> &failure);
     /// The length of the file the job reads, as last asked.
@@ -121,8 +113,9 @@ private:
     void printInfoBlock();
     void printAtColumn9(const QString &text);
 
-    ViewState &st_;
-    Renderer &renderer_;
+    ViewedDocument &document_;
+    /// The paper's line format; its label digits are the file's.
+    const LineFormat paper_;
     MessageService &messages_;
     PrintStatusPanel &panel_;
     PrintClock &clock_;
@@ -135,6 +128,8 @@ private:
     std::unique_ptr<PacedLengthFile> file_;
     int indent_ = 0;
     bool running_ = false;
+    /// The 0-based offset of the next line to print.
+    int64_t ReadOffset = 0;
 
     // Run state. What two equal lines share is their bytes: the key of a line
     // (its text after the label) follows from them alone.
@@ -167,4 +162,6 @@ private:
     int64_t zeroUntil_ = 0;
     int64_t askHolesAt_ = 0;
     bool pastRange_ = false; ///< ReadOffset has passed the range's end
+    /// The lines are this many bytes.
+    static constexpr int LineBytes = 16;
 };

@@ -6,7 +6,7 @@
 
 /// The range to print, shared by the print dialog and the print job.
 /// StartHex and EndHex are 0-based offsets as upper-case hexadecimal text;
-/// StartPos and EndPos the 1-based positions of the first and the last byte.
+/// StartPos and EndPos the 0-based offsets of the first and the last byte.
 struct PrintRangeState {
     int64_t FileLen = 0;
     QString StartHex;

@@ -3,15 +3,15 @@
 #include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
-#include "app/view_state.h"
+#include "app/viewed_document.h"
 #include "search/hex_codec.h"
+#include "view/viewport.h"
 
 #include <system_error>
 
-void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
-    state.Hex.HexValid = false;
+bool CheckOffsetDigits(const QString &text, int maxDigits) {
     if (text.isEmpty())
-        return;
+        return false;
     int counted = 0;
     bool leading = true;
     for (const QChar c : text) {
@@ -20,29 +20,31 @@ void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits) {
         leading = false;
         ++counted;
     }
-    state.Hex.HexValid = counted <= maxDigits;
+    return counted <= maxDigits;
 }
 
-PrintRangeCheck::PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range)
-    : st_(state)
+PrintRangeCheck::PrintRangeCheck(ViewedDocument &document, const Viewport &view,
+                                 MessageService &messages, PrintRangeState &range)
+    : document_(document)
+    , view_(view)
     , messages_(messages)
     , range_(range) {}
 
 void PrintRangeCheck::loadFileLength() {
     try {
-        range_.FileLen = st_.fileLength();
+        range_.FileLen = document_.length();
     } catch (const std::system_error &) {
         range_.FileLen = 0;
     }
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::currentPage() const {
-    const int64_t top = st_.View.PageTopOffset;
+    const int64_t top = view_.top();
     const int64_t len = range_.FileLen;
-    // top + PageBytes would not fit the last page of a file of 2^63 - 1 bytes.
-    const int64_t last =
-        top > len - ViewState::PageBytes ? len - 1 : top + ViewState::PageBytes - 2;
-    return {hexOffset(top - 1, digits()), hexOffset(last, digits())};
+    const int64_t page = view_.pageBytes();
+    // top + page would not fit the last page of a file of 2^63 - 1 bytes.
+    const int64_t last = top >= len - page ? len - 1 : top + page - 1;
+    return {hexOffset(top, digits()), hexOffset(last, digits())};
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::wholeFile() const {
@@ -50,19 +52,17 @@ PrintRangeCheck::Texts PrintRangeCheck::wholeFile() const {
 }
 
 PrintRangeCheck::Texts PrintRangeCheck::rangeFill() const {
-    return {hexOffset(st_.View.PageTopOffset - 1, digits()),
-            hexOffset(range_.FileLen - 1, digits())};
+    return {hexOffset(view_.top(), digits()), hexOffset(range_.FileLen - 1, digits())};
 }
 
 bool PrintRangeCheck::checkOffsetText(OffsetBox box, const QString &text) {
-    CheckOffsetDigits(st_, text, digits());
-    if (st_.Hex.HexValid) {
+    bool HexValid = CheckOffsetDigits(text, digits());
+    if (HexValid) {
         // Only whether the digits spell bytes counts; the bytes are not kept.
         const QByteArray latin1 = text.toLatin1();
-        if (latin1.size() != text.size() || latin1.contains('?') || !parseHexBytes(latin1))
-            st_.Hex.HexValid = false;
+        HexValid = latin1.size() == text.size() && !latin1.contains('?') && parseHexBytes(latin1);
     }
-    if (!st_.Hex.HexValid) {
+    if (!HexValid) {
         if (box == OffsetBox::Start)
             reportStartingOffsetHexInvalid(messages_);
         else
@@ -97,16 +97,14 @@ PrintRangeCheck::Outcome PrintRangeCheck::prepare(PrintMode mode, const QString 
     }
     range_.StartHex = normalised(range_.StartHex);
     range_.EndHex = normalised(range_.EndHex);
-    // An offset past 2^63 - 2 lies in no file: it becomes 0, refused below.
-    const auto oneBased = [](int64_t offset0) {
-        return offset0 >= 0 && offset0 < INT64_MAX ? offset0 + 1 : 0;
-    };
-    range_.StartPos = oneBased(parseHexOffset(range_.StartHex.toLatin1()));
-    range_.EndPos = oneBased(parseHexOffset(range_.EndHex.toLatin1()));
+    // Sixteen digits past 7FFFFFFFFFFFFFFF read as a negative offset: no
+    // file holds it, and it is refused below.
+    range_.StartPos = parseHexOffset(range_.StartHex.toLatin1());
+    range_.EndPos = parseHexOffset(range_.EndHex.toLatin1());
 
     const int64_t len = range_.FileLen;
-    if (range_.StartPos >= 1 && range_.StartPos <= len && range_.StartPos <= range_.EndPos &&
-        range_.EndPos <= len)
+    if (range_.StartPos >= 0 && range_.StartPos < len && range_.StartPos <= range_.EndPos &&
+        range_.EndPos < len)
         return Outcome::Ready;
     reportInvalidPrintRange(messages_);
     return Outcome::RangeInvalid;

@@ -1,22 +1,23 @@
 #pragma once
 
 #include "print/print_range.h"
-#include "view/display_line.h"
+#include "view/line_format.h"
 
 #include <QString>
 
 #include <utility>
 
-struct ViewState;
 class MessageService;
+class ViewedDocument;
+class Viewport;
 
 enum class PrintMode { Page, File, Range };
 enum class OffsetBox { Start, End };
 
-/// Sets state.Hex.HexValid: the text is invalid when it is empty or holds more
-/// than maxDigits characters from its first character that is not "0" on
-/// (leading zeros do not count).
-void CheckOffsetDigits(ViewState &state, const QString &text, int maxDigits = 6);
+/// HexValid of a typed offset's digits: the text is invalid when it is empty
+/// or holds more than maxDigits characters from its first character that is
+/// not "0" on (leading zeros do not count).
+[[nodiscard]] bool CheckOffsetDigits(const QString &text, int maxDigits = 6);
 
 /// The print dialog's range checks: the fills of its three modes, the check of
 /// a typed offset and the preparation of the range that the print job prints.
@@ -26,7 +27,9 @@ public:
     enum class Outcome { Ready, StartInvalid, EndInvalid, RangeInvalid };
     using Texts = std::pair<QString, QString>;
 
-    PrintRangeCheck(ViewState &state, MessageService &messages, PrintRangeState &range);
+    /// The file is document's, the page on view view's.
+    PrintRangeCheck(ViewedDocument &document, const Viewport &view, MessageService &messages,
+                    PrintRangeState &range);
 
     /// FileLen = the open file's current length; 0 when it cannot be asked.
     void loadFileLength();
@@ -49,7 +52,8 @@ public:
 private:
     QString normalised(const QString &text) const;
 
-    ViewState &st_;
+    ViewedDocument &document_;
+    const Viewport &view_;
     MessageService &messages_;
     PrintRangeState &range_;
 };

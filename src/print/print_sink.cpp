@@ -1,6 +1,6 @@
 #include "print/print_sink.h"
 
-#include "view/display_line.h"
+#include "view/line_format.h"
 
 PrintError::PrintError(const QString &text)
     : std::runtime_error(text.toStdString())
@@ -13,15 +13,14 @@ void PrintSink::printLatin1(QByteArrayView text, LineEnd end) {
 }
 
 void PrintSink::printDumpLine(int x, const DumpLine &line) {
-    char text[MaxDisplayLineChars];
+    char text[MaxLineChars];
     const int chars = formatDumpLine(text, line);
     setCurrentX(x);
     printLatin1(QByteArrayView(text, chars), LineEnd::Yes);
 }
 
 int formatDumpLine(char *out, const DumpLine &line) {
-    return formatDisplayLineInto(out, line.offset0, line.bytes, line.count, line.low, line.high,
-                                 line.labelDigits);
+    return formatLine(line.format, line.offset0, line.bytes, line.count, out);
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): an override keeps the hook

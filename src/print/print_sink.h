@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/line_format.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -23,16 +25,13 @@ enum class LineEnd { No, Yes };
 /// the window's events through and tells whether the user has cancelled.
 using PrintWaitHook = std::function<bool()>;
 
-/// A dump line as its bytes: the text is what formatDisplayLineInto makes of
-/// them (count of bytes at offset0, shown between low and high, labels of
-/// labelDigits digits).
+/// A dump line as its bytes: the text is what formatLine makes of the count
+/// bytes at offset0 in the paper's format.
 struct DumpLine {
     int64_t offset0 = 0;
     char bytes[16] = {};
     int count = 0;
-    int labelDigits = 6;
-    char low = 32;
-    char high = 127;
+    LineFormat format;
 };
 
 /// Where the print job sends its text: a printer, a PDF file, a recorder.
@@ -68,6 +67,6 @@ public:
     virtual void setWaitHook(PrintWaitHook hook);
 };
 
-/// Writes the line's text into out (at least MaxDisplayLineChars bytes) and
-/// returns its length.
+/// Writes the line's text into out (at least MaxLineChars bytes) and returns
+/// its length.
 [[nodiscard]] int formatDumpLine(char *out, const DumpLine &line);

@@ -393,6 +393,10 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
     }
 }
 
+bool ByteMatcher::matchesZeros() const {
+    return std::all_of(needle_.cbegin(), needle_.cend(), [](char c) { return c == 0; });
+}
+
 int64_t ByteMatcher::count(const char *haystack, int64_t length) const {
     if (needle_.size() != 1 || linearOnly_ || find_ == &ByteMatcher::findScalar<false>) {
         int64_t total = 0;

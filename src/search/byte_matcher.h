@@ -52,6 +52,9 @@ public:
     [[nodiscard]] int64_t count(const char *haystack, int64_t length) const;
 
     int64_t needleSize() const { return needle_.size(); }
+    /// Whether zero bytes as many as the needle's are an occurrence: a hole of
+    /// the file holds one wherever it is long enough.
+    bool matchesZeros() const;
 
 private:
     /// The Two-Way search of one needle: the critical position splits it into

@@ -1,9 +1,8 @@
 #include "search/form_search.h"
 
-#include "app/menu_ui.h"
-#include "app/search_state.h"
 #include "dialogs/dialog_controls.h"
 #include "dialogs/draw3d_painter.h"
+#include "search/search_controller.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -12,24 +11,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-FormSearch::FormSearch(SearchState &search, SearchEngine &engine, MessageService &messages,
-                       MenuUi &menus, QWidget *parent)
+FormSearch::FormSearch(SearchController &search, QWidget *parent)
     : InsetDialog(QStringLiteral("FormSearch"), QStringLiteral("Nibbler Find"), 6072, 1656, parent)
-    , search_(search)
-    , menus_(menus)
-    , request_(search, engine, messages, menus) {
+    , search_(search) {
     createControls();
 
     // The state of a fresh dialog: a new search from the file's first byte.
-    search_.SearchPos = 0;
-    search_.SearchFound = false;
+    search_.startNewSearch();
     Check_Case->setEnabled(true);
     Check_Case->setChecked(true);
-    search_.SearchCompareMode = CompareMode::IgnoreCase;
     Option_Char->setChecked(true);
-    menus_.setFindNextEnabled(false);
 
-    connect(Check_Case, &QCheckBox::toggled, this, &FormSearch::caseToggled);
+    connect(Check_Case, &QCheckBox::toggled, this, &FormSearch::focusTextIfEmpty);
     connect(Option_Char, &QRadioButton::toggled, this, &FormSearch::charSelected);
     connect(Option_Hex, &QRadioButton::toggled, this, &FormSearch::hexSelected);
     connect(Search_Button_OK, &QPushButton::clicked, this, &FormSearch::beginClicked);
@@ -89,11 +82,6 @@ void FormSearch::focusTextIfEmpty() {
         Inp_Search_Text->setFocus();
 }
 
-void FormSearch::caseToggled(bool ticked) {
-    focusTextIfEmpty();
-    search_.SearchCompareMode = ticked ? CompareMode::IgnoreCase : CompareMode::Exact;
-}
-
 void FormSearch::charSelected(bool selected) {
     if (!selected)
         return;
@@ -112,31 +100,32 @@ void FormSearch::hexSelected(bool selected) {
 }
 
 void FormSearch::beginClicked() {
-    if (request_.searching())
+    if (search_.searching())
         return;
     const auto mode =
-        Option_Hex->isChecked() ? FindRequest::Mode::Hex : FindRequest::Mode::Character;
-    // On a hit the dialog closes while repaints are ignored, before the thumb moves.
-    switch (request_.begin(Inp_Search_Text->text(), mode, [this] { accept(); })) {
-    case FindRequest::Outcome::KeepOpen:
+        Option_Hex->isChecked() ? SearchController::Mode::Hex : SearchController::Mode::Character;
+    const CompareMode compare =
+        Check_Case->isChecked() ? CompareMode::IgnoreCase : CompareMode::Exact;
+    // On a hit the dialog closes while repaints are held, before the thumb moves.
+    switch (search_.begin(Inp_Search_Text->text(), mode, compare, [this] { accept(); })) {
+    case SearchController::Outcome::KeepOpen:
         Inp_Search_Text->setFocus();
         return;
-    case FindRequest::Outcome::NotFound:
-    case FindRequest::Outcome::Cancelled:
+    case SearchController::Outcome::NotFound:
+    case SearchController::Outcome::Cancelled:
         reject();
         return;
-    case FindRequest::Outcome::Found:
+    case SearchController::Outcome::Found:
         return;
     }
 }
 
 void FormSearch::cancelClicked() {
     // While the search runs, Cancel (and Escape) stops it; Begin then closes the dialog.
-    if (request_.searching()) {
-        request_.cancelSearch();
+    if (search_.searching()) {
+        search_.cancelSearch();
         return;
     }
-    search_.SearchPos = 0;
-    search_.SearchFound = false;
+    search_.abandonSearch();
     reject();
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "dialogs/inset_dialog.h"
-#include "search/find_request.h"
 
-struct SearchState;
-class MessageService;
-class SearchEngine;
-class MenuUi;
+class SearchController;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,18 +13,17 @@ class QRadioButton;
 /// text and starts a new search from the file's first byte. Shown modally and
 /// created afresh for every use:
 ///
-///     FormSearch dialog(state.Search, engine, messages, menus, this);
+///     FormSearch dialog(search, this);
 ///     dialog.exec();
 ///
-/// Creating it resets the search (SearchPos 0, SearchFound cleared, Find next
-/// disabled). On a hit it closes itself and the hit is shown; "Search
-/// Unsuccessful" closes it too; "Hex value invalid" and an empty text keep it open.
+/// Creating it starts a new search (none goes on, Find next disabled). On a
+/// hit it closes itself and the hit is shown; "Search Unsuccessful" closes it
+/// too; "Hex value invalid" and an empty text keep it open.
 class FormSearch : public InsetDialog {
     Q_OBJECT
 
 public:
-    FormSearch(SearchState &search, SearchEngine &engine, MessageService &messages, MenuUi &menus,
-               QWidget *parent = nullptr);
+    explicit FormSearch(SearchController &search, QWidget *parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -37,14 +32,11 @@ private:
     void createControls();
     void beginClicked();
     void cancelClicked();
-    void caseToggled(bool ticked);
     void charSelected(bool selected);
     void hexSelected(bool selected);
     void focusTextIfEmpty();
 
-    SearchState &search_;
-    MenuUi &menus_;
-    FindRequest request_;
+    SearchController &search_;
     // The controls, with their object names set to these member names.
     QLabel *Label_Enter_Search = nullptr;
     QLineEdit *Inp_Search_Text = nullptr;

@@ -1,7 +1,6 @@
 #include "search/hex_codec.h"
 
 #include "app/hex_digit.h"
-#include "app/view_state.h"
 
 std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
     if (text.isEmpty())
@@ -23,11 +22,12 @@ std::optional<QByteArray> parseHexBytes(const QByteArray &text) {
     return bytes;
 }
 
-void HexTextToBytes(ViewState &state, QByteArray &text) {
+bool HexTextToBytes(QByteArray &text) {
     std::optional<QByteArray> bytes = parseHexBytes(text);
-    state.Hex.HexValid = bytes.has_value();
-    if (bytes)
-        text = std::move(*bytes);
+    if (!bytes)
+        return false;
+    text = std::move(*bytes);
+    return true;
 }
 
 int64_t parseHexOffset(const QByteArray &text) {
@@ -39,6 +39,6 @@ int64_t parseHexOffset(const QByteArray &text) {
     return static_cast<int64_t>(value);
 }
 
-void HexToLong(ViewState &state, const QByteArray &text) {
-    state.Hex.HexValue = parseHexOffset(text);
+int64_t HexToLong(const QByteArray &text) {
+    return parseHexOffset(text);
 }

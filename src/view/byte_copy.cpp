@@ -1,10 +1,10 @@
 #include "view/byte_copy.h"
 
 #include "app/error_reports.h"
-#include "app/view_state.h"
-#include "app/viewed_file.h"
-#include "view/display_line.h"
+#include "app/viewed_document.h"
+#include "view/line_format.h"
 #include "view/page_text.h"
+#include "view/viewport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,18 +46,16 @@ QByteArray cArray(QByteArrayView bytes) {
     return out;
 }
 
-/// The display's lines of bytes from first0 on; with charactersOnly their
-/// character parts alone, run together.
-QByteArray displayLines(QByteArrayView bytes, int64_t first0, const CopyLook &look,
+/// The lines of bytes from first0 on; with charactersOnly their character
+/// parts alone, run together.
+QByteArray displayLines(QByteArrayView bytes, int64_t first0, const LineFormat &format,
                         bool charactersOnly) {
     QByteArray out;
-    char line[MaxDisplayLineChars];
-    for (qsizetype i = 0; i < bytes.size(); i += ViewState::LineBytes) {
-        const int count =
-            static_cast<int>(std::min<qsizetype>(ViewState::LineBytes, bytes.size() - i));
-        const int n =
-            formatDisplayLineInto(line, first0 + i, bytes.data() + i, count, look.printableLow,
-                                  look.printableHigh, look.labelDigits);
+    char line[MaxLineChars];
+    const qsizetype step = format.bytesPerLine;
+    for (qsizetype i = 0; i < bytes.size(); i += step) {
+        const int count = static_cast<int>(std::min<qsizetype>(step, bytes.size() - i));
+        const int n = formatLine(format, first0 + i, bytes.data() + i, count, line);
         if (charactersOnly) {
             out.append(line + (n - count), count); // a line ends in its characters
             continue;
@@ -70,56 +68,58 @@ QByteArray displayLines(QByteArrayView bytes, int64_t first0, const CopyLook &lo
 } // namespace
 
 QByteArray formatCopy(CopyFormat format, QByteArrayView bytes, int64_t first0,
-                      const CopyLook &look) {
+                      const LineFormat &lines) {
     switch (format) {
     case CopyFormat::Hex:
         return hexText(bytes);
     case CopyFormat::Text:
-        return displayLines(bytes, first0, look, true);
+        return displayLines(bytes, first0, lines, true);
     case CopyFormat::CArray:
         return cArray(bytes);
     case CopyFormat::Base64:
         return bytes.toByteArray().toBase64();
     case CopyFormat::HexDump:
-        return displayLines(bytes, first0, look, false);
+        return displayLines(bytes, first0, lines, false);
     }
     return {};
 }
 
-std::optional<QByteArray> selectionCopyText(ViewState &state, MessageService &messages,
-                                            CopyFormat format) {
-    if (!state.fileOpen() || !state.Cursor.Selection)
+std::optional<QByteArray> selectionCopyText(ViewedDocument *document,
+                                            const std::optional<ByteRange> &selection,
+                                            const LineFormat &lines, CopyFormat format,
+                                            MessageService &messages) {
+    if (!document || !selection)
         return std::nullopt;
-    const ByteRange selected = *state.Cursor.Selection;
+    const ByteRange selected = *selection;
     if (selected.length() > MaxCopyBytes) {
         reportSelectionTooLarge(messages);
         return std::nullopt;
     }
     try {
-        const int64_t length = state.fileLength();
+        const int64_t length = document->length();
         if (selected.first < 0 || selected.last >= length)
             throw std::system_error(ENODATA, std::generic_category());
         QByteArray bytes(static_cast<qsizetype>(selected.length()), '\0');
         for (int64_t done = 0; done < selected.length();) {
             const int64_t want = std::min(CopyBlockBytes, selected.length() - done);
-            const int64_t got =
-                state.View.FileNumber->readAt(selected.first + done, bytes.data() + done, want);
+            const int64_t got = document->readAt(selected.first + done, bytes.data() + done, want);
             // A short read: the file shrank since its length was asked.
             if (got < want)
                 throw std::system_error(ENODATA, std::generic_category());
             done += got;
         }
-        const CopyLook look{offsetDigits(length), state.Display.PrintableLow,
-                            state.Display.PrintableHigh};
-        return formatCopy(format, bytes, selected.first, look);
+        return formatCopy(format, bytes, selected.first,
+                          lines.withLabelDigits(offsetDigits(length)));
     } catch (const std::system_error &e) {
         reportFileIoError(messages, e.code().value());
         return std::nullopt;
     }
 }
 
-std::optional<QByteArray> copyCommandText(ViewState &state, MessageService &messages) {
-    if (state.Cursor.Selection)
-        return selectionCopyText(state, messages, CopyFormat::Hex);
-    return pageText(state, messages);
+std::optional<QByteArray> copyCommandText(ViewedDocument *document,
+                                          const std::optional<ByteRange> &selection,
+                                          const Viewport &view, MessageService &messages) {
+    if (selection)
+        return selectionCopyText(document, selection, view.format(), CopyFormat::Hex, messages);
+    return pageText(document, view, messages);
 }

@@ -1,19 +1,16 @@
 #include "view/byte_cursor.h"
 
 #include "app/error_reports.h"
-#include "app/select_range.h"
-#include "app/view_state.h"
-#include "view/display_line.h"
+#include "app/viewed_document.h"
+#include "view/line_format.h"
 #include "view/renderer.h"
 #include "view/scroller.h"
+#include "view/select_range.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-constexpr int64_t Line = ViewState::LineBytes;
-constexpr int64_t Page = ViewState::PageBytes;
-constexpr int DisplayRows = ViewState::PageBytes / ViewState::LineBytes;
 
 /// How far x lies from the columns [left, right) of a cell; 0 on it.
 int64_t distanceTo(int x, int64_t left, int64_t right) {
@@ -25,7 +22,9 @@ int64_t distanceTo(int x, int64_t left, int64_t right) {
 }
 } // namespace
 
-int64_t cursorTarget(int64_t cursor, CursorKey key, int64_t length) {
+int64_t cursorTarget(int64_t cursor, CursorKey key, int64_t length, int line, int64_t page) {
+    const int64_t Line = line;
+    const int64_t Page = page;
     const int64_t last = length - 1;
     const int64_t lineStart = cursor / Line * Line;
     switch (key) {
@@ -68,19 +67,22 @@ void moveCursorTo(CursorState &cursor, int64_t target, bool extend) {
     cursor.CursorOffset = target;
 }
 
-int64_t cursorOnMovedPage(int64_t cursor, int64_t oldTop0, int64_t newTop0, int64_t length) {
-    if (cursor >= newTop0 && cursor - newTop0 < Page && cursor < length)
+int64_t cursorOnMovedPage(int64_t cursor, int64_t oldTop0, int64_t newTop0, int64_t length,
+                          int64_t page) {
+    if (cursor >= newTop0 && cursor - newTop0 < page && cursor < length)
         return cursor;
-    const int64_t place = std::clamp<int64_t>(cursor - oldTop0, 0, Page - 1);
+    const int64_t place = std::clamp<int64_t>(cursor - oldTop0, 0, page - 1);
     return std::clamp<int64_t>(newTop0 + place, 0, length - 1);
 }
 
 std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
     if (g.fileLength <= 0 || g.charWidth <= 0 || g.lineHeight <= 0)
         return std::nullopt;
-    const int row = y < 0 ? 0 : std::min(y / g.lineHeight, DisplayRows - 1);
+    const int row = y < 0 ? 0 : std::min(y / g.lineHeight, g.rows - 1);
     // Every row begins with a blank.
-    const int64_t charsStart = 1 + charsColumn(g.labelDigits);
+    const LineFormat format = g.format.withLabelDigits(g.labelDigits);
+    const int line = format.bytesPerLine;
+    const int64_t charsStart = 1 + format.charColumn(0);
     const int64_t w = g.charWidth;
     int nearest = 0;
     int64_t nearestDistance = std::numeric_limits<int64_t>::max();
@@ -92,11 +94,11 @@ std::optional<int64_t> byteAtPoint(const DisplayGeometry &g, int x, int y) {
         }
     };
     // The cells from left to right: a point just as far from two takes the left one.
-    for (int byte = 0; byte < Line; ++byte)
-        consider(byte, 1 + hexDigitColumn(g.labelDigits, byte), 2);
-    for (int byte = 0; byte < Line; ++byte)
+    for (int byte = 0; byte < line; ++byte)
+        consider(byte, 1 + format.hexColumn(byte), 2);
+    for (int byte = 0; byte < line; ++byte)
         consider(byte, charsStart + byte, 1);
-    const int64_t at = g.pageTop0 + row * Line + nearest;
+    const int64_t at = g.pageTop0 + int64_t{row} * line + nearest;
     return std::min(at, g.fileLength - 1);
 }
 
@@ -114,79 +116,90 @@ QString cursorStatusText(const CursorState &cursor, int labelDigits) {
     return text;
 }
 
-ByteCursor::ByteCursor(ViewState &state, Scroller &scroller, Renderer &renderer,
-                       MessageService &messages)
-    : st_(state)
-    , scroller_(scroller)
-    , renderer_(renderer)
+ByteCursor::ByteCursor(Scroller &scroller, MessageService &messages)
+    : scroller_(scroller)
+    , viewport_(scroller.viewport())
+    , renderer_(scroller.renderer())
     , messages_(messages) {}
 
 void ByteCursor::cursorChanged(const CursorState &before) {
-    if (st_.Cursor == before)
+    if (Cursor == before)
         return;
     // Only the rows whose cursor or selection marks changed.
-    renderer_.showCursorChange(before);
-    if (changed_)
-        changed_();
+    renderer_.setMarks(Cursor);
+    emit cursorMoved();
 }
 
 DisplayGeometry ByteCursor::geometry() const {
+    const int64_t length = document_ ? document_->knownLength() : 0;
     return DisplayGeometry{
-        charWidth_, st_.Display.LineHeight, offsetDigits(st_.Scroll.ScrollLength),
-        std::max<int64_t>(st_.View.PageTopOffset - 1, 0), st_.Scroll.ScrollLength};
+        charWidth_, renderer_.lineHeight(), offsetDigits(length), viewport_.top(),
+        length,     viewport_.rows(),       viewport_.format()};
 }
 
-void ByteCursor::fileShown() {
-    pageTop0_ = std::max<int64_t>(st_.View.PageTopOffset - 1, 0);
-    st_.Cursor = CursorState{pageTop0_, std::nullopt, pageTop0_};
+void ByteCursor::fileOpened(ViewedDocument &document) {
+    document_ = &document;
+    pageTop0_ = viewport_.top();
+    Cursor = CursorState{pageTop0_, std::nullopt, pageTop0_};
     hitCursor_.reset();
     dragging_ = false;
-    if (changed_)
-        changed_();
+    renderer_.setMarks(Cursor);
+    emit cursorMoved();
+}
+
+void ByteCursor::fileClosed() {
+    document_ = nullptr;
+    Cursor = CursorState{};
+    hitCursor_.reset();
+    dragging_ = false;
+    emit cursorMoved();
 }
 
 void ByteCursor::key(CursorKeyPress press) {
-    if (!st_.fileOpen())
+    if (!document_)
         return;
     scroller_.StopAutoScrollIfActive();
     const std::optional<int64_t> length = scroller_.fileLength();
     if (!length || *length <= 0)
         return;
-    const CursorState before = st_.Cursor;
+    const CursorState before = Cursor;
     const int64_t oldTop0 = pageTop0_;
-    const int64_t from = std::min(st_.Cursor.CursorOffset, *length - 1);
-    moveCursorTo(st_.Cursor, cursorTarget(from, press.key, *length), press.extend);
+    const int64_t from = std::min(Cursor.CursorOffset, *length - 1);
+    moveCursorTo(
+        Cursor,
+        cursorTarget(from, press.key, *length, viewport_.lineBytes(), viewport_.pageBytes()),
+        press.extend);
     bringIntoView(press.key);
-    if (!onPage(st_.Cursor.CursorOffset)) {
+    if (!onPage(Cursor.CursorOffset)) {
         // The page could not be shown (a read failed, and was told): the
         // cursor stays on the page on view, where it was if it still can.
-        st_.Cursor = before;
+        Cursor = before;
         if (!onPage(before.CursorOffset))
-            st_.Cursor.CursorOffset =
-                cursorOnMovedPage(before.CursorOffset, oldTop0, pageTop0_, *length);
+            Cursor.CursorOffset = cursorOnMovedPage(before.CursorOffset, oldTop0, pageTop0_,
+                                                    *length, viewport_.pageBytes());
     }
     cursorChanged(before);
 }
 
 bool ByteCursor::onPage(int64_t at) const {
-    const int64_t top0 = st_.View.PageTopOffset - 1;
-    return at >= top0 && at - top0 < Page;
+    return viewport_.onPage(at);
 }
 
 void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
-    const int64_t target = st_.Cursor.CursorOffset;
-    const auto top0 = [this] { return st_.View.PageTopOffset - 1; };
+    const int64_t target = Cursor.CursorOffset;
+    const auto top0 = [this] { return viewport_.top(); };
     if (onPage(target))
         return;
+    const int64_t page = viewport_.pageBytes();
     // The pages shown on the way take the cursor along no more.
     const bool wasBringing = bringing_;
     bringing_ = true;
     switch (key.value_or(CursorKey::FileStart)) {
     case CursorKey::PageUp:
-        scroller_.goToOffset(std::max<int64_t>(top0() - Page, 0));
+        scroller_.goToOffset(std::max<int64_t>(top0() - page, 0));
         break;
     case CursorKey::PageDown:
-        scroller_.goToOffset(top0() + Page);
+        scroller_.goToOffset(top0() + page);
         break;
     case CursorKey::FileStart:
     case CursorKey::FileEnd:
@@ -196,7 +209,7 @@ void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
         break;
     default:
         // A line move leaves the page by a line: the arrow buttons' step.
-        for (int step = 0; step < DisplayRows && !onPage(target); ++step) {
+        for (int step = 0; step < viewport_.rows() && !onPage(target); ++step) {
             const int64_t was = top0();
             scroller_.viewKey(target < was ? ViewKey::LineUp : ViewKey::LineDown);
             if (top0() == was)
@@ -214,13 +227,13 @@ void ByteCursor::bringIntoView(std::optional<CursorKey> key) {
 }
 
 void ByteCursor::press(int x, int y, bool extend) {
-    if (!st_.fileOpen())
+    if (!document_)
         return;
     const std::optional<int64_t> at = byteAtPoint(geometry(), x, y);
     if (!at)
         return;
-    const CursorState before = st_.Cursor;
-    moveCursorTo(st_.Cursor, *at, extend);
+    const CursorState before = Cursor;
+    moveCursorTo(Cursor, *at, extend);
     dragging_ = true;
     dragX_ = x;
     dragY_ = y;
@@ -228,12 +241,12 @@ void ByteCursor::press(int x, int y, bool extend) {
 }
 
 void ByteCursor::dragTo(int x, int y) {
-    if (!dragging_ || !st_.fileOpen())
+    if (!dragging_ || !document_)
         return;
     dragX_ = x;
     dragY_ = y;
     lineTicked();
-    const int bottom = DisplayRows * st_.Display.LineHeight;
+    const int bottom = viewport_.rows() * renderer_.lineHeight();
     if (y < 0)
         scroller_.holdLines(Scroller::LineDirection::TowardStart);
     else if (y >= bottom)
@@ -251,70 +264,69 @@ void ByteCursor::lineTicked() {
     if (!dragging_)
         return;
     const std::optional<int64_t> at = byteAtPoint(geometry(), dragX_, dragY_);
-    if (!at || (!st_.Cursor.Selection && *at == st_.Cursor.CursorOffset))
+    if (!at || (!Cursor.Selection && *at == Cursor.CursorOffset))
         return;
-    const CursorState before = st_.Cursor;
-    moveCursorTo(st_.Cursor, *at, true);
+    const CursorState before = Cursor;
+    moveCursorTo(Cursor, *at, true);
     cursorChanged(before);
 }
 
 void ByteCursor::pageMoved() {
-    if (!st_.fileOpen() || st_.View.PageTopOffset < 1)
+    if (!document_)
         return;
-    const int64_t newTop0 = st_.View.PageTopOffset - 1;
+    const int64_t newTop0 = viewport_.top();
     if (newTop0 == pageTop0_ || bringing_)
         return;
-    const CursorState before = st_.Cursor;
+    const CursorState before = Cursor;
+    const int64_t length = document_->knownLength();
     // A drag takes the byte under the mouse once the line is stepped.
-    if (!dragging_ && st_.Scroll.ScrollLength > 0)
-        st_.Cursor.CursorOffset =
-            cursorOnMovedPage(st_.Cursor.CursorOffset, pageTop0_, newTop0, st_.Scroll.ScrollLength);
+    if (!dragging_ && length > 0)
+        Cursor.CursorOffset = cursorOnMovedPage(Cursor.CursorOffset, pageTop0_, newTop0, length,
+                                                viewport_.pageBytes());
     pageTop0_ = newTop0;
     cursorChanged(before);
 }
 
-void ByteCursor::hitShown() {
-    const int64_t length = st_.Search.SearchText.size();
-    if (length <= 0 || st_.Search.SearchPos == 0)
+void ByteCursor::selectHit(int64_t hit0, int64_t length, int64_t pageTop0) {
+    if (length <= 0)
         return;
-    const int64_t hit0 = st_.Search.SearchPos + st_.Search.SearchIndex - 2;
-    st_.Cursor = CursorState{hit0, ByteRange{hit0, hit0 + length - 1}, hit0};
-    pageTop0_ = std::max<int64_t>(st_.View.ReadOffset - 1, 0);
+    Cursor = CursorState{hit0, ByteRange{hit0, hit0 + length - 1}, hit0};
+    pageTop0_ = std::max<int64_t>(pageTop0, 0);
     hitCursor_ = hit0;
     // The search draws the hit's page next: nothing to redraw here.
-    if (changed_)
-        changed_();
+    renderer_.setMarks(Cursor, Renderer::MarksDrawn::WithTheNextPage);
+    emit cursorMoved();
 }
 
 void ByteCursor::selectAll() {
-    if (!st_.fileOpen())
+    if (!document_)
         return;
     const std::optional<int64_t> length = scroller_.fileLength();
     if (!length || *length <= 0)
         return;
-    const CursorState before = st_.Cursor;
-    st_.Cursor.Selection = ByteRange{0, *length - 1};
-    st_.Cursor.Anchor = 0;
+    const CursorState before = Cursor;
+    Cursor.Selection = ByteRange{0, *length - 1};
+    Cursor.Anchor = 0;
     cursorChanged(before);
 }
 
 void ByteCursor::selectRange(ByteRange range) {
-    if (!st_.fileOpen())
+    if (!document_)
         return;
-    const CursorState before = st_.Cursor;
-    st_.Cursor = CursorState{range.first, range, range.last};
+    const CursorState before = Cursor;
+    Cursor = CursorState{range.first, range, range.last};
     bringIntoView(std::nullopt);
     cursorChanged(before);
 }
 
 ByteCursor::RangeOutcome ByteCursor::selectRangeText(const QString &from, const QString &to) {
-    if (!st_.fileOpen())
+    if (!document_)
         return RangeOutcome::Failed;
     const std::optional<int64_t> length = scroller_.fileLength();
     if (!length)
         return RangeOutcome::Failed;
     const std::optional<ByteRange> range =
-        parseSelectRange(from, to, *length, std::max<int64_t>(st_.View.PageTopOffset - 1, 0));
+        parseSelectRange(from, to, *length, std::max<int64_t>(viewport_.top(), 0));
     if (!range) {
         reportInvalidOffset(messages_);
         return RangeOutcome::Invalid;
@@ -324,14 +336,14 @@ ByteCursor::RangeOutcome ByteCursor::selectRangeText(const QString &from, const 
 }
 
 void ByteCursor::clearSelection() {
-    if (!st_.Cursor.Selection)
+    if (!Cursor.Selection)
         return;
-    const CursorState before = st_.Cursor;
-    st_.Cursor.Selection.reset();
-    st_.Cursor.Anchor = st_.Cursor.CursorOffset;
+    const CursorState before = Cursor;
+    Cursor.Selection.reset();
+    Cursor.Anchor = Cursor.CursorOffset;
     cursorChanged(before);
 }
 
 bool ByteCursor::movedSinceHit() const {
-    return !hitCursor_ || *hitCursor_ != st_.Cursor.CursorOffset;
+    return !hitCursor_ || *hitCursor_ != Cursor.CursorOffset;
 }

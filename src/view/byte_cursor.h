@@ -1,37 +1,41 @@
 #pragma once
 
-#include "app/cursor_state.h"
+#include "view/cursor_state.h"
+#include "view/line_format.h"
 #include "view/view_input.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
-struct ViewState;
 class MessageService;
 class Renderer;
 class Scroller;
+class ViewedDocument;
+class Viewport;
 
 /// The byte a cursor key takes the cursor to from the 0-based offset cursor in
-/// a file of length bytes (at least one). Left and Right stop at the file's
-/// ends; Up and Down keep the column and stay on the first or last line (Down
-/// into a shorter last line takes its last byte); Page Up and Page Down move
-/// 256 bytes, at most to the file's ends.
-[[nodiscard]] int64_t cursorTarget(int64_t cursor, CursorKey key, int64_t length);
+/// a file of length bytes (at least one), on lines of line bytes and pages of
+/// page bytes. Left and Right stop at the file's ends; Up and Down keep the
+/// column and stay on the first or last line (Down into a shorter last line
+/// takes its last byte); Page Up and Page Down move a page, at most to the
+/// file's ends.
+[[nodiscard]] int64_t cursorTarget(int64_t cursor, CursorKey key, int64_t length, int line = 16,
+                                   int64_t page = 256);
 
 /// The cursor goes to target. Extending, the selection runs from its anchor
 /// (the cursor's byte when nothing was selected) to target; otherwise nothing
 /// stays selected.
 void moveCursorTo(CursorState &cursor, int64_t target, bool extend);
 
-/// Where the cursor stands once the page on view moved from the 0-based page
-/// top oldTop0 to newTop0 in a file of length bytes: on its byte while that is
-/// on the new page, else on the same row and column of the new page, never
-/// past the last byte.
+/// Where the cursor stands once the page (of page bytes) on view moved from
+/// the 0-based page top oldTop0 to newTop0 in a file of length bytes: on its
+/// byte while that is on the new page, else on the same row and column of the
+/// new page, never past the last byte.
 [[nodiscard]] int64_t cursorOnMovedPage(int64_t cursor, int64_t oldTop0, int64_t newTop0,
-                                        int64_t length);
+                                        int64_t length, int64_t page = 256);
 
 /// What a point on the display is measured against.
 struct DisplayGeometry {
@@ -40,11 +44,13 @@ struct DisplayGeometry {
     int labelDigits = 6; ///< the digits of the rows' offset labels
     int64_t pageTop0 = 0;
     int64_t fileLength = 0;
+    int rows = 16;
+    LineFormat format; ///< its label digits are labelDigits
 };
 
-/// The byte at the point (x, y) of the display, whose rows are a blank, the
-/// offset label, three blanks, four groups of eight hex digits with a blank
-/// between, four blanks and the 16 characters. A point on a byte's two hex
+/// The byte at the point (x, y) of the display, whose rows are a blank and a
+/// line of the geometry's format (the offset label, three blanks, the groups of
+/// hex digits, four blanks, the characters). A point on a byte's two hex
 /// digits or on its character is that byte; anywhere else the nearest byte of
 /// that row (a point above the first row is on the first, one below the last
 /// row on the last); a byte past the file's last is its last. Nothing without
@@ -55,24 +61,26 @@ struct DisplayGeometry {
 /// with a selection, "   Selected 0x20 (32) bytes: 1F30–1F4F".
 [[nodiscard]] QString cursorStatusText(const CursorState &cursor, int labelDigits);
 
-/// The byte cursor and the selection of the open file, in ViewState::Cursor:
-/// the display's keys and mouse, Select all and Select range, a search hit,
-/// and the cursor's following of the page when the scroller moves it. Every
-/// change ends in cursorChanged.
-class ByteCursor {
+/// The byte cursor and the selection of the open file: the display's keys and
+/// mouse, Select all and Select range, a search hit, and the cursor's
+/// following of the page when the scroller moves it. It owns the cursor's
+/// state; every change is drawn by the renderer and told by cursorMoved().
+class ByteCursor final : public QObject {
+    Q_OBJECT
 public:
-    ByteCursor(ViewState &state, Scroller &scroller, Renderer &renderer, MessageService &messages);
+    ByteCursor(Scroller &scroller, MessageService &messages);
 
-    /// Run after every change of the cursor or the selection, once the
-    /// display shows it (the status line, the data inspector).
-    void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+    /// The cursor and the selection now.
+    const CursorState &state() const { return Cursor; }
     /// The advance of the display font's characters, for the mouse.
     void setCharWidth(int width) { charWidth_ = width; }
 
-    /// A file was opened: the cursor is the first byte of the page shown.
-    void fileShown();
+    /// A file was opened and its first page shown: the cursor is its first byte.
+    void fileOpened(ViewedDocument &document);
+    /// The file was closed: no cursor, nothing selected.
+    void fileClosed();
     /// A cursor key on the display. The page follows: a line step (the arrow
-    /// buttons') when a line move leaves it, exactly 256 bytes for a page move.
+    /// buttons') when a line move leaves it, exactly a page for a page move.
     /// Stops automatic scrolling first.
     void key(CursorKeyPress press);
     /// The left button went down at (x, y) of the display: the cursor goes
@@ -90,9 +98,10 @@ public:
     /// The scroller showed another page: the cursor stays on its byte while
     /// that is on the page, else takes the same place on the new page.
     void pageMoved();
-    /// A search hit is about to be drawn: its bytes are selected and the
-    /// cursor is on its first byte.
-    void hitShown();
+    /// A search hit of length bytes at the 0-based hit0, whose page from
+    /// pageTop0 is about to be drawn: its bytes are selected and the cursor is
+    /// on its first byte.
+    void selectHit(int64_t hit0, int64_t length, int64_t pageTop0);
     /// Edit > Select all: every byte, without reading one.
     void selectAll();
     /// Edit > Select range: range (in the file), the cursor on its first byte.
@@ -110,6 +119,10 @@ public:
     /// the next search continues from it.
     bool movedSinceHit() const;
 
+signals:
+    /// The cursor or the selection changed, and the display shows it.
+    void cursorMoved();
+
 private:
     /// The one place a change of the cursor or selection is drawn and told.
     void cursorChanged(const CursorState &before);
@@ -120,11 +133,14 @@ private:
     /// cursor's page as Go to shows it.
     void bringIntoView(std::optional<CursorKey> key);
 
-    ViewState &st_;
     Scroller &scroller_;
+    Viewport &viewport_;
     Renderer &renderer_;
     MessageService &messages_;
-    std::function<void()> changed_;
+    ViewedDocument *document_ = nullptr;
+    /// The cursor (CursorOffset) and the selection: a byte of the file
+    /// whenever one is open.
+    CursorState Cursor;
     int charWidth_ = 0;
     int64_t pageTop0_ = 0; ///< the page the cursor was last placed against
     bool dragging_ = false;

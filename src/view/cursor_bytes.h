@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 
-struct ViewState;
+#include <cstdint>
+
 class MessageService;
+class ViewedDocument;
 
 /// What the inspector found at the cursor.
 struct BytesAtCursor {
@@ -16,8 +18,8 @@ struct BytesAtCursor {
     QByteArray bytes;
 };
 
-/// Reads the bytes the inspector shows: up to 8 from st.Cursor.CursorOffset
-/// in the open file, fewer where the file ends, its length asked afresh. A
+/// Reads the bytes the inspector shows: up to 8 from the cursor's 0-based
+/// offset in the open file, fewer where the file ends, its length asked afresh. A
 /// read that fails, and a file truncated under the cursor (it now ends at or
 /// before the cursor: "No data available"), are reported as "File I/O Error"
 /// with the system's description. The report is given once for a run of
@@ -25,7 +27,7 @@ struct BytesAtCursor {
 /// cursor keys held over an unreadable file do not open a box for every byte.
 class CursorBytes {
 public:
-    BytesAtCursor read(ViewState &state, MessageService &messages);
+    BytesAtCursor read(ViewedDocument *document, int64_t cursor, MessageService &messages);
 
 private:
     bool failureShown_ = false;

@@ -29,10 +29,9 @@ void setTag(QWidget *control, const char *tag) {
 }
 } // namespace
 
-FormInspector::FormInspector(ViewState &state, MessageService &messages, QWidget *parent)
+FormInspector::FormInspector(MessageService &messages, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , st_(state)
     , messages_(messages)
     , rows_(blankInspectorRows()) {
     setObjectName(QStringLiteral("FormInspector"));
@@ -89,10 +88,16 @@ void FormInspector::createControls() {
     }
 }
 
-void FormInspector::follow() {
+void FormInspector::follow(ViewedDocument *document, int64_t cursor) {
+    document_ = document;
+    cursor_ = cursor;
+    readShown();
+}
+
+void FormInspector::readShown() {
     if (!isVisible())
         return;
-    read_ = reader_.read(st_, messages_);
+    read_ = reader_.read(document_, cursor_, messages_);
     showRows();
 }
 
@@ -116,7 +121,7 @@ void FormInspector::showEvent(QShowEvent *event) {
         placed_ = true;
         placeBeside(this, parentWidget());
     }
-    follow();
+    readShown();
 }
 
 void FormInspector::reject() {

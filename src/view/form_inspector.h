@@ -7,8 +7,8 @@
 
 #include <vector>
 
-struct ViewState;
 class MessageService;
+class ViewedDocument;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -23,13 +23,13 @@ class FormInspector final : public QDialog {
     Q_OBJECT
 
 public:
-    FormInspector(ViewState &state, MessageService &messages, QWidget *parent = nullptr);
+    explicit FormInspector(MessageService &messages, QWidget *parent = nullptr);
 
-    /// Reads the bytes at st.Cursor in the open file and shows their rows:
-    /// empty values with no file open, an em dash in every row after a failed
-    /// read (reported as CursorBytes does). Nothing is read while the window
-    /// is hidden; showing it follows the cursor.
-    void follow();
+    /// Reads the bytes at the 0-based cursor in document and shows their
+    /// rows: empty values with no file open, an em dash in every row after a
+    /// failed read (reported as CursorBytes does). Nothing is read while the
+    /// window is hidden; showing it reads the bytes at the cursor last given.
+    void follow(ViewedDocument *document, int64_t cursor);
 
     /// The rows on show, as the Copy button puts them on the clipboard.
     QString copyText() const { return inspectorText(rows_); }
@@ -49,8 +49,12 @@ private:
     /// The rows of the bytes last read, in the byte order chosen, into the labels.
     void showRows();
 
-    ViewState &st_;
+    /// Reads the bytes at the cursor last given, if the window shows.
+    void readShown();
+
     MessageService &messages_;
+    ViewedDocument *document_ = nullptr;
+    int64_t cursor_ = 0;
     CursorBytes reader_;
     BytesAtCursor read_;
     ByteOrder order_ = ByteOrder::LittleEndian;

@@ -43,8 +43,7 @@ QFont ImageSurface::fittingFixedFont(QSize size, int columns, int rows) {
 }
 
 void ImageSurface::changed() {
-    if (changed_)
-        changed_();
+    emit pictureChanged();
 }
 
 void ImageSurface::clear() {

@@ -4,14 +4,15 @@
 
 #include <QFont>
 #include <QImage>
+#include <QObject>
 
 #include <array>
-#include <functional>
 #include <map>
 #include <vector>
 
 /// The display's picture: a backing image that the display widget paints.
-class ImageSurface final : public DisplaySurface {
+class ImageSurface final : public QObject, public DisplaySurface {
+    Q_OBJECT
 public:
     ImageSurface(QSize size, const QFont &font);
 
@@ -30,12 +31,14 @@ public:
     /// Draws from now on in font: its cells and text height replace the old
     /// font's. The picture itself is left as it is.
     void setFont(const QFont &font);
-    /// Called after every change of the picture.
-    void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
     /// The largest fixed-pitch font in which rows of columns characters fit the
     /// size: columns advances across, rows text heights down.
     static QFont fittingFixedFont(QSize size, int columns, int rows);
+
+signals:
+    /// The picture has changed.
+    void pictureChanged();
 
 private:
     void measure();
@@ -58,5 +61,4 @@ private:
     /// background (the key: background << 32 | colour), so that a row is drawn
     /// by copying cells instead of shaping text.
     std::map<uint64_t, GlyphCells> glyphs_;
-    std::function<void()> changed_;
 };

@@ -1,11 +1,11 @@
 #include "view/renderer.h"
 
-#include "app/cursor_state.h"
+#include "app/colours.h"
 #include "app/error_reports.h"
-#include "app/view_state.h"
-#include "app/viewed_file.h"
-#include "view/display_line.h"
+#include "app/viewed_document.h"
 #include "view/display_surface.h"
+#include "view/line_format.h"
+#include "view/viewport.h"
 
 #include <algorithm>
 #include <system_error>
@@ -27,92 +27,92 @@ private:
 };
 } // namespace
 
-Renderer::Renderer(ViewState &state, DisplaySurface &surface, MessageService &messages)
-    : st_(state)
+Renderer::Renderer(Viewport &viewport, DisplaySurface &surface, MessageService &messages)
+    : viewport_(viewport)
     , surface_(surface)
-    , messages_(messages) {}
+    , messages_(messages)
+    , shownRows_(static_cast<size_t>(viewport.rows())) {}
+
+void Renderer::setDocument(ViewedDocument *document) {
+    document_ = document;
+    PageBuffer.clear();
+    LastRenderOffset.reset();
+    Redrawing = false;
+    marks_ = CursorState{};
+    hitLine_.reset();
+    clearDisplay();
+}
+
+LineFormat Renderer::lineFormat(int digits) const {
+    return viewport_.format().withLabelDigits(digits);
+}
 
 void Renderer::measureDisplay() {
-    st_.Display.LineHeight = surface_.textHeight();
+    LineHeight = surface_.textHeight();
     // A page lays its rows out from the top, one line height apart; the
     // display is a few pixels taller than its rows. The pixel scroll moves
     // the rows alone and a line step draws in the page's own rows, so that
     // any number of line steps leaves the picture a fresh page would show,
     // and the strip below the last row stays blank.
-    const int pageRows = ViewState::PageBytes / ViewState::LineBytes;
-    st_.Display.ScrollRect = {0, 0, surface_.width(),
-                              std::min(surface_.height(), pageRows * st_.Display.LineHeight)};
+    ScrollRect = {0, 0, surface_.width(),
+                  std::min(surface_.height(), viewport_.rows() * LineHeight)};
 }
 
-void Renderer::ReadAndShow(int &count) {
-    if (!st_.fileOpen())
+void Renderer::ReadAndShow(int &count, LineStep step) {
+    if (!document_)
         return;
-    readAndShow(count, st_.View.FileNumber.get());
-}
-
-void Renderer::readAndShow(int &count, ViewedFile *file) {
     // Whether this is a page or a line follows from what the caller asked
     // for, not from how many bytes happen to remain.
     const int asked = count;
+    const bool page = asked != viewport_.lineBytes();
     readFailed_ = false;
     try {
-        const int64_t length = file ? file->length() : 0;
-        if (length == 0 && asked != ViewState::LineBytes && !st_.Scroll.IgnoreScrollChange) {
+        // A page shows the length it was drawn for; a line step leaves the
+        // length to the page that follows it.
+        const int64_t length = page ? document_->refreshLength() : document_->length();
+        if (length == 0 && page) {
             // The file was emptied while shown: its page is an empty display.
             clearDisplay();
-            if (lengthHandler_)
-                lengthHandler_(0);
             return;
         }
-        if (st_.View.ReadOffset > length)
+        int64_t at = viewport_.readOffset();
+        if (at >= length)
             return;
-        if (st_.View.ReadOffset < 1)
-            st_.View.ReadOffset = 1;
-        if (length - st_.View.ReadOffset + 1 < count)
-            count = static_cast<int>(length - st_.View.ReadOffset + 1);
-        st_.View.PageBuffer.resize(count);
-        const int64_t got =
-            file->readAt(st_.View.ReadOffset - 1, st_.View.PageBuffer.data(), count);
+        if (at < 0) {
+            at = 0;
+            viewport_.setReadOffset(0);
+        }
+        if (length - at < count)
+            count = static_cast<int>(length - at);
+        PageBuffer.resize(count);
+        const int64_t got = document_->readAt(at, PageBuffer.data(), count);
         // The file may have shrunk since its length was asked: show what is left.
         if (got < count) {
             count = static_cast<int>(got);
-            st_.View.PageBuffer.resize(count);
+            PageBuffer.resize(count);
         }
         failureShown_ = false;
         if (count <= 0)
             return;
-        renderBuffer(count, length, asked);
+        renderBuffer(count, length, asked, step);
     } catch (const std::system_error &e) {
         readFailed(e.code().value());
     }
 }
 
-const QByteArray &Renderer::formatOnly(int &count) {
-    return formatOnly(count, st_.View.FileNumber.get());
-}
-
-const QByteArray &Renderer::formatOnly(int &count, ViewedFile *file) {
-    const IgnoreScrollChanges formatOnly(st_);
-    // The render of the offset shown last would be skipped as done.
-    st_.Render.LastRenderOffset = 0;
-    if (st_.fileOpen())
-        readAndShow(count, file);
-    return st_.Render.LineText;
-}
-
-const QByteArray &Renderer::formatBuffered(int &count, int64_t length) {
-    const IgnoreScrollChanges formatOnly(st_);
-    st_.Render.LastRenderOffset = 0;
-    readFailed_ = false;
-    renderBuffer(count, length, count);
-    return st_.Render.LineText;
-}
-
-void Renderer::RenderLines(int &count) {
-    const int asked = count;
+void Renderer::showPage(int64_t top0, QByteArrayView bytes) {
+    if (!document_)
+        return;
     readFailed_ = false;
     try {
-        renderBuffer(count, st_.fileLength(), asked);
+        // The page was read a moment ago; the file may have shrunk since.
+        const int64_t length = document_->refreshLength();
+        viewport_.setReadOffset(top0);
+        PageBuffer = bytes.toByteArray();
+        LastRenderOffset.reset();
+        const int page = static_cast<int>(viewport_.pageBytes());
+        int count = page;
+        renderBuffer(count, length, page, LineStep::TowardEnd);
     } catch (const std::system_error &e) {
         readFailed(e.code().value());
     }
@@ -132,86 +132,62 @@ void Renderer::readFailed(int code) {
     reportFileIoError(messages_, code);
 }
 
-void Renderer::renderBuffer(int &count, int64_t length, int asked) {
+void Renderer::renderBuffer(int &count, int64_t length, int asked, LineStep step) {
     if (RenderBusy)
         return;
-    if (st_.View.ReadOffset == st_.Render.LastRenderOffset && !st_.Scroll.Redrawing)
+    const int64_t at = viewport_.readOffset();
+    if (LastRenderOffset == at && !Redrawing)
         return;
     FlagGuard busy(RenderBusy);
-    st_.Render.LastRenderOffset = st_.View.ReadOffset;
+    LastRenderOffset = at;
 
-    if (count > length - st_.View.ReadOffset + 1)
-        count = static_cast<int>(std::max<int64_t>(0, length - st_.View.ReadOffset + 1));
-    count = std::min(count, static_cast<int>(st_.View.PageBuffer.size()));
+    if (count > length - at)
+        count = static_cast<int>(std::max<int64_t>(0, length - at));
+    count = std::min(count, static_cast<int>(PageBuffer.size()));
     if (count <= 0)
         return;
 
-    const bool fullRedraw =
-        length <= ViewState::PageBytes || asked != ViewState::LineBytes || st_.Render.ShowSearchHit;
+    const int line = viewport_.lineBytes();
+    const bool fullRedraw = length <= viewport_.pageBytes() || asked != line;
     if (fullRedraw)
         clearDisplay();
-    if (fullRedraw && !st_.Scroll.IgnoreScrollChange && lengthHandler_)
-        lengthHandler_(length);
+    // A line step in a file of a page or less draws its whole page.
+    if (fullRedraw && asked == line)
+        document_->refreshLength();
 
     // Every offset of the file is named by as many digits as its last one needs.
     const int digits = offsetDigits(length);
-    if (fullRedraw && !st_.Scroll.IgnoreScrollChange && digits != labelDigitsTold_ &&
-        labelDigitsHandler_) {
+    if (fullRedraw && digits != labelDigitsTold_) {
         labelDigitsTold_ = digits;
-        labelDigitsHandler_(digits);
+        emit labelDigitsChanged(digits);
     }
-    int i = 0; // 0-based index of the next byte to format
-    int64_t lineOffset = st_.View.ReadOffset - 1;
-    for (;;) {
-        const int first = i;
-        const int last = std::min(i + ViewState::LineBytes, count);
-        // Formatted in place: a line step or a printed line costs no allocation.
-        st_.Render.LineText.resize(MaxDisplayLineChars);
-        st_.Render.LineText.resize(formatDisplayLineInto(
-            st_.Render.LineText.data(), lineOffset, st_.View.PageBuffer.constData() + i, last - i,
-            st_.Display.PrintableLow, st_.Display.PrintableHigh, digits));
-        i = last;
-        if (st_.Scroll.IgnoreScrollChange)
-            break;
-        drawOneLine(!fullRedraw, lineOffset, st_.View.PageBuffer.constData() + first, last - first,
+    const std::optional<LineStep> lineStep =
+        fullRedraw ? std::nullopt : std::optional<LineStep>(step);
+    for (int i = 0; i < count; i += line)
+        drawOneLine(lineStep, at + i, PageBuffer.constData() + i, std::min(line, count - i),
                     digits);
-        if (i >= count)
-            break;
-        lineOffset += ViewState::LineBytes;
-    }
 }
 
-void Renderer::drawOneLine(bool lineStep, int64_t lineOffset, const char *bytes, int count,
-                           int digits) {
-    const int rowsBottom = st_.Display.ScrollRect.bottom;
-    if (lineStep) {
-        if (st_.Scroll.ScrollForward) {
-            ScrollImageUp();
-            y_ = rowsBottom - st_.Display.LineHeight;
-        } else {
-            y_ = 0;
-            ScrollImageDown();
-        }
+void Renderer::drawOneLine(std::optional<LineStep> step, int64_t lineOffset, const char *bytes,
+                           int count, int digits) {
+    const int rowsBottom = ScrollRect.bottom;
+    if (step == LineStep::TowardEnd) {
+        ScrollImageUp();
+        y_ = rowsBottom - LineHeight;
+    } else if (step == LineStep::TowardStart) {
+        y_ = 0;
+        ScrollImageDown();
     }
 
-    if (y_ == 0) {
-        st_.View.PageTopOffset = lineOffset + 1;
-        // A page drawn from a line near 2^63 (a hit on the last line) has its
-        // bottom line past the end, where any offset past it does as well.
-        constexpr int64_t toBottom = ViewState::PageBytes - ViewState::LineBytes;
-        st_.View.PageBottomOffset = st_.View.PageTopOffset > INT64_MAX - toBottom
-                                        ? INT64_MAX
-                                        : st_.View.PageTopOffset + toBottom;
-    } else if (y_ >= rowsBottom - st_.Display.LineHeight) {
-        st_.View.PageBottomOffset = lineOffset + 1;
-        st_.View.PageTopOffset =
-            st_.View.PageBottomOffset - ViewState::PageBytes + ViewState::LineBytes;
-    }
+    if (y_ == 0)
+        viewport_.showTop(lineOffset);
+    else if (y_ >= rowsBottom - LineHeight)
+        viewport_.showTop(lineOffset - (viewport_.pageBytes() - viewport_.lineBytes()));
 
     // The row is recorded in the place of any it covers.
     ShownRow *slot = nullptr;
     for (ShownRow &row : shownRows_) {
-        if (row.used && row.y > y_ - st_.Display.LineHeight && row.y < y_ + st_.Display.LineHeight)
+        if (row.used && row.y > y_ - LineHeight && row.y < y_ + LineHeight)
             row.used = false;
         if (!row.used && !slot)
             slot = &row;
@@ -219,53 +195,55 @@ void Renderer::drawOneLine(bool lineStep, int64_t lineOffset, const char *bytes,
     if (slot) {
         slot->used = true;
         slot->y = y_;
-        slot->count = std::clamp(count, 0, ViewState::LineBytes);
+        slot->count = std::clamp(count, 0, ShownRow::MaxBytes);
         slot->digits = digits;
         slot->offset0 = lineOffset;
         std::copy_n(bytes, slot->count, slot->bytes.begin());
     }
 
-    drawRow(y_, lineOffset, st_.Render.LineText, count, digits);
-    y_ += st_.Display.LineHeight;
+    LineText.resize(MaxLineChars);
+    LineText.resize(formatLine(lineFormat(digits), lineOffset, bytes, count, LineText.data()));
+    drawRow(y_, lineOffset, LineText, count, digits);
+    y_ += LineHeight;
 }
 
-int Renderer::rowMarks(int64_t lineOffset, int count, int digits,
+int Renderer::rowMarks(const LineFormat &format, int64_t lineOffset, int count,
                        std::span<TextMark, 4> marks) const {
     // Columns of the drawn row: one blank before the line.
     const int hex = 1;
-    const int chars = 1 + charsColumn(digits);
+    const int chars = 1 + format.charColumn(0);
     const int64_t lineLast = lineOffset + count - 1;
     int n = 0;
-    const std::optional<ByteRange> &selection = st_.Cursor.Selection;
+    const std::optional<ByteRange> &selection = marks_.Selection;
     if (selection && selection->first <= lineLast && selection->last >= lineOffset) {
         const int a = static_cast<int>(std::max(selection->first, lineOffset) - lineOffset);
         const int b = static_cast<int>(std::min(selection->last, lineLast) - lineOffset);
         // Digits and the blanks between them: a band from the first selected
         // pair to the last one.
-        const int from = hex + hexDigitColumn(digits, a);
-        marks[n++] = {TextMark::Selected, from, hex + hexDigitColumn(digits, b) + 2 - from};
+        const int from = hex + format.hexColumn(a);
+        marks[n++] = {TextMark::Selected, from, hex + format.hexColumn(b) + 2 - from};
         marks[n++] = {TextMark::Selected, chars + a, b - a + 1};
     }
-    const int64_t cursor = st_.Cursor.CursorOffset;
+    const int64_t cursor = marks_.CursorOffset;
     if (cursor >= lineOffset && cursor <= lineLast) {
         const int i = static_cast<int>(cursor - lineOffset);
-        marks[n++] = {TextMark::Cursor, hex + hexDigitColumn(digits, i), 2};
+        marks[n++] = {TextMark::Cursor, hex + format.hexColumn(i), 2};
         marks[n++] = {TextMark::Cursor, chars + i, 1};
     }
     return n;
 }
 
 void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits) {
-    const bool hitLine = st_.Search.SearchFound && lineOffset + 1 == st_.Hit.HitLineOffset;
+    const bool hitLine = hitLine_ == lineOffset;
     const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
     // On the screen a row is one blank and the line.
-    std::array<char, MaxDisplayLineChars + 1> row;
+    std::array<char, MaxLineChars + 1> row;
     row[0] = ' ';
-    const auto chars = std::min<qsizetype>(lineText.size(), MaxDisplayLineChars);
+    const auto chars = std::min<qsizetype>(lineText.size(), MaxLineChars);
     std::copy_n(lineText.data(), chars, row.begin() + 1);
     const QByteArrayView text(row.data(), chars + 1);
     std::array<TextMark, 4> marks;
-    const int n = rowMarks(lineOffset, count, digits, marks);
+    const int n = rowMarks(lineFormat(digits), lineOffset, count, marks);
     // The separator is the display's, drawn over the picture at every
     // paint: the pixel scroll never cuts it.
     if (n == 0)
@@ -274,8 +252,11 @@ void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int c
         surface_.drawMarkedText(0, y, text, colour, std::span(marks).first(n));
 }
 
-void Renderer::showCursorChange(const CursorState &before) {
-    const CursorState &now = st_.Cursor;
+void Renderer::setMarks(const CursorState &now, MarksDrawn drawn) {
+    const CursorState before = marks_;
+    marks_ = now;
+    if (drawn == MarksDrawn::WithTheNextPage)
+        return;
     std::array<ByteRange, 4> changed;
     size_t n = 0;
     if (before.CursorOffset != now.CursorOffset) {
@@ -304,9 +285,9 @@ void Renderer::showCursorChange(const CursorState &before) {
 }
 
 void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
-    if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange || RenderBusy)
+    if (!document_ || repaintsHeld_ > 0 || RenderBusy)
         return;
-    std::array<char, MaxDisplayLineChars> line;
+    std::array<char, MaxLineChars> line;
     for (const ShownRow &row : shownRows_) {
         if (!row.used || row.count <= 0)
             continue;
@@ -316,9 +297,8 @@ void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
         });
         if (!touched)
             continue;
-        const int chars =
-            formatDisplayLineInto(line.data(), row.offset0, row.bytes.data(), row.count,
-                                  st_.Display.PrintableLow, st_.Display.PrintableHigh, row.digits);
+        const int chars = formatLine(lineFormat(row.digits), row.offset0, row.bytes.data(),
+                                     row.count, line.data());
         drawRow(row.y, row.offset0, QByteArrayView(line.data(), chars), row.count, row.digits);
     }
 }
@@ -326,19 +306,19 @@ void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
 void Renderer::shiftShownRows(int dy) {
     for (ShownRow &row : shownRows_) {
         row.y += dy;
-        if (row.y < 0 || row.y + st_.Display.LineHeight > st_.Display.ScrollRect.bottom)
+        if (row.y < 0 || row.y + LineHeight > ScrollRect.bottom)
             row.used = false;
     }
 }
 
 void Renderer::RedrawPage() {
-    if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange)
+    if (!document_ || repaintsHeld_ > 0)
         return;
-    st_.Scroll.Redrawing = true;
-    st_.View.ReadOffset = st_.View.PageTopOffset;
-    int count = ViewState::PageBytes;
+    Redrawing = true;
+    viewport_.setReadOffset(viewport_.top());
+    int count = static_cast<int>(viewport_.pageBytes());
     ReadAndShow(count);
-    st_.Scroll.Redrawing = false;
+    Redrawing = false;
 }
 
 void Renderer::repaintPage() {
@@ -346,25 +326,23 @@ void Renderer::repaintPage() {
     // A repaint draws the page on view and leaves the position as it found
     // it: line movement goes on from the line it added last, and a move of
     // the scroll bar from there.
-    const int64_t readOffset = st_.View.ReadOffset;
-    const int64_t lastRenderOffset = st_.Render.LastRenderOffset;
+    const int64_t readOffset = viewport_.readOffset();
+    const std::optional<int64_t> lastRenderOffset = LastRenderOffset;
     RedrawPage();
-    st_.View.ReadOffset = readOffset;
-    st_.Render.LastRenderOffset = lastRenderOffset;
+    viewport_.setReadOffset(readOffset);
+    LastRenderOffset = lastRenderOffset;
 }
 
 void Renderer::ScrollImageUp() {
-    shiftShownRows(-st_.Display.LineHeight);
-    surface_.scrollPixels(-st_.Display.LineHeight, st_.Display.ScrollRect.bottom);
-    surface_.fillRect(0, st_.Display.ScrollRect.bottom - st_.Display.LineHeight,
-                      st_.Display.ScrollRect.right, st_.Display.LineHeight, st_.Display.BackColour);
+    shiftShownRows(-LineHeight);
+    surface_.scrollPixels(-LineHeight, ScrollRect.bottom);
+    surface_.fillRect(0, ScrollRect.bottom - LineHeight, ScrollRect.right, LineHeight, BackColour);
 }
 
 void Renderer::ScrollImageDown() {
-    shiftShownRows(st_.Display.LineHeight);
-    surface_.scrollPixels(st_.Display.LineHeight, st_.Display.ScrollRect.bottom);
-    surface_.fillRect(0, 0, st_.Display.ScrollRect.right, st_.Display.LineHeight,
-                      st_.Display.BackColour);
+    shiftShownRows(LineHeight);
+    surface_.scrollPixels(LineHeight, ScrollRect.bottom);
+    surface_.fillRect(0, 0, ScrollRect.right, LineHeight, BackColour);
 }
 
 void Renderer::clearDisplay() {

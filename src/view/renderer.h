@@ -1,77 +1,73 @@
 #pragma once
 
+#include "view/cursor_state.h"
+
 #include <QByteArray>
+#include <QObject>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <span>
+#include <vector>
 
-struct ByteRange;
-struct CursorState;
+struct LineFormat;
 struct TextMark;
-struct ViewState;
 class DisplaySurface;
 class MessageService;
-class ViewedFile;
+class ViewedDocument;
+class Viewport;
 
-/// Turns bytes of the open file into display lines and draws them: a whole page
-/// from the top (full redraw) or one line that scrolls the picture (line step).
-/// While IgnoreScrollChange is set it only formats the first line into LineText.
+/// Paints the lines of a viewport of the open file on the display surface:
+/// a whole page from the top (full redraw) or one line that scrolls the
+/// picture (line step). It formats lines only to draw them.
 ///
-/// Every row it draws shows the cursor (Cursor.CursorOffset: a frame around
-/// the byte's two digits and around its character) and the selection
-/// (Cursor.Selection: its digits and characters white on navy; the blank
-/// between two groups is navy when the bytes on both sides of it are
-/// selected, so that a selection reads as one band, and white otherwise).
-/// The hit line stays red under them. Lines formatted without drawing (the
-/// search, the print job, the page copy) carry no marks.
-class Renderer {
+/// Every row it draws shows the cursor (a frame around the byte's two digits
+/// and around its character) and the selection (their digits and characters
+/// white on navy; the blank between two groups is navy when the bytes on both
+/// sides of it are selected, so that a selection reads as one band, and white
+/// otherwise), as the byte cursor last gave them (setMarks). The hit line
+/// stays red under them.
+class Renderer final : public QObject {
+    Q_OBJECT
 public:
-    Renderer(ViewState &state, DisplaySurface &surface, MessageService &messages);
+    /// The direction of a line step: toward the end of the file the picture
+    /// scrolls up and the line is drawn at the bottom; toward the start it
+    /// scrolls down and the line is drawn at the top.
+    enum class LineStep { TowardEnd, TowardStart };
+
+    Renderer(Viewport &viewport, DisplaySurface &surface, MessageService &messages);
+
+    /// The document whose lines it draws; none while no file is open. A new
+    /// one starts with no marks, no hit line and nothing drawn.
+    void setDocument(ViewedDocument *document);
 
     /// Sets LineHeight from the surface, and ScrollRect: the surface's width
-    /// and the height of a page's 16 rows (at most the surface's height).
+    /// and the height of the viewport's rows (at most the surface's height).
     void measureDisplay();
-    /// Told the file's length at every page drawn, so that what shows the
-    /// length can follow a file that grows or shrinks while it is open.
-    void setLengthHandler(std::function<void(int64_t)> handler) {
-        lengthHandler_ = std::move(handler);
-    }
-    /// Told the digits of the offset labels (offsetDigits of the file's
-    /// length) when a page is about to be drawn with another number of them
-    /// than the page before, so that the display can change its font and its
-    /// separator first; a first page is always told. A handler that changes
-    /// the surface's text height calls measureDisplay.
-    void setLabelDigitsHandler(std::function<void(int)> handler) {
-        labelDigitsHandler_ = std::move(handler);
-    }
+    int lineHeight() const { return LineHeight; }
 
-    /// Reads up to count bytes at ReadOffset into PageBuffer and renders them;
-    /// count is lowered to what the file still holds. Read errors are reported.
-    /// A page of a file emptied since it opened clears the display and tells
-    /// the length handler 0.
-    void ReadAndShow(int &count);
-    void RenderLines(int &count);
-    /// The format-only mode: ReadAndShow with IgnoreScrollChange set, so that
-    /// up to count bytes at ReadOffset are read into PageBuffer and their
-    /// first line is formatted into LineText, which it returns; nothing is
-    /// drawn. A line at the offset rendered last is formatted all the same.
-    /// The search and the print job read their lines this way.
-    const QByteArray &formatOnly(int &count);
-    /// formatOnly through file, which stands for the open file (a view of it
-    /// of the caller's own), instead of the open file itself.
-    const QByteArray &formatOnly(int &count, ViewedFile *file);
-    /// formatOnly for a PageBuffer the caller has already filled with the
-    /// bytes at ReadOffset of a file of length bytes: nothing is read.
-    const QByteArray &formatBuffered(int &count, int64_t length);
-    /// Reads and redraws the page whose first line is PageTopOffset.
+    /// Reads up to count bytes at the viewport's ReadOffset into PageBuffer and
+    /// renders them; count is lowered to what the file still holds. A count of
+    /// one line's bytes is a line step in direction step, any other a page.
+    /// A page asks the document the length as a view that shows it asks
+    /// (refreshLength). Read errors are reported. A page of a file emptied
+    /// since it opened clears the display.
+    void ReadAndShow(int &count, LineStep step = LineStep::TowardEnd);
+    /// Draws bytes, the page from the 0-based line top0 that another part has
+    /// read (the search's hit), whole: nothing is read but the file's length.
+    void showPage(int64_t top0, QByteArrayView bytes);
+    /// Reads and redraws the page whose first line is the viewport's top.
     void RedrawPage();
     /// RedrawPage for a repaint the user did not ask for (the display was
     /// uncovered): ReadOffset and LastRenderOffset are given back as they
     /// were, and a read failure is not told again while no read has
     /// succeeded since the last one that was told.
     void repaintPage();
+    bool redrawing() const { return Redrawing; }
+    /// The next render draws whatever offset it gets, the one rendered last
+    /// too: the file may hold other bytes there now.
+    void forgetLastRender() { LastRenderOffset.reset(); }
 
     /// While it lives, every read of the renderer is quiet as repaintPage's:
     /// for the steps that end an action whose failure was told already, or
@@ -92,13 +88,34 @@ public:
     private:
         Renderer &renderer_;
     };
-    /// Draws again, as they stand now, the rows of the picture where the
-    /// state's Cursor differs from before: the rows of the old and the new
-    /// cursor byte, and those whose selected bytes changed. Rows not on the
-    /// picture are not touched, and nothing is read: a row is drawn from the
-    /// bytes it was drawn with last. Nothing is drawn when nothing changed,
-    /// while IgnoreScrollChange is set or while a render runs.
-    void showCursorChange(const CursorState &before);
+    /// While it lives, the page is not redrawn (RedrawPage, repaintPage) and
+    /// no marks are drawn: a dialog opens or closes over the display, the
+    /// window is first shown.
+    class HeldRepaints {
+    public:
+        explicit HeldRepaints(Renderer &renderer)
+            : renderer_(renderer) {
+            ++renderer_.repaintsHeld_;
+        }
+        ~HeldRepaints() { --renderer_.repaintsHeld_; }
+        HeldRepaints(const HeldRepaints &) = delete;
+        HeldRepaints &operator=(const HeldRepaints &) = delete;
+
+    private:
+        Renderer &renderer_;
+    };
+
+    enum class MarksDrawn { Now, WithTheNextPage };
+    /// The cursor and the selection to show. Now: the rows of the picture
+    /// where they differ from the marks before are drawn again at once (the
+    /// old and the new cursor byte, the bytes whose selection changed); rows
+    /// not on the picture are not touched, and nothing is read: a row is drawn
+    /// from the bytes it was drawn with last. WithTheNextPage: a page is about
+    /// to be drawn anyway.
+    void setMarks(const CursorState &now, MarksDrawn drawn = MarksDrawn::Now);
+    /// The hit line, drawn red: the 0-based offset of its first byte; none
+    /// when no hit is shown. Taken at the next row drawn.
+    void setHitLine(std::optional<int64_t> line0) { hitLine_ = line0; }
 
     void ScrollImageUp();
     void ScrollImageDown();
@@ -106,49 +123,76 @@ public:
     void clearDisplay();
 
     bool renderBusy() const { return RenderBusy; }
-    /// Whether the last read of ReadAndShow, RenderLines or RedrawPage failed.
+    /// Whether the last read of ReadAndShow, showPage or RedrawPage failed.
     bool readFailed() const { return readFailed_; }
+
+signals:
+    /// The digits of the offset labels (offsetDigits of the file's length)
+    /// when a page is about to be drawn with another number of them than the
+    /// page before; a first page is always told. A listener that changes the
+    /// surface's text height calls measureDisplay.
+    void labelDigitsChanged(int digits);
 
 private:
     void readFailed(int code);
-    /// ReadAndShow's read and render, through file (none: an empty file).
-    void readAndShow(int &count, ViewedFile *file);
-    /// length: the file's length, as the caller has just asked it; asked: the
-    /// count the caller asked for (a page or a line).
-    void renderBuffer(int &count, int64_t length, int asked);
-    void drawOneLine(bool lineStep, int64_t lineOffset, const char *bytes, int count, int digits);
+    /// length: the file's length, as just asked; asked: the count the caller
+    /// asked for (a page or a line).
+    void renderBuffer(int &count, int64_t length, int asked, LineStep step);
+    void drawOneLine(std::optional<LineStep> step, int64_t lineOffset, const char *bytes, int count,
+                     int digits);
     /// Draws a formatted line at row y with the cursor and the selection.
     void drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits);
     /// The marks of a line's cursor and selected bytes, in drawRow's columns.
-    int rowMarks(int64_t lineOffset, int count, int digits, std::span<TextMark, 4> marks) const;
+    int rowMarks(const LineFormat &format, int64_t lineOffset, int count,
+                 std::span<TextMark, 4> marks) const;
     void redrawRowsTouching(std::span<const ByteRange> ranges);
     /// Moves the shown rows' record with the picture; rows pushed out go.
     void shiftShownRows(int dy);
+    /// The viewport's line format for labels of digits digits.
+    LineFormat lineFormat(int digits) const;
 
     /// A row on the picture and the bytes it shows, so that it can be drawn
-    /// again without reading the file (PageBuffer holds whatever the last
-    /// read left, the search's included).
+    /// again without reading the file.
     struct ShownRow {
+        static constexpr int MaxBytes = 32;
         bool used = false;
         int y = 0;
         int count = 0;
         int digits = 6;
         int64_t offset0 = 0;
-        std::array<char, 16> bytes{};
+        std::array<char, MaxBytes> bytes{};
     };
 
-    ViewState &st_;
+    Viewport &viewport_;
     DisplaySurface &surface_;
     MessageService &messages_;
+    ViewedDocument *document_ = nullptr;
+    /// The bytes last read for the display.
+    QByteArray PageBuffer;
+    /// The 0-based offset rendered last; none: the next render draws whatever
+    /// offset it gets.
+    std::optional<int64_t> LastRenderOffset;
+    /// The line being drawn.
+    QByteArray LineText;
+    bool Redrawing = false;
     bool RenderBusy = false;
+    /// The height of a row: the height of the text "A" in the display's font.
+    int LineHeight = 0;
+    /// The area the pixel scroll moves: the surface's width, the rows' height.
+    struct Rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    } ScrollRect;
+    /// What the pixel scroll uncovers is filled with: white.
+    uint32_t BackColour = 0xFFFFFF;
+    CursorState marks_;
+    std::optional<int64_t> hitLine_;
     bool readFailed_ = false;
     bool reporting_ = false;    ///< a read failure's box is on screen
     bool failureShown_ = false; ///< a failure was told and no read has succeeded since
     int quietRepeats_ = 0;      ///< QuietRepeats alive
-    std::function<void(int64_t)> lengthHandler_;
-    std::function<void(int)> labelDigitsHandler_;
-    int labelDigitsTold_ = 0; ///< none told yet
+    int repaintsHeld_ = 0;      ///< HeldRepaints alive
+    int labelDigitsTold_ = 0;   ///< none told yet
     int y_ = 0;
     /// At most a page of rows; they never overlap.
-    std::array<ShownRow, 16> shownRows_{};
+    std::vector<ShownRow> shownRows_;
 };

@@ -2,42 +2,84 @@
 
 #include "app/error_reports.h"
 #include "app/goto_offset.h"
-#include "app/view_state.h"
-#include "view/renderer.h"
+#include "app/viewed_document.h"
 #include "view/scroll_mapping.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
-Scroller::Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ScrollUi &ui)
-    : st_(state)
-    , renderer_(renderer)
-    , messages_(messages)
-    , ui_(ui) {}
-
 namespace {
-/// The 1-based offset pages pages on from offset, on the line boundary at or
-/// before it; at least length, the end's mark, when that lies past the end.
-int64_t movedByPages(int64_t offset, int64_t pages, int64_t length) {
-    const int64_t bytes = pages * ViewState::PageBytes;
-    if (bytes > 0 && offset > length - bytes)
-        return std::max(offset, length);
+constexpr int64_t Largest = std::numeric_limits<int64_t>::max();
+} // namespace
+
+Scroller::Scroller(DisplaySurface &surface, MessageService &messages, ScrollUi &ui)
+    : messages_(messages)
+    , ui_(ui)
+    , renderer_(viewport_, surface, messages) {}
+
+int64_t Scroller::movedByPages(int64_t offset, int64_t pages, int64_t length) const {
+    const int64_t bytes = pages * viewport_.pageBytes();
+    if (bytes > 0 && offset >= length - bytes)
+        return std::max(offset, length - 1);
     const int64_t moved = offset + bytes;
     // A line step past the last line of a file that ends just below 2^63 left
     // an offset off the line boundaries.
-    return moved < 1 ? moved : (moved - 1) / ViewState::LineBytes * ViewState::LineBytes + 1;
+    const int64_t line = viewport_.lineBytes();
+    return moved < 0 ? moved : moved / line * line;
 }
-} // namespace
+
+void Scroller::showOpenedFile(ViewedDocument &document) {
+    document_ = &document;
+    renderer_.setDocument(&document);
+    connect(&document, &ViewedDocument::lengthChanged, this, &Scroller::lengthChanged);
+    viewport_.reset();
+    // The first page is read before the scroll bar is set up for the length.
+    ScrollLength = 0;
+    showPage();
+    LastScrollValue = 0;
+    setUpScrollBar(document.knownLength());
+    const ProgramMove quiet(*this);
+    ui_.setScrollValue(0);
+}
+
+void Scroller::closeFile() {
+    if (document_)
+        disconnect(document_, nullptr, this, nullptr);
+    document_ = nullptr;
+    ScrollLength = 0;
+    renderer_.setDocument(nullptr);
+}
+
+void Scroller::lengthChanged(qint64 length) {
+    if (length != ScrollLength)
+        setUpScrollBar(length);
+}
+
+void Scroller::setUpScrollBar(int64_t length) {
+    const ProgramMove quiet(*this);
+    const int maximum = scrollMaximumFor(length);
+    ScrollLength = length;
+    ui_.setScrollRange(0, maximum, 1, 4);
+    LastScrollValue = std::min(LastScrollValue, maximum);
+}
 
 std::optional<int64_t> Scroller::fileLength() {
+    if (!document_)
+        return 0;
     try {
-        return st_.fileLength();
+        return document_->length();
     } catch (const std::system_error &e) {
         reportFileIoError(messages_, e.code().value());
         return std::nullopt;
     }
+}
+
+void Scroller::showPage() {
+    int count = static_cast<int>(viewport_.pageBytes());
+    renderer_.ReadAndShow(count);
 }
 
 void Scroller::stopLineMovement() {
@@ -47,7 +89,7 @@ void Scroller::stopLineMovement() {
 }
 
 void Scroller::scrollBarChanged(int value) {
-    if (!st_.fileOpen() || st_.Scroll.IgnoreScrollChange)
+    if (!document_ || programMoves_ > 0)
         return;
     const std::optional<int64_t> known = fileLength();
     if (!known)
@@ -56,44 +98,42 @@ void Scroller::scrollBarChanged(int value) {
     // A move relative to the page on view cannot start from bytes the file
     // no longer holds; the ends and a jump go where they are asked.
     const bool relative = value != ui_.scrollMinimum() && value != ui_.scrollMaximum() &&
-                          std::llabs(static_cast<int64_t>(value) - st_.Scroll.LastScrollValue) <= 4;
+                          std::llabs(static_cast<int64_t>(value) - LastScrollValue) <= 4;
     if ((relative || length == 0) && showShrunkFile(length))
         return;
     // The page asked for may be the one on view, which the file no longer
     // holds as it was drawn.
     if (shrankBelowView(length))
-        st_.Render.LastRenderOffset = 0;
+        renderer_.forgetLastRender();
+    int64_t at = viewport_.readOffset();
     if (value == ui_.scrollMinimum()) {
-        st_.View.ReadOffset = 1;
-        st_.Scroll.LastScrollValue = 0;
+        at = 0;
+        LastScrollValue = 0;
     } else if (value == ui_.scrollMaximum()) {
-        // At or past the end: the last page below. (length + 1 would not fit
-        // a file of 2^63 - 1 bytes.)
-        st_.View.ReadOffset = length;
+        // At or past the end: the last page below.
+        at = length - 1;
     } else {
-        const int64_t d = static_cast<int64_t>(value) - st_.Scroll.LastScrollValue;
-        st_.Scroll.LastScrollValue = value;
+        const int64_t d = static_cast<int64_t>(value) - LastScrollValue;
+        LastScrollValue = value;
         // One step or four steps move relative to the line shown last; a drag
         // of the thumb or a longer jump positions absolutely.
         if (std::llabs(d) <= 4)
-            st_.View.ReadOffset = movedByPages(st_.View.ReadOffset, d, length);
+            at = movedByPages(at, d, length);
         else
-            st_.View.ReadOffset =
-                pageOffsetForValue(value, ui_.scrollMaximum(), st_.Scroll.ScrollLength) + 1;
+            at = pageOffsetForValue(value, ui_.scrollMaximum(), ScrollLength);
     }
-    if (st_.View.ReadOffset >= length) {
-        st_.View.ReadOffset = lastPageTop(length) + 1;
-        st_.Scroll.LastScrollValue = ui_.scrollMaximum();
+    if (at >= length - 1) {
+        at = lastPageTop(length);
+        LastScrollValue = ui_.scrollMaximum();
     }
-    if (st_.View.ReadOffset < 1)
-        st_.View.ReadOffset = 1;
+    at = std::max<int64_t>(at, 0);
+    viewport_.setReadOffset(at);
     // A position of a long file's scroll bar spans more than a page, so a
     // move by pages need not reach the next position: the thumb follows the view.
-    if (!scrollPositionsArePages(st_.Scroll.ScrollLength))
-        thumbToView(st_.View.ReadOffset - 1);
-    int count = ViewState::PageBytes;
-    renderer_.ReadAndShow(count);
-    pageShown();
+    if (!scrollPositionsArePages(ScrollLength))
+        thumbToView(at);
+    showPage();
+    emit pageShown();
 }
 
 void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
@@ -105,21 +145,19 @@ void Scroller::arrowPressed(ScrollUi::Arrow arrow, bool leftButton) {
                                                   : LineDirection::TowardStart);
 }
 
-void Scroller::startHeldLines(LineDirection direction) {
-    st_.Scroll.ArrowHeld = true;
-    if (direction == LineDirection::TowardEnd) {
-        st_.View.ReadOffset = st_.View.PageBottomOffset;
-        st_.Scroll.ScrollForward = true;
-    } else {
-        st_.View.ReadOffset = st_.View.PageTopOffset;
-        st_.Scroll.ScrollForward = false;
-    }
+void Scroller::turnLines(LineDirection direction) {
+    ScrollForward = direction == LineDirection::TowardEnd;
+    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
     RepeatCount = 0;
+}
+
+void Scroller::startHeldLines(LineDirection direction) {
+    turnLines(direction);
     ui_.startLineTimer(ArrowIntervalMs);
 }
 
 void Scroller::holdLines(LineDirection direction) {
-    if (!st_.fileOpen() || heldLines_ == direction)
+    if (!document_ || heldLines_ == direction)
         return;
     StopAutoScrollIfActive();
     heldLines_ = direction;
@@ -130,30 +168,23 @@ void Scroller::releaseHeldLines() {
     if (!heldLines_)
         return;
     heldLines_.reset();
-    st_.Scroll.ArrowHeld = false;
     ui_.stopLineTimer();
-}
-
-void Scroller::pageShown() {
-    if (pageShown_)
-        pageShown_();
 }
 
 void Scroller::arrowReleased(ScrollUi::Arrow arrow) {
     ui_.setArrowPressed(arrow, false);
-    st_.Scroll.ArrowHeld = false;
     ui_.stopLineTimer();
 }
 
 void Scroller::moveThumbTo(int value) {
     assert(value >= ui_.scrollMinimum() && value <= ui_.scrollMaximum() &&
            "the thumb stays on the bar");
-    const IgnoreScrollChanges quiet(st_);
+    const ProgramMove quiet(*this);
     ui_.setScrollValue(value);
 }
 
 bool Scroller::lineStep() {
-    if (!st_.fileOpen())
+    if (!document_)
         return true;
     // Line movement ends with a failure: the next tick would only fail again.
     const std::optional<int64_t> known = fileLength();
@@ -164,45 +195,47 @@ bool Scroller::lineStep() {
     const int64_t length = *known;
     if (showShrunkFile(length))
         return true;
-    if (st_.View.ReadOffset >= length) {
-        st_.View.ReadOffset = length - 15;
+    const int64_t line = viewport_.lineBytes();
+    const int64_t at = viewport_.readOffset();
+    if (at >= length - 1) {
+        viewport_.setReadOffset(length - line);
         moveThumbTo(ui_.scrollMaximum());
-        st_.Scroll.LastScrollValue = ui_.scrollMaximum();
+        LastScrollValue = ui_.scrollMaximum();
         StopAutoScrollIfActive();
         return true;
     }
-    if (st_.View.ReadOffset < 16) {
-        st_.View.ReadOffset = 1;
+    if (at < line - 1) {
+        viewport_.setReadOffset(0);
         moveThumbTo(ui_.scrollMinimum());
-        st_.Scroll.LastScrollValue = 0;
+        LastScrollValue = 0;
         StopAutoScrollIfActive();
         return true;
     }
-    if (st_.Scroll.ScrollForward && st_.View.ReadOffset > length - ViewState::LineBytes) {
+    if (ScrollForward && at >= length - line) {
         // The next line lies past the end: nothing is drawn on this tick, and
         // the next takes the end's step. Its offset does not fit a file that
         // ends within a line of 2^63; any offset past the end does as well.
-        const bool fits = st_.View.ReadOffset <= INT64_MAX - ViewState::LineBytes;
-        st_.View.ReadOffset = fits ? st_.View.ReadOffset + ViewState::LineBytes : INT64_MAX;
+        viewport_.setReadOffset(at < Largest - line ? at + line : Largest - 1);
         AdvanceThumb();
         return true;
     }
-    st_.View.ReadOffset += st_.Scroll.ScrollForward ? ViewState::LineBytes : -ViewState::LineBytes;
-    int count = ViewState::LineBytes;
-    renderer_.ReadAndShow(count);
+    viewport_.setReadOffset(ScrollForward ? at + line : at - line);
+    int count = static_cast<int>(line);
+    renderer_.ReadAndShow(count, ScrollForward ? Renderer::LineStep::TowardEnd
+                                               : Renderer::LineStep::TowardStart);
     if (renderer_.readFailed()) {
         stopLineMovement();
         return false;
     }
     AdvanceThumb();
-    pageShown();
+    emit pageShown();
     return true;
 }
 
 bool Scroller::shrankBelowView(int64_t length) const {
-    const int64_t top0 = std::max<int64_t>(st_.View.PageTopOffset - 1, 0);
+    const int64_t top0 = std::max<int64_t>(viewport_.top(), 0);
     const int64_t shownEnd =
-        top0 + std::clamp<int64_t>(st_.Scroll.ScrollLength - top0, 0, ViewState::PageBytes);
+        top0 + std::clamp<int64_t>(ScrollLength - top0, 0, viewport_.pageBytes());
     return length < shownEnd;
 }
 
@@ -212,66 +245,64 @@ bool Scroller::showShrunkFile(int64_t length) {
     if (length == 0) {
         // Nothing left to show or to scroll: the renderer clears the display.
         stopLineMovement();
-        st_.View.PageTopOffset = 1;
-        st_.View.PageBottomOffset = 1 + ViewState::PageBytes - ViewState::LineBytes;
+        viewport_.showTop(0);
     }
     // The new last page, as the scroll bar's end shows it; its full redraw
     // gives the length label and the scroll bar's range the new length.
-    st_.View.ReadOffset = lastPageTop(length) + 1;
-    st_.Render.LastRenderOffset = 0;
-    int count = ViewState::PageBytes;
-    renderer_.ReadAndShow(count);
+    viewport_.setReadOffset(lastPageTop(length));
+    renderer_.forgetLastRender();
+    showPage();
     if (renderer_.readFailed()) {
         stopLineMovement();
         return true;
     }
     moveThumbTo(ui_.scrollMaximum());
-    st_.Scroll.LastScrollValue = ui_.scrollMaximum();
+    LastScrollValue = ui_.scrollMaximum();
     // Held arrows and automatic scrolling go on from this page.
-    st_.View.ReadOffset =
-        st_.Scroll.ScrollForward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
-    pageShown();
+    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
+    emit pageShown();
     return true;
 }
 
 void Scroller::thumbToView(int64_t offset) {
-    const int value = valueForOffset(offset, ui_.scrollMaximum(), st_.Scroll.ScrollLength);
+    const int value = valueForOffset(offset, ui_.scrollMaximum(), ScrollLength);
     if (value != ui_.scrollValue())
         moveThumbTo(value);
-    st_.Scroll.LastScrollValue = value;
+    LastScrollValue = value;
 }
 
-void Scroller::placeThumbAt(int64_t readOffset) {
-    const IgnoreScrollChanges quiet(st_);
-    const int value = valueForOffset(readOffset - 1, ui_.scrollMaximum(), st_.Scroll.ScrollLength);
+void Scroller::placeThumbAt(int64_t top0) {
+    const ProgramMove quiet(*this);
+    const int value = valueForOffset(top0, ui_.scrollMaximum(), ScrollLength);
     ui_.setScrollValue(value);
-    if (!scrollPositionsArePages(st_.Scroll.ScrollLength))
-        st_.Scroll.LastScrollValue = value;
+    if (!scrollPositionsArePages(ScrollLength))
+        LastScrollValue = value;
 }
 
 void Scroller::AdvanceThumb() {
     ++RepeatCount;
-    const bool pageScrolled = RepeatCount >= 16;
+    const bool pageScrolled = RepeatCount >= viewport_.rows();
     if (pageScrolled)
         RepeatCount = 0;
-    if (!scrollPositionsArePages(st_.Scroll.ScrollLength)) {
-        thumbToView(st_.View.PageTopOffset - 1);
+    if (!scrollPositionsArePages(ScrollLength)) {
+        thumbToView(viewport_.top());
         return;
     }
     if (!pageScrolled)
         return;
     const int value = ui_.scrollValue();
-    if (st_.Scroll.ScrollForward && value < ui_.scrollMaximum())
+    if (ScrollForward && value < ui_.scrollMaximum())
         moveThumbTo(value + 1);
-    else if (!st_.Scroll.ScrollForward && value > ui_.scrollMinimum())
+    else if (!ScrollForward && value > ui_.scrollMinimum())
         moveThumbTo(value - 1);
 }
 
 void Scroller::startAutoScroll() {
-    st_.Scroll.AutoScrollOn = true;
+    AutoScrollOn = true;
     ui_.setAutoScrollShown(true);
+    const int64_t line = viewport_.lineBytes();
     if (ui_.directionUpSelected()) {
-        if (st_.View.PageTopOffset <= 16) {
+        if (viewport_.top() < line) {
             ui_.selectDirection(false);
             scrollDownClicked();
         } else {
@@ -284,7 +315,7 @@ void Scroller::startAutoScroll() {
         StopAutoScroll();
         return;
     }
-    if (st_.View.PageBottomOffset > *length - 16) {
+    if (viewport_.bottom() >= *length - line) {
         ui_.selectDirection(true);
         scrollUpClicked();
     } else {
@@ -301,17 +332,14 @@ void Scroller::scrollUpClicked() {
 }
 
 void Scroller::startAutoLines(LineDirection direction) {
-    if (!st_.Scroll.AutoScrollOn)
+    if (!AutoScrollOn)
         return;
-    const bool forward = direction == LineDirection::TowardEnd;
-    st_.View.ReadOffset = forward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
-    st_.Scroll.ScrollForward = forward;
-    RepeatCount = 0;
+    turnLines(direction);
     ui_.startLineTimer(ui_.speedMaximum() - ui_.speedValue());
 }
 
 void Scroller::speedChanged() {
-    if (!st_.Scroll.AutoScrollOn)
+    if (!AutoScrollOn)
         return;
     if (ui_.speedMaximum() - ui_.speedValue() <= 0) {
         // The interval never reaches 0 ms; setting the value raises the change again.
@@ -322,17 +350,17 @@ void Scroller::speedChanged() {
 
 void Scroller::StopAutoScroll() {
     ui_.stopLineTimer();
-    st_.Scroll.AutoScrollOn = false;
+    AutoScrollOn = false;
     ui_.setAutoScrollShown(false);
 }
 
 void Scroller::StopAutoScrollIfActive() {
-    if (st_.Scroll.AutoScrollOn)
+    if (AutoScrollOn)
         StopAutoScroll();
 }
 
 void Scroller::viewKey(ViewKey key) {
-    if (!st_.fileOpen())
+    if (!document_)
         return;
     StopAutoScrollIfActive();
     const int value = ui_.scrollValue();
@@ -380,14 +408,13 @@ void Scroller::scrollToEnd(int value) {
 }
 
 bool Scroller::keyLineStep(LineDirection direction) {
-    const bool forward = direction == LineDirection::TowardEnd;
-    st_.View.ReadOffset = forward ? st_.View.PageBottomOffset : st_.View.PageTopOffset;
-    st_.Scroll.ScrollForward = forward;
+    ScrollForward = direction == LineDirection::TowardEnd;
+    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
     return lineStep();
 }
 
 void Scroller::wheelLines(int lines) {
-    if (!st_.fileOpen() || lines == 0)
+    if (!document_ || lines == 0)
         return;
     StopAutoScrollIfActive();
     const LineDirection direction =
@@ -400,31 +427,30 @@ void Scroller::wheelLines(int lines) {
 }
 
 void Scroller::goToOffset(int64_t offset0) {
-    if (!st_.fileOpen())
+    if (!document_)
         return;
     StopAutoScrollIfActive();
     const std::optional<int64_t> known = fileLength();
     if (!known || offset0 < 0 || offset0 >= *known)
         return;
-    const int64_t top0 =
-        std::min(offset0 / ViewState::LineBytes * ViewState::LineBytes, lastPageTop(*known));
+    const int64_t line = viewport_.lineBytes();
+    const int64_t top0 = std::min(offset0 / line * line, lastPageTop(*known));
     thumbToView(top0);
-    st_.View.ReadOffset = top0 + 1;
+    viewport_.setReadOffset(top0);
     // The line may be the one a line step drew last, at the bottom.
-    st_.Render.LastRenderOffset = 0;
-    int count = ViewState::PageBytes;
-    renderer_.ReadAndShow(count);
-    pageShown();
+    renderer_.forgetLastRender();
+    showPage();
+    emit pageShown();
 }
 
 Scroller::GoToOutcome Scroller::goToText(const QString &text) {
-    if (!st_.fileOpen())
+    if (!document_)
         return GoToOutcome::Failed;
     const std::optional<int64_t> length = fileLength();
     if (!length)
         return GoToOutcome::Failed;
-    const int64_t pageTop0 = st_.View.PageTopOffset > 0 ? st_.View.PageTopOffset - 1 : 0;
-    const std::optional<int64_t> offset = parseGoToOffset(text, *length, pageTop0);
+    const std::optional<int64_t> offset =
+        parseGoToOffset(text, *length, std::max<int64_t>(viewport_.top(), 0));
     if (!offset) {
         reportInvalidOffset(messages_);
         // An offset past a file that shrank under the page on view: the

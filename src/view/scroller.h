@@ -1,26 +1,42 @@
 #pragma once
 
-#include "app/thumb_placement.h"
+#include "view/renderer.h"
 #include "view/scroll_ui.h"
 #include "view/view_input.h"
+#include "view/viewport.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
-struct ViewState;
+class DisplaySurface;
 class MessageService;
-class Renderer;
+class ViewedDocument;
 
-/// Moves the view through the open file: the scroll bar by pages, the arrow
-/// buttons line by line while held, and automatic scrolling on a timer.
-class Scroller final : public ThumbPlacement {
+/// Moves the main view through the open file: the scroll bar by pages, the
+/// arrow buttons line by line while held, and automatic scrolling on a timer.
+/// It owns the main window's viewport and the renderer that paints it, and is
+/// the one that moves them; pageShown() tells every page it has shown.
+class Scroller final : public QObject {
+    Q_OBJECT
 public:
     static constexpr int ArrowIntervalMs = 50;
 
-    Scroller(ViewState &state, Renderer &renderer, MessageService &messages, ScrollUi &ui);
+    Scroller(DisplaySurface &surface, MessageService &messages, ScrollUi &ui);
+
+    Viewport &viewport() { return viewport_; }
+    const Viewport &viewport() const { return viewport_; }
+    Renderer &renderer() { return renderer_; }
+    /// Whether a file is open to move through.
+    bool fileOpen() const { return document_ != nullptr; }
+
+    /// A file was opened: its first page is shown, the scroll bar set up for
+    /// its length with the thumb at the top.
+    void showOpenedFile(ViewedDocument &document);
+    /// The file was closed: the display is cleared.
+    void closeFile();
 
     /// Change handler of the scroll bar VScroll2.
     void scrollBarChanged(int value);
@@ -41,17 +57,14 @@ public:
     /// Scroll > Manual.
     void StopAutoScroll();
     void StopAutoScrollIfActive();
+    bool autoScrolling() const { return AutoScrollOn; }
 
-    /// The thumb's part of showing a search hit: the thumb to the page from
-    /// readOffset without a change event; where a position spans more than a
-    /// page, the next move starts from there.
-    void placeThumbAt(int64_t readOffset) override;
+    /// The thumb's part of showing a place another part found (a search hit):
+    /// the thumb to the page from the 0-based top0 without a change event;
+    /// where a position spans more than a page, the next move starts from there.
+    void placeThumbAt(int64_t top0);
 
     int repeatCount() const { return RepeatCount; }
-
-    /// Told after every page the scroller has shown (scroll bar, line steps,
-    /// wheel, Go to, automatic scrolling), so that the cursor can follow it.
-    void setPageShownHandler(std::function<void()> handler) { pageShown_ = std::move(handler); }
 
     enum class LineDirection { TowardStart, TowardEnd };
     /// Lines step on the line timer as while an arrow button is held, until
@@ -87,7 +100,31 @@ public:
     /// The open file's length, asked afresh; a failure is reported and gives none.
     std::optional<int64_t> fileLength();
 
+signals:
+    /// A page was shown by the scroll bar, line steps, the wheel, Go to or
+    /// automatic scrolling.
+    void pageShown();
+
 private:
+    /// Moves of the scroll bar made by the program itself are no moves of
+    /// the user's: the change handler ignores them while one lives.
+    class ProgramMove {
+    public:
+        explicit ProgramMove(Scroller &scroller)
+            : scroller_(scroller) {
+            ++scroller_.programMoves_;
+        }
+        ~ProgramMove() { --scroller_.programMoves_; }
+        ProgramMove(const ProgramMove &) = delete;
+        ProgramMove &operator=(const ProgramMove &) = delete;
+
+    private:
+        Scroller &scroller_;
+    };
+
+    /// The scroll bar's range for a file of length bytes.
+    void setUpScrollBar(int64_t length);
+    void lengthChanged(qint64 length);
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
     /// Whether the file, now of this length, ends before the end of the page
@@ -105,10 +142,12 @@ private:
     /// The line timer's steps from the bottom line toward the end, or from the
     /// top line toward the start, as a held arrow takes them.
     void startHeldLines(LineDirection direction);
-    void pageShown();
     /// Automatic scrolling from the bottom line toward the end, or from the top
     /// line toward the start.
     void startAutoLines(LineDirection direction);
+    /// The next line steps start from the bottom line toward the end, or from
+    /// the top line toward the start.
+    void turnLines(LineDirection direction);
     void moveThumbTo(int value);
     /// Puts the thumb at the position of the view at offset (0-based), which
     /// the next move of the scroll bar then starts from.
@@ -119,12 +158,26 @@ private:
     bool keyLineStep(LineDirection direction);
     /// The thumb to an end of the bar; there already, the end's page again.
     void scrollToEnd(int value);
+    /// Reads and shows a page from the viewport's read offset.
+    void showPage();
+    /// The 0-based offset pages pages on from offset, on the line boundary at
+    /// or before it; at least the last byte's offset, the end's mark, when that
+    /// lies past the end.
+    int64_t movedByPages(int64_t offset, int64_t pages, int64_t length) const;
 
-    ViewState &st_;
-    Renderer &renderer_;
     MessageService &messages_;
     ScrollUi &ui_;
+    Viewport viewport_;
+    Renderer renderer_;
+    ViewedDocument *document_ = nullptr;
+    /// The scroll bar's value the display last followed.
+    int LastScrollValue = 0;
+    /// The file length the scroll bar's range was set up for.
+    int64_t ScrollLength = 0;
+    bool AutoScrollOn = false;
+    /// Line steps go toward the end of the file.
+    bool ScrollForward = false;
     int RepeatCount = 0;
-    std::function<void()> pageShown_;
+    int programMoves_ = 0;
     std::optional<LineDirection> heldLines_; ///< the direction holdLines steps in
 };

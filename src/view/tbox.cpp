@@ -14,8 +14,10 @@ Tbox::Tbox(QWidget *parent)
 }
 
 void Tbox::setSurface(ImageSurface *surface) {
+    if (surface_)
+        disconnect(surface_, nullptr, this, nullptr);
     surface_ = surface;
-    surface_->setChangedHandler([this] { pictureChanged(); });
+    connect(surface_, &ImageSurface::pictureChanged, this, &Tbox::pictureChanged);
 }
 
 void Tbox::setSeparator(int x, int top, int bottom) {

@@ -3,10 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-/// What opening and closing a file asks of the main window besides the menus,
-/// the scroll bar and the busy label (MenuUi, ScrollUi, BusyUi): the file's
-/// labels, the caption and the open-file dialog. The main window implements
-/// it with real controls; tests implement it with a recorder.
+/// What opening and closing a file asks of the main window: the file's labels,
+/// the caption, the open-file dialog and a pass of pending events. The window
+/// implements it with real controls (FileWindowUi); tests with a recorder.
 class ViewerUi {
 public:
     virtual ~ViewerUi();
@@ -18,4 +17,6 @@ public:
     /// The open-file dialog. Returns false when it was cancelled; otherwise the
     /// full path and the file title (the name without its directory).
     virtual bool chooseOpenFile(QByteArray &path, QString &title) = 0;
+    /// Lets pending events be processed once (the dialog's leftovers).
+    virtual void processPendingEvents() = 0;
 };

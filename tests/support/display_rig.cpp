@@ -1,7 +1,13 @@
 #include "support/display_rig.h"
 
 void DisplayRig::openViewedFile(const QByteArray &path) {
-    st.View.OpenFileName = path;
-    st.View.FileNumber = PosixFileSystem().openReadOnly(path);
-    st.View.ReadOffset = 1;
+    openDocument(PosixFileSystem().openReadOnly(path), path);
+}
+
+void DisplayRig::openDocument(std::unique_ptr<ViewedFile> file, const QByteArray &path) {
+    const int64_t length = file->length();
+    renderer.setDocument(nullptr);
+    document = std::make_unique<ViewedDocument>(path, std::move(file), length);
+    renderer.setDocument(document.get());
+    viewport.reset();
 }

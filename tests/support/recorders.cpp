@@ -107,7 +107,9 @@ int64_t FailingFile::readAt(int64_t pos, char *buf, int64_t n) {
     ++reads;
     if (failReadsWith)
         throw std::system_error(failReadsWith, std::generic_category());
-    return inner_->readAt(pos, buf, n);
+    const int64_t got = inner_->readAt(pos, buf, n);
+    bytesRead += got;
+    return got;
 }
 
 std::unique_ptr<ViewedFile> FaultyFileSystem::openReadOnly(const QByteArray &path) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/busy_ui.h"
-#include "app/menu_ui.h"
 #include "app/message_service.h"
 #include "app/viewed_file.h"
+#include "search/busy_ui.h"
 #include "view/display_surface.h"
 #include "view/scroll_ui.h"
 #include "view/viewer_ui.h"
@@ -92,19 +91,10 @@ private:
     int beepsSinceBox_ = 0;
 };
 
-/// The main window's side of the viewer, every role it plays, as plain values.
-class FakeViewerUi final : public ViewerUi, public MenuUi, public ScrollUi, public BusyUi {
+/// The main window's side of the file, the scroller and the search, every
+/// role it plays for them, as plain values.
+class FakeViewerUi final : public ViewerUi, public ScrollUi, public BusyUi {
 public:
-    void EnableViewControls() override {
-        viewControlsEnabled = true;
-        autoChecked = false;
-    }
-    void DisableViewControls() override {
-        viewControlsEnabled = false;
-        findNextEnabled = false;
-        autoChecked = false;
-    }
-    void setFindNextEnabled(bool enabled) override { findNextEnabled = enabled; }
     void setFileLabels(const QString &name, const QString &size) override {
         label4 = name;
         label5 = size;
@@ -152,8 +142,6 @@ public:
     /// Called on every pass of processPendingEvents, as an event would run.
     std::function<void()> onProcessEvents;
 
-    bool viewControlsEnabled = false;
-    bool findNextEnabled = false;
     bool autoChecked = false;
     bool autoShown = false;
     bool searchLabelVisible = false;
@@ -189,6 +177,7 @@ public:
     int failReadsWith = 0;  ///< errno to fail every read with; 0 = reads work
     int failLengthWith = 0; ///< errno to fail the length query with
     int reads = 0;
+    int64_t bytesRead = 0; ///< what the reads that worked gave
 
 private:
     std::unique_ptr<ViewedFile> inner_;

@@ -15,7 +15,7 @@
 #include <QCoreApplication>
 
 ProgramWindows::ProgramWindows() {
-    rig.openViewedFile(QCoreApplication::applicationFilePath().toLocal8Bit());
+    rig.open(QCoreApplication::applicationFilePath().toLocal8Bit());
 }
 
 ProgramWindows::~ProgramWindows() = default;
@@ -23,13 +23,13 @@ ProgramWindows::~ProgramWindows() = default;
 QWidget *ProgramWindows::make(ProgramWindow which) {
     switch (which) {
     case ProgramWindow::Find:
-        owned = std::make_unique<FormSearch>(rig.st.Search, engine, rig.messages, rig.ui);
+        owned = std::make_unique<FormSearch>(engine);
         break;
     case ProgramWindow::GoTo:
         owned = std::make_unique<FormGoTo>(rig.scroller);
         break;
     case ProgramWindow::Print:
-        owned = std::make_unique<FormPrint>(rig.st, rig.renderer, rig.messages);
+        owned = std::make_unique<FormPrint>(*rig.document(), rig.viewport, rig.messages);
         break;
     case ProgramWindow::Help:
         owned = std::make_unique<FormHelp>();
@@ -44,10 +44,10 @@ QWidget *ProgramWindows::make(ProgramWindow which) {
         owned = std::make_unique<FormAbout>(SystemFacts{6, 1, true, true, 123456789});
         break;
     case ProgramWindow::Splash:
-        owned = std::make_unique<FormLogo>(rig.st.StartUp);
+        owned = std::make_unique<FormLogo>();
         break;
     case ProgramWindow::Inspector:
-        owned = std::make_unique<FormInspector>(rig.st, rig.messages);
+        owned = std::make_unique<FormInspector>(rig.messages);
         break;
     case ProgramWindow::Main:
         app = std::make_unique<NibblerApp>(std::make_unique<RecordingMessages>(),

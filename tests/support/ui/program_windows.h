@@ -1,7 +1,8 @@
 #pragma once
 
-#include "search/search_engine.h"
-#include "support/viewer_rig.h"
+#include "search/search_controller.h"
+#include "support/ui/viewer_rig.h"
+#include "view/byte_cursor.h"
 
 #include <QTemporaryDir>
 
@@ -29,7 +30,8 @@ struct ProgramWindows {
 
     QTemporaryDir dir;
     ViewerRig rig;
-    SearchEngine engine{rig.st, rig.renderer, rig.messages, rig.ui, rig.ui, rig.scroller};
+    ByteCursor cursor{rig.scroller, rig.messages};
+    SearchController engine{rig.scroller, cursor, rig.messages, rig.ui, rig.commands};
     std::unique_ptr<NibblerApp> app;
     std::unique_ptr<QWidget> owned;
 };

@@ -1,5 +1,6 @@
-#include "view/display_line.h"
+#include "view/line_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -15,12 +16,16 @@ constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
     return pairs;
 }();
 
-/// Where the two digits of byte i of a line go after a six-digit label:
-/// columns 10, 19, 28, 37 start the groups.
+/// The design's line: 16 bytes in groups of four, which the word routines below
+/// assemble eight bytes at a time.
+constexpr LineFormat Designed;
+
+/// Where the two digits of byte i of a designed line go after a six-digit
+/// label: columns 9, 18, 27, 36 start the groups.
 constexpr std::array<int, 16> HexColumn = [] {
     std::array<int, 16> at{};
     for (int i = 0; i < 16; ++i)
-        at[i] = hexDigitColumn(6, i);
+        at[i] = Designed.hexColumn(i);
     return at;
 }();
 
@@ -33,9 +38,9 @@ std::array<char, 256> characterTable(unsigned char low, unsigned char high) {
 }
 
 /// A full line with every digit and character cell blank: the frame to fill in.
-constexpr char BlankLine[MaxDisplayLineChars + 1] =
+constexpr char BlankLine[MaxLineChars + 1] =
     "                                                                          ";
-static_assert(sizeof(BlankLine) == MaxDisplayLineChars + 1);
+static_assert(sizeof(BlankLine) == MaxLineChars + 1);
 
 // Full lines are assembled in 64-bit words in memory order, where the byte at
 // the lowest address is the word's lowest: on little-endian machines.
@@ -119,25 +124,30 @@ int offsetDigits(int64_t fileLength) {
     return clampDigits(digits);
 }
 
-int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int count, char low,
-                          char high, int labelDigits) {
-    if (count > 16)
-        count = 16;
-    if (count < 0)
-        count = 0;
+namespace {
+/// The character table of a format: the usual one made once, another one
+/// into other.
+const std::array<char, 256> &shownCharacters(const LineFormat &format,
+                                             std::array<char, 256> &other) {
     static const std::array<char, 256> usual = characterTable(32, 127);
-    const auto lo = static_cast<unsigned char>(low);
-    const auto hi = static_cast<unsigned char>(high);
+    const auto lo = static_cast<unsigned char>(format.PrintableLow);
+    const auto hi = static_cast<unsigned char>(format.PrintableHigh);
+    if (lo == 32 && hi == 127)
+        return usual;
+    other = characterTable(lo, hi);
+    return other;
+}
+
+/// A line of the designed layout, full lines assembled in words.
+int formatDesignedLine(const LineFormat &format, int64_t offset0, const char *bytes, int count,
+                       char *out) {
     std::array<char, 256> other;
-    const std::array<char, 256> *shown = &usual;
-    if (lo != 32 || hi != 127) {
-        other = characterTable(lo, hi);
-        shown = &other;
-    }
-    const int wider = clampDigits(labelDigits) - 6; // label digits beyond the usual six
+    const std::array<char, 256> *shown = &shownCharacters(format, other);
+    const bool usualTable = format.PrintableLow == 32 && format.PrintableHigh == 127;
+    const int wider = clampDigits(format.labelDigits) - 6; // label digits beyond the usual six
     const int chars = 48 + wider;
     // The whole frame, a fixed size: cheaper to copy than the part in use.
-    std::memcpy(out, BlankLine, MaxDisplayLineChars);
+    std::memcpy(out, BlankLine, MaxLineChars);
     putLabel(out, offset0, 6 + wider);
     char *hex = out + wider;
     char *text = out + chars;
@@ -150,7 +160,7 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
                 const uint64_t digits = hexDigitsOf(static_cast<uint32_t>(word >> (32 * group)));
                 std::memcpy(hex + HexColumn[8 * half + 4 * group], &digits, 8);
             }
-            if (shown == &usual) {
+            if (usualTable) {
                 const uint64_t shownWord = usualCharacters(word);
                 std::memcpy(text + 8 * half, &shownWord, 8);
             } else {
@@ -168,10 +178,37 @@ int formatDisplayLineInto(char *out, int64_t offset0, const char *bytes, int cou
     return chars + count;
 }
 
-QByteArray formatDisplayLine(int64_t offset0, const char *bytes, int count, char low, char high,
-                             int labelDigits) {
-    char buf[MaxDisplayLineChars];
-    const int n = formatDisplayLineInto(buf, offset0, bytes, count, low, high, labelDigits);
+/// A line of any other layout, a byte at a time.
+int formatAnyLine(const LineFormat &format, int64_t offset0, const char *bytes, int count,
+                  char *out) {
+    std::array<char, 256> other;
+    const std::array<char, 256> &shown = shownCharacters(format, other);
+    const LineFormat f = format.withLabelDigits(clampDigits(format.labelDigits));
+    const int chars = f.lineChars(count);
+    std::fill_n(out, chars, ' ');
+    putLabel(out, offset0, f.labelDigits);
+    for (int i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::memcpy(out + f.hexColumn(i), HexPairs[b].data(), 2);
+        out[f.charColumn(i)] = shown[b];
+    }
+    return chars;
+}
+} // namespace
+
+int formatLine(const LineFormat &format, int64_t offset0, const char *bytes, int count, char *out) {
+    count = std::clamp(count, 0, format.bytesPerLine);
+    if (format.bytesPerLine == Designed.bytesPerLine &&
+        format.bytesPerGroup == Designed.bytesPerGroup)
+        return formatDesignedLine(format, offset0, bytes, count, out);
+    return formatAnyLine(format, offset0, bytes, count, out);
+}
+
+QByteArray formatLine(const LineFormat &format, int64_t offset0, QByteArrayView bytes) {
+    char buf[MaxLineChars];
+    const int n =
+        formatLine(format, offset0, bytes.data(),
+                   static_cast<int>(std::min<qsizetype>(bytes.size(), format.bytesPerLine)), buf);
     return QByteArray(buf, n);
 }
 

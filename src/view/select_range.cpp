@@ -1,4 +1,4 @@
-#include "app/select_range.h"
+#include "view/select_range.h"
 
 #include "app/goto_offset.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cursor_state.h"
+#include "view/cursor_state.h"
 
 #include <QString>
 

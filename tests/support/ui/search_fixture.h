@@ -1,8 +1,11 @@
 #pragma once
 
-#include "search/search_engine.h"
-#include "support/display_rig.h"
+#include "app/viewed_document.h"
+#include "search/search_controller.h"
+#include "support/recorders.h"
 #include "support/reference_search.h"
+#include "view/byte_cursor.h"
+#include "view/command_registry.h"
 #include "view/scroller.h"
 
 #include <QByteArray>
@@ -43,28 +46,40 @@ private:
     std::unique_ptr<ViewedFile> inner_;
 };
 
-/// The search engine on a real renderer, with recorders for the display, the
-/// messages and the main window, the scroller that places the thumb for a hit, and a temporary
-/// folder for the viewed files.
-struct SearchFixture : DisplayRig {
+/// The search's controller on the scroller of a recording surface, the byte
+/// cursor, recorders for the messages and the main window's busy label and
+/// scroll bar, the registry of commands (whose Find next tells whether a search
+/// goes on), and a temporary folder for the viewed files.
+struct SearchFixture {
     SearchFixture();
+    ~SearchFixture();
 
-    /// Writes bytes to a file and opens it as the viewed file, the way the
-    /// viewer does: ReadOffset 1, the first page read, the scroll bar set up.
+    /// Writes bytes to a file and opens it as the viewed file, as the program
+    /// opens one: its first page shown, the scroll bar set up.
     void open(const QByteArray &bytes);
     /// The same, with the file behind a FailingFile the test controls.
     FailingFile *openFailing(const QByteArray &bytes);
     ProbeFile *openProbe(const QByteArray &bytes);
     /// An existing file behind a ProbeFile.
     ProbeFile *openProbePath(const QByteArray &path);
+    /// An existing file, opened as the program opens it.
+    void openPath(const QByteArray &path);
+    /// file, opened from path, as the viewed file.
+    void openFile(std::unique_ptr<ViewedFile> file, const QByteArray &path);
 
-    /// A new search for text as the find dialog starts it.
-    void newSearch(const QByteArray &text, int compareMode);
-    /// The 0-based file offset of the current hit's first byte.
+    /// A new search for text as the find dialog's Begin starts it: seven-bit
+    /// bytes typed in Character mode (compareMode 1 ignores case), any other
+    /// bytes, or a text that ends in a blank, in Hexadecimal mode, which
+    /// compares exactly (compareMode 1 there is a mistake of the test's: fatal).
+    /// A hit is shown.
+    SearchController::Outcome newSearch(const QByteArray &text, int compareMode);
+    /// The 0-based file offset of the hit on view's first byte; -1 for none.
     int64_t hitOffset0() const;
+    /// Whether a search goes on (Find next, Find previous and Count are enabled).
+    bool findNextEnabled() const;
     /// A new search, then Find next until "Search Unsuccessful": the 0-based
     /// offsets of every hit in the order reported; pages, if given, gets the
-    /// page each hit left in PageBuffer.
+    /// page on view at each hit (the bytes of its lines, as the display shows them).
     std::vector<int64_t> allHits(const QByteArray &text, int compareMode,
                                  std::vector<QByteArray> *pages = nullptr);
     /// A new search, on as Find next goes to the hit at last, then Find previous until
@@ -74,19 +89,42 @@ struct SearchFixture : DisplayRig {
 
     /// Text rows drawn in red since the recorder was last cleared.
     std::vector<QByteArray> redRows() const;
+    /// The bytes of the page on view, read back from the rows the display shows.
+    QByteArray pageOnView() const;
+    ViewedDocument &doc() { return *document; }
 
     QTemporaryDir dir;
+    RecordingSurface surface;
+    RecordingMessages messages;
     FakeViewerUi ui;
-    /// Places the thumb for a hit, as in the program.
-    Scroller scroller{st, renderer, messages, ui};
-    SearchEngine engine{st, renderer, messages, ui, ui, scroller};
+    Scroller scroller{surface, messages, ui};
+    Renderer &renderer = scroller.renderer();
+    Viewport &viewport = scroller.viewport();
+    CommandRegistry commands;
+    ByteCursor cursor{scroller, messages};
+    SearchController engine{scroller, cursor, messages, ui, commands};
+    std::unique_ptr<ViewedDocument> document;
     /// The block the engine's tests count reads in (the program reads more at a time).
     static constexpr int TestBlockBytes = 32768;
 
 private:
-    void install(std::unique_ptr<ViewedFile> file, int64_t length);
     int files_ = 0;
     QByteArray nextPath(const QByteArray &bytes);
+};
+
+/// The progress of a walk of FileSearch that a test drives itself: it never
+/// cancels, counts the checkpoints and tells whether each one's bytes done lay
+/// between none and the total.
+class WalkProgress final : public SearchProgress {
+public:
+    bool checkpoint(int64_t done, int64_t total) override {
+        ++checkpoints;
+        inRange = inRange && done >= 0 && done <= total;
+        return true;
+    }
+
+    int checkpoints = 0;
+    bool inRange = true;
 };
 
 /// 32 KiB of '.' with "Hello" at 0x4000 and the bytes 04 14 at 0x5000.

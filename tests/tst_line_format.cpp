@@ -1,10 +1,10 @@
-#include "view/display_line.h"
+#include "view/line_format.h"
 
 #include <QTest>
 
 #include <limits>
 
-class TestDisplayLine : public QObject {
+class TestLineFormat : public QObject {
     Q_OBJECT
 private slots:
     void format_data();
@@ -18,7 +18,7 @@ private slots:
     void labelsOfEveryWidth();
 };
 
-void TestDisplayLine::format_data() {
+void TestLineFormat::format_data() {
     QTest::addColumn<qint64>("fileLength");
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QByteArray>("bytes");
@@ -60,23 +60,22 @@ void TestDisplayLine::format_data() {
         << QByteArray("1FFFFFFFFF0   00000000 00000000 00000000 00000000    ................");
 }
 
-void TestDisplayLine::format() {
+void TestLineFormat::format() {
     QFETCH(qint64, fileLength);
     QFETCH(qint64, offset);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, line);
-    const int digits = offsetDigits(fileLength);
-    const QByteArray formatted = formatDisplayLine(offset, bytes.constData(),
-                                                   static_cast<int>(bytes.size()), 32, 127, digits);
-    QCOMPARE(formatted, line);
-    char buf[MaxDisplayLineChars];
-    QCOMPARE(formatDisplayLineInto(buf, offset, bytes.constData(), static_cast<int>(bytes.size()),
-                                   32, 127, digits),
+    const LineFormat format = LineFormat{}.withLabelDigits(offsetDigits(fileLength));
+    QCOMPARE(formatLine(format, offset, bytes), line);
+    char buf[MaxLineChars];
+    QCOMPARE(formatLine(format, offset, bytes.constData(), static_cast<int>(bytes.size()), buf),
              line.size());
+    QCOMPARE(QByteArray(buf, line.size()), line);
+    const int digits = format.labelDigits;
     QCOMPARE(offsetLabel(offset, digits), line.left(line.indexOf(' ')));
 }
 
-void TestDisplayLine::labelDigits_data() {
+void TestLineFormat::labelDigits_data() {
     QTest::addColumn<qint64>("fileLength");
     QTest::addColumn<int>("digits");
     QTest::newRow("empty") << qint64(0) << 6;
@@ -90,13 +89,13 @@ void TestDisplayLine::labelDigits_data() {
     QTest::newRow("the largest length") << std::numeric_limits<qint64>::max() << 16;
 }
 
-void TestDisplayLine::labelDigits() {
+void TestLineFormat::labelDigits() {
     QFETCH(qint64, fileLength);
     QFETCH(int, digits);
     QCOMPARE(offsetDigits(fileLength), digits);
 }
 
-void TestDisplayLine::characterColumn_data() {
+void TestLineFormat::characterColumn_data() {
     QTest::addColumn<int>("byte");
     QTest::addColumn<char>("shown");
     QTest::newRow("31") << 31 << '.';
@@ -108,23 +107,23 @@ void TestDisplayLine::characterColumn_data() {
     QTest::newRow("0") << 0 << '.';
 }
 
-void TestDisplayLine::characterColumn() {
+void TestLineFormat::characterColumn() {
     QFETCH(int, byte);
     QFETCH(char, shown);
     const char b = static_cast<char>(byte);
-    const QByteArray line = formatDisplayLine(0, &b, 1);
+    const QByteArray line = formatLine(LineFormat{}, 0, QByteArrayView(&b, 1));
     QCOMPARE(line.size(), 49);
     QCOMPARE(line.at(48), shown);
 }
 
-void TestDisplayLine::fullLineAgreesWithSingleBytes_data() {
+void TestLineFormat::fullLineAgreesWithSingleBytes_data() {
     QTest::addColumn<char>("low");
     QTest::addColumn<char>("high");
     QTest::newRow("32 to 127") << '\x20' << '\x7f';
     QTest::newRow("digits only") << '0' << '9';
 }
 
-void TestDisplayLine::fullLineAgreesWithSingleBytes() {
+void TestLineFormat::fullLineAgreesWithSingleBytes() {
     // A full line is built in words, a short one byte by byte: every byte value
     // in every one of the 16 places must give the same two digits and character.
     QFETCH(char, low);
@@ -133,10 +132,11 @@ void TestDisplayLine::fullLineAgreesWithSingleBytes() {
         char bytes[16];
         for (int i = 0; i < 16; ++i)
             bytes[i] = static_cast<char>((k + 37 * i) & 0xFF);
-        const QByteArray line = formatDisplayLine(0, bytes, 16, low, high);
+        const LineFormat format{16, 4, 6, low, high};
+        const QByteArray line = formatLine(format, 0, QByteArrayView(bytes, 16));
         QCOMPARE(line.size(), 64);
         for (int i = 0; i < 16; ++i) {
-            const QByteArray one = formatDisplayLine(0, bytes + i, 1, low, high);
+            const QByteArray one = formatLine(format, 0, QByteArrayView(bytes + i, 1));
             const int column = 9 + 2 * i + i / 4;
             QCOMPARE(line.mid(column, 2), one.mid(9, 2));
             QCOMPARE(line.at(48 + i), one.at(48));
@@ -145,15 +145,16 @@ void TestDisplayLine::fullLineAgreesWithSingleBytes() {
     }
 }
 
-void TestDisplayLine::labelsOfEveryWidth() {
+void TestLineFormat::labelsOfEveryWidth() {
     // The label is the low digits of the offset, followed by the three blanks.
     const QByteArray all("0123456789ABCDEF");
     for (int digits = 6; digits <= 16; ++digits) {
         QCOMPARE(offsetLabel(0x0123456789ABCDEF, digits), all.right(digits));
-        const QByteArray line = formatDisplayLine(0x0123456789ABCDEF, "\xff", 1, 32, 127, digits);
+        const QByteArray line =
+            formatLine(LineFormat{}.withLabelDigits(digits), 0x0123456789ABCDEF, "\xff");
         QCOMPARE(line.left(digits + 5), all.right(digits) + "   FF");
     }
 }
 
-QTEST_APPLESS_MAIN(TestDisplayLine)
-#include "tst_display_line.moc"
+QTEST_APPLESS_MAIN(TestLineFormat)
+#include "tst_line_format.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "view/viewer_ui.h"
+
+class QLabel;
+class QWidget;
+
+/// The file's part of the main window: the name and length labels (Label4,
+/// Label5), the caption and Qt's open-file dialog.
+class FileWindowUi final : public ViewerUi {
+public:
+    FileWindowUi(QWidget &window, QLabel &name, QLabel &size);
+
+    void setFileLabels(const QString &name, const QString &size) override;
+    void setCaption(const QString &caption) override;
+    bool chooseOpenFile(QByteArray &path, QString &title) override;
+    void processPendingEvents() override;
+
+private:
+    QWidget &window_;
+    QLabel &name_;
+    QLabel &size_;
+};
