@@ -376,6 +376,9 @@ void TestCharCodec::charactersAsUtf8_data() {
     // Long enough to be decoded in pieces, with characters cut where the pieces meet.
     QTest::newRow("utf8, long") << E::Utf8 << qint64{0} << QByteArray()
                                 << QByteArray("€").repeated(3334) << QByteArray("€").repeated(3334);
+    QTest::newRow("utf8, a byte more than two pieces")
+        << E::Utf8 << qint64{0} << QByteArray() << QByteArray("€").repeated(2731)
+        << QByteArray("€").repeated(2731);
     QTest::newRow("utf16le, long") << E::Utf16Le << qint64{2} << QByteArray()
                                    << hex("41 00") + hex("00 D8 48 DF").repeated(5000)
                                    << QByteArray("A") + QByteArray("𐍈").repeated(5000);

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <bitset>
 #include <cassert>
 #include <utility>
 #include <vector>
@@ -160,7 +161,7 @@ bool inRanges(std::span<const CodeRange> ranges, char32_t c) {
 }
 
 /// Whether c is drawn: a character one fixed-pitch cell wide, of its own.
-bool fitsOneCell(char32_t c) {
+bool fitsOneCellUncached(char32_t c) {
     if (c < 0x80)
         return c >= 0x20 && c < 0x7F;
     if (c < 0xA0)
@@ -185,6 +186,18 @@ bool fitsOneCell(char32_t c) {
     // The Hangul vowels and finals that join the syllable before them.
     const bool conjoining = (c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF);
     return !conjoining && !inRanges(WideCharacters, c);
+}
+
+/// fitsOneCellUncached, from a bit table for the Basic Multilingual Plane
+/// (8 KiB, made once), where nearly every character a line holds lies.
+bool fitsOneCell(char32_t c) {
+    static const std::bitset<0x10000> plane0 = [] {
+        std::bitset<0x10000> bits;
+        for (char32_t u = 0; u < 0x10000; ++u)
+            bits[u] = fitsOneCellUncached(u);
+        return bits;
+    }();
+    return c < 0x10000 ? plane0[c] : fitsOneCellUncached(c);
 }
 
 constexpr CharCell Dot{U'.', CharCell::Kind::NoCharacter};
