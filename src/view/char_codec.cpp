@@ -33,9 +33,9 @@ const EncodingNames &namesOf(CharEncoding encoding) {
     return names;
 }
 
-// The code pages' characters. U+FFFF, a noncharacter, marks a byte the code
-// page leaves undefined. Bytes 00-7F of Windows-1252 and CP437 are ASCII, and
-// A0-FF of Windows-1252 are Latin-1's.
+// The code pages' characters, as Unicode's mapping tables give them. U+FFFF,
+// a noncharacter, marks a byte the code page leaves undefined. Bytes 00-7F of Windows-1252 and
+// CP437 are ASCII, and A0-FF of Windows-1252 are Latin-1's.
 constexpr char32_t Undefined = 0xFFFF;
 
 constexpr std::array<char16_t, 32> Windows1252High{

@@ -17,8 +17,12 @@ enum class CharEncoding : uint8_t {
     Standard,    ///< bytes 32 to 127 as themselves, every other byte "."
     Latin1,      ///< ISO 8859-1
     Windows1252, ///< Latin-1 with printable characters in 80-9F (five bytes undefined)
-    Cp437,       ///< the PC's code page 437
-    Ebcdic037,   ///< EBCDIC, code page 037
+    /// The PC's code page 437. Its 01-1F and 7F are read as the controls they
+    /// are in text, not as the screen's symbols for them (☺, ♪, ◙, ⌂): a line
+    /// end or a tab would show as a symbol and hide the shape of the text, and
+    /// a control would look other than in every other encoding.
+    Cp437,
+    Ebcdic037, ///< EBCDIC, code page 037
     Utf8,
     Utf16Le, ///< code units at even offsets from the file's start
     Utf16Be,
