@@ -55,6 +55,8 @@ private slots:
     void ownerAndGroupKept();
     void readOnlyFileUntouched();
     void linkedSettingsFileStaysLinked();
+    void linkFollowedOnlyWhenItsOwn_data();
+    void linkFollowedOnlyWhenItsOwn();
     void failedWritesAreSilent();
     void hugeFileIsNeitherReadWholeNorRewritten();
     void fifoDoesNotBlock();
@@ -376,6 +378,65 @@ void TestSettings::linkedSettingsFileStaysLinked() {
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), real);
     QCOMPARE(readAll(real), QByteArray("[Nibbler]\nMinimized=YES\n"));
+}
+
+void TestSettings::linkFollowedOnlyWhenItsOwn_data() {
+    QTest::addColumn<int>("linkOwner"); // -1: the test's own user
+    QTest::addColumn<bool>("asNobody"); // the write runs as user 65534
+    QTest::addColumn<QByteArray>("targetAfter");
+    const QByteArray untouched = "[Other]\nkey=1\n";
+    // Say "nibbler.INI -> /etc/passwd" beside a build tree's copy that root runs.
+    QTest::newRow("another user's link, run by root") << 12345 << false << untouched;
+    QTest::newRow("root's link, run by another user") << -1 << true << untouched;
+    QTest::newRow("the link of the user who runs it")
+        << 65534 << true << QByteArray("[Other]\nkey=1\n\n[Nibbler]\nInspector=YES\n");
+}
+
+void TestSettings::linkFollowedOnlyWhenItsOwn() {
+    QFETCH(int, linkOwner);
+    QFETCH(bool, asNobody);
+    QFETCH(QByteArray, targetAfter);
+    if (::geteuid() != 0)
+        QSKIP("only root may give a link to another user, or write as another user");
+    // Anyone may write the target and the folder: only the link's owner decides.
+    const QString target = dir_->filePath(QStringLiteral("target"));
+    const QByteArray before = "[Other]\nkey=1\n";
+    write(target, before);
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0666) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0777) == 0);
+    QVERIFY(QFile::link(target, iniPath()));
+    if (linkOwner >= 0)
+        QVERIFY(::lchown(QFile::encodeName(iniPath()).constData(), uid_t(linkOwner),
+                         gid_t(linkOwner)) == 0);
+    struct stat old {};
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &old) == 0);
+
+    enum Outcome { NotWritten, Written, NoUnprivilegedUser };
+    const auto tryWrite = [&] {
+        return WriteOption(state_->Settings, QString::fromLatin1(OptionInspector), true)
+                   ? Written
+                   : NotWritten;
+    };
+    const std::optional<int> outcome = asNobody ? exitStatusAsNobody(tryWrite, NoUnprivilegedUser)
+                                                : std::optional<int>(tryWrite());
+    QVERIFY2(outcome, "the child process did not run to its end");
+    QVERIFY2(*outcome != NoUnprivilegedUser, "could not become user 65534");
+    const bool followed = targetAfter != before;
+    QCOMPARE(*outcome, followed ? int(Written) : int(NotWritten));
+
+    QCOMPARE(readAll(target), targetAfter);
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), target);
+    struct stat now {};
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &now) == 0);
+    if (!followed) {
+        QCOMPARE(now.st_ino, old.st_ino); // not replaced by a rename either
+        QCOMPARE(now.st_mode & 07777, mode_t(0666));
+    }
+    QCOMPARE(QDir(dir_->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::Name),
+             (QStringList{QStringLiteral("nibbler.INI"), QStringLiteral("target")}));
 }
 
 void TestSettings::failedWritesAreSilent() {

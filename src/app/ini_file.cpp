@@ -198,19 +198,72 @@ bool replaceFileAtomically(const QString &target, const QByteArray &bytes, const
     return true;
 }
 
-/// Overwrites the file at target with bytes where it is: the way to write a
-/// file with several hard links, so that every one of its names sees the new
-/// text. Not atomic, but the file's identity, mode and owner are untouched.
-bool rewriteFileInPlace(const QString &target, const QByteArray &bytes) {
-    const int fd = ::open(nativePath(target).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+/// Overwrites the file at target with bytes where it is, provided it is still
+/// the file that was describes: the way to write a file with several hard
+/// links, so that every one of its names sees the new text. Not atomic, but
+/// the file's identity, mode and owner are untouched.
+bool rewriteFileInPlace(const QString &target, const struct stat &was, const QByteArray &bytes) {
+    const int fd =
+        ::open(nativePath(target).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, bytes);
+    bool written = ::fstat(fd, &st) == 0 && st.st_dev == was.st_dev && st.st_ino == was.st_ino &&
+                   writeAll(fd, bytes);
     // Cut what is left of a longer old text only once the new one is all there.
     written = written && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     return written && closed;
+}
+
+/// The first IniReadLimit bytes of the open file fd; tooLarge, when given, tells
+/// whether it holds more.
+std::optional<QByteArray> readIniBytes(int fd, bool *tooLarge) {
+    QByteArray bytes(IniReadLimit + 1, Qt::Uninitialized);
+    qsizetype total = 0;
+    bool failed = false;
+    while (total < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    if (failed)
+        return std::nullopt;
+    if (total > IniReadLimit) {
+        total = IniReadLimit;
+        if (tooLarge)
+            *tooLarge = true;
+    }
+    bytes.truncate(total);
+    return bytes;
+}
+
+/// Where a write of the settings file at path goes.
+struct WriteTarget {
+    QString path;
+    bool danglingLink = false; ///< path is a link of the user's own to nothing
+};
+
+/// The file a write of the settings file at path goes to: path itself, or the
+/// file a link of the user's own leads to. None for a link of another user:
+/// as the kernel's protected_symlinks rule has it, such a link is not followed
+/// (say "nibbler.INI -> /etc/passwd" planted beside a copy that root runs), and
+/// the settings file is left as it is, as a read-only one is.
+std::optional<WriteTarget> writeTarget(const QString &path) {
+    struct stat link {};
+    if (::lstat(nativePath(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return WriteTarget{path};
+    if (link.st_uid != ::geteuid())
+        return std::nullopt;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return WriteTarget{path, true};
+    return WriteTarget{canonical};
 }
 
 } // namespace
@@ -284,32 +337,10 @@ std::optional<QByteArray> readIniFile(const QString &path, bool *tooLarge) {
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(IniReadLimit + 1, Qt::Uninitialized);
-    qsizetype total = 0;
-    bool failed = false;
-    while (total < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = true;
-        if (n <= 0)
-            break;
-        total += n;
-    }
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        bytes = readIniBytes(fd, tooLarge);
     ::close(fd);
-    if (failed)
-        return std::nullopt;
-    if (total > IniReadLimit) {
-        total = IniReadLimit;
-        if (tooLarge)
-            *tooLarge = true;
-    }
-    bytes.truncate(total);
     return bytes;
 }
 
@@ -334,34 +365,40 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
         value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
         return false;
 
-    // Write through a link to the file it names, so that a linked settings file stays linked.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    // Write through a link of the user's own to the file it names, so that a
+    // linked settings file stays linked; a link to nothing is replaced.
+    const std::optional<WriteTarget> target = writeTarget(path);
+    if (!target)
+        return false;
 
     FileKeep keep;
     QByteArray text;
     struct stat st {};
-    if (::stat(nativePath(target).constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return false;
+    // O_NOFOLLOW: a link put in the file's place since is not followed either.
+    const int fd = target->danglingLink ? -1
+                                        : ::open(nativePath(target->path).constData(),
+                                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
         // A file its user may not write (read-only, or someone else's) is
         // left as it is, though the folder would let a new one replace it.
         // Nor is one that nobody may write: root may write any file, but a
         // file without a write bit says it is not to be changed.
-        if ((st.st_mode & 0222) == 0 || ::access(nativePath(target).constData(), W_OK) != 0)
-            return false;
         bool tooLarge = false;
-        const std::optional<QByteArray> old = readIniFile(target, &tooLarge);
+        std::optional<QByteArray> old;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
+            ::access(nativePath(target->path).constData(), W_OK) == 0)
+            old = readIniBytes(fd, &tooLarge);
+        ::close(fd);
         if (!old || tooLarge)
             return false;
         text = *old;
         keep = {st.st_mode & 07777, true, st.st_uid, st.st_gid};
-    } else if (errno != ENOENT) {
+    } else if (!target->danglingLink && errno != ENOENT) {
         return false;
     }
     const QByteArray bytes = iniWithValue(text, section, key, value);
-    removeLeftTemporaries(target);
+    removeLeftTemporaries(target->path);
     if (keep.exists && st.st_nlink > 1)
-        return rewriteFileInPlace(target, bytes);
-    return replaceFileAtomically(target, bytes, keep);
+        return rewriteFileInPlace(target->path, st, bytes);
+    return replaceFileAtomically(target->path, bytes, keep);
 }

@@ -21,8 +21,11 @@
 /// crash leaves the old file or the new one, never half of one. The new file
 /// gets the old one's mode and, where the process may give it away, its owner
 /// and group. A file with more than one hard link is overwritten in place
-/// instead, so that all its names see the new text; through a symbolic link
-/// the file it names is written. The writer refuses to touch a file its user
+/// instead, so that all its names see the new text. Through a symbolic link of
+/// the user's own (its owner the process's effective user, as the kernel's
+/// protected_symlinks rule has it) the file it names is written; a link of
+/// another user is never followed for writing, and is left as it is, as a
+/// read-only file is. The writer refuses to touch a file its user
 /// may not write or that has no write bit at all (root included), or one it
 /// cannot read whole (larger than IniReadLimit, unreadable, not a regular
 /// file), since rewriting it would lose what it could not read. Temporary

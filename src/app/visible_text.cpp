@@ -26,6 +26,40 @@ bool appendControlEscape(QByteArray &out, unsigned code) {
     return true;
 }
 
+/// The length of the well-formed UTF-8 sequence that bytes start with; 0 where
+/// they start with none (a stray or missing continuation byte, an overlong
+/// form, a surrogate, a code past U+10FFFF).
+qsizetype utf8SequenceLength(QByteArrayView bytes) {
+    const auto lead = static_cast<unsigned char>(bytes.front());
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    if (second < low || second > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 } // namespace
 
 QString withVisibleControls(QStringView text) {
@@ -42,6 +76,32 @@ QString withVisibleControls(QStringView text) {
         else
             shown += c;
     }
+    return shown;
+}
+
+QString visiblePath(QByteArrayView path) {
+    QString shown;
+    shown.reserve(path.size());
+    qsizetype run = 0; // where the current run of valid UTF-8 began
+    qsizetype at = 0;
+    const auto endRun = [&] {
+        if (at > run)
+            shown += withVisibleControls(QString::fromUtf8(path.sliced(run, at - run)));
+    };
+    QByteArray escape;
+    while (at < path.size()) {
+        const qsizetype length = utf8SequenceLength(path.sliced(at));
+        if (length > 0) {
+            at += length;
+            continue;
+        }
+        endRun();
+        escape.clear();
+        appendHexEscape(escape, static_cast<unsigned char>(path[at]));
+        shown += QLatin1String(escape);
+        run = ++at;
+    }
+    endRun();
     return shown;
 }
 

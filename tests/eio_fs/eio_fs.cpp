@@ -6,13 +6,16 @@
 // mounts, in the foreground, a folder holding "eio.bin": SIZE bytes, byte i
 // being i % 256, where every read that touches [FAIL_FROM, FAIL_TO) fails.
 // Reads bypass the page cache, so each read of the viewer reaches the file
-// system as it was asked. SIGTERM unmounts it.
+// system as it was asked. truncate(2) sets the file's length and utimensat(2)
+// its modification time, as another program changing it would; either sets its
+// status-change time to now. SIGTERM unmounts it.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 
@@ -21,6 +24,14 @@ constexpr const char *FileName = "/eio.bin";
 off_t fileSize = 0;
 off_t failFrom = 0;
 off_t failTo = 0;
+timespec modified{};
+timespec changed{};
+
+timespec now() {
+    timespec time{};
+    clock_gettime(CLOCK_REALTIME, &time);
+    return time;
+}
 
 int getAttr(const char *path, struct stat *st, fuse_file_info *) {
     std::memset(st, 0, sizeof *st);
@@ -34,6 +45,8 @@ int getAttr(const char *path, struct stat *st, fuse_file_info *) {
     st->st_mode = S_IFREG | 0444;
     st->st_nlink = 1;
     st->st_size = fileSize;
+    st->st_mtim = modified;
+    st->st_ctim = changed;
     return 0;
 }
 
@@ -68,6 +81,25 @@ int readFile(const char *path, char *buf, size_t size, off_t offset, fuse_file_i
         buf[i - offset] = static_cast<char>(i & 0xFF);
     return static_cast<int>(end - offset);
 }
+
+int truncateFile(const char *path, off_t size, fuse_file_info *) {
+    if (std::strcmp(path, FileName) != 0)
+        return -ENOENT;
+    fileSize = size;
+    modified = changed = now();
+    return 0;
+}
+
+int setTimes(const char *path, const timespec times[2], fuse_file_info *) {
+    if (std::strcmp(path, FileName) != 0)
+        return -ENOENT;
+    changed = now();
+    if (times[1].tv_nsec == UTIME_NOW)
+        modified = changed;
+    else if (times[1].tv_nsec != UTIME_OMIT)
+        modified = times[1];
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -78,12 +110,15 @@ int main(int argc, char **argv) {
     fileSize = std::strtoll(argv[1], nullptr, 0);
     failFrom = std::strtoll(argv[2], nullptr, 0);
     failTo = std::strtoll(argv[3], nullptr, 0);
+    modified = changed = now();
 
     fuse_operations ops{};
     ops.getattr = getAttr;
     ops.readdir = readDir;
     ops.open = openFile;
     ops.read = readFile;
+    ops.truncate = truncateFile;
+    ops.utimens = setTimes;
     std::string self = argv[0];
     std::string mountPoint = argv[4];
     std::string foreground = "-f", single = "-s";

@@ -9,8 +9,10 @@
 
 /// A FUSE file system holding one file, eio.bin, whose reads fail with EIO
 /// wherever they touch a chosen range: a failing disk as the viewer sees it.
-/// Byte i of the file is i % 256. Mounting needs /dev/fuse and the right to
-/// mount (root, or fusermount3); where either is missing, mount() says why.
+/// Byte i of the file is i % 256; truncate(2) sets its length and utimensat(2)
+/// its modification time, as another program would change it. Mounting needs
+/// /dev/fuse and the right to mount (root, or fusermount3); where either is
+/// missing, mount() says why.
 class EioMount {
 public:
     EioMount() = default;
