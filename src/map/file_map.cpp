@@ -344,7 +344,7 @@ void FileMap::commit(int first, const BucketCounts *counts, int count) {
     {
         const std::lock_guard lock(mutex_);
         for (int i = 0; i < count; ++i) {
-            BucketCounts &bucket = buckets_[static_cast<size_t>(first + i)];
+            BucketCounts &bucket = buckets_[static_cast<size_t>(first) + static_cast<size_t>(i)];
             sampled_ +=
                 (counts[i].state != BucketState::Unknown) - (bucket.state != BucketState::Unknown);
             exact_ +=

@@ -45,13 +45,16 @@ void addSpan(const MapBuckets &layout, int first, int64_t from, int64_t to, Byte
 }
 
 /// Reads the cells of [from, to) one at a time, after a read of them all
-/// failed: each that fails again is unreadable. False when the file is
-/// shorter than to now.
-bool readCells(ViewedFile &file, const MapBuckets &layout, int first, int64_t from, int64_t to,
-               ReadBuffer &cell, BucketCounts *out) {
+/// failed: each that fails again is unreadable. Looks at stop before each
+/// (a failing disk may take long over every read).
+MapScanner::End readCells(ViewedFile &file, const MapBuckets &layout, int first, int64_t from,
+                          int64_t to, ReadBuffer &cell, const std::atomic<bool> &stop,
+                          BucketCounts *out) {
     const int64_t cellBytes = layout.cellBytes();
     cell.resize(cellBytes);
     while (from < to) {
+        if (stop)
+            return MapScanner::End::Stopped;
         const int64_t n = std::min(to - from, cellBytes - from % cellBytes);
         int64_t got = 0;
         try {
@@ -65,12 +68,12 @@ bool readCells(ViewedFile &file, const MapBuckets &layout, int first, int64_t fr
             classifyBytes(cell.data(), got, from, cellBytes, layout.bucketBytes, first, out);
         if (got < n) {
             if (file.length() < from + n)
-                return false;
+                return MapScanner::End::Shrunk;
             addSpan(layout, first, from + got, from + n, ByteClass::Unreadable, out);
         }
         from += n;
     }
-    return true;
+    return MapScanner::End::Done;
 }
 } // namespace
 
@@ -165,8 +168,9 @@ MapScanner::End MapScanner::scan(ViewedFile &file, const MapBuckets &layout, int
                 std::copy_n(before.begin(), inBlock, out + firstInBlock);
                 if (file.length() < blockEnd)
                     return End::Shrunk; // a mapped page the file lost
-                if (!readCells(file, layout, first, at, blockEnd, cell, out))
-                    return End::Shrunk;
+                const End cells = readCells(file, layout, first, at, blockEnd, cell, stop, out);
+                if (cells != End::Done)
+                    return cells;
                 at = blockEnd;
                 continue;
             }
