@@ -494,6 +494,15 @@ void TestFileMap::stopEndsThePassPromptly() {
     map.lengthChanged();
     QVERIFY(!map.running());
     QCOMPARE(map.snapshot().length(), 256 * MiB);
+
+    // Resumed, it reads the buckets of 64 KiB that were not exact, and the new ones.
+    pattern->length = 256 * MiB;
+    const int64_t readBefore = pattern->bytesRead;
+    map.resume();
+    QVERIFY(map.waitForIdle(WaitMs));
+    QVERIFY(map.snapshot().complete());
+    QCOMPARE(totalsOf(map.snapshot()), (Totals{0, 0, 0, 256 * MiB, 0, 0}));
+    QCOMPARE(pattern->bytesRead - readBefore, (4096 - snapshot.exactBuckets()) * 64 * KiB);
 }
 
 void TestFileMap::followsTheLengthUnderThePass_data() {

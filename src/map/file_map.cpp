@@ -82,6 +82,13 @@ void FileMap::stop() {
     stopPhase_ = true;
 }
 
+void FileMap::resume() {
+    if (!source_ || (!cancel_ && running()))
+        return;
+    joinPass();
+    launch();
+}
+
 void FileMap::lengthChanged() {
     if (!source_ || cancel_)
         return;

@@ -73,6 +73,11 @@ public:
     /// Stops the pass and returns at once; its threads end within a block's
     /// read (1 MiB) and scan. The map keeps what the pass had made.
     void stop();
+    /// Goes on with the map after stop() (the strip shown again): a pass over
+    /// the length the file has now that reads only the buckets not exact yet.
+    /// Waits for the stopped pass's threads. Nothing while a pass runs, or
+    /// for a file that cannot be duplicated.
+    void resume();
     /// The file's length may have changed (a listener of lengthChanged): the
     /// map re-buckets and maps the new bytes, by a new pass if none runs.
     /// Nothing for a file that cannot be duplicated, or after stop().
