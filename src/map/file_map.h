@@ -44,9 +44,9 @@ class ViewedFile;
 /// Hand-over to the GUI thread: the FileMap lives on the thread that made it
 /// (the GUI's), whose event loop delivers its signals. changed() is queued from
 /// the pass's threads and coalesced (one pending at a time); a listener takes a
-/// snapshot() when it handles it, or when it paints. start(), lengthChanged()
-/// and the destructor belong to the thread that owns the map; stop(),
-/// running(), snapshot() and the waits may be called from any thread.
+/// snapshot() when it handles it, or when it paints. start(), resume(),
+/// lengthChanged() and the destructor belong to the thread that owns the map;
+/// stop(), running(), snapshot() and the waits may be called from any thread.
 class FileMap : public QObject {
     Q_OBJECT
 
@@ -68,7 +68,8 @@ public:
     /// Maps file from scratch: stops the pass there was and waits for its
     /// threads, empties the map and starts a pass over file (or samples it at
     /// once where it cannot be duplicated). file need not outlive the call.
-    /// Throws nothing: what the file cannot tell leaves the map empty.
+    /// On return the map has the file's buckets, none sampled yet. Throws
+    /// nothing: what the file cannot tell leaves the map empty.
     void start(ViewedFile &file);
     /// Stops the pass and returns at once; its threads end within a block's
     /// read (1 MiB) and scan. The map keeps what the pass had made.
