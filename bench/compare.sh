@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Compares Nibbler's search and print with standard tools on the same data and
-# prints one line per case:
+# Compares Nibbler's search, print and file map with standard tools on the
+# same data and prints one line per case:
 #
 #   search <case>: nibbler N MB/s; grep N MB/s, vs grep R; rg N MB/s, vs rg R; rg default N MB/s, vs rg default R
 #   count <case>: nibbler N MB/s; rg N MB/s, vs rg R; rg default N MB/s, vs rg default R
 #   print <case>: nibbler N MB/s; xxd N MB/s, vs xxd R; hexdump -C N MB/s, vs hexdump R
+#   map <case>: nibbler N MB/s; binwalk -E N MB/s, vs binwalk R
 #
 # and, for the sparse files, the time of Nibbler's job alone:
 #
@@ -39,6 +40,10 @@
 #   and rg stops at a NUL byte after a hit. rg cannot take bytes that are no
 #   UTF-8 as a fixed string, so for the byte texts it gets the same bytes as
 #   \xHH escapes with --no-unicode, a pattern of literals only.
+# - The map: Nibbler's exact file map on every core (every byte read and
+#   classed, as the strip beside the scroll bar gets it) through
+#   build/bench/nibbler_map_cli, against Debian's binwalk -E -N (its entropy
+#   of the file's blocks, without the plot), both writing to /dev/null.
 # - The print in process: the print job to a sink that discards its text,
 #   against xxd and hexdump -C writing to /dev/null. End to end: the print
 #   dialog in a QApplication with the real printer sink writing a PDF file,
@@ -53,12 +58,18 @@
 #
 #   print whole file, 10 GiB sparse file with 8 KiB of data: N s
 #
-# NIBBLER_COMPARE_ONLY=print (or search, or count) runs only those cases.
+# and, with the map's cases, the map sampled at once (the exact pass stopped
+# then) of the 1 TiB sparse file of the search:
+#
+#   map 1 TiB sparse file, sampled: N s
+#
+# NIBBLER_COMPARE_ONLY=print (or search, count, map) runs only those cases.
 #
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
 # files and the count cases, and a sixteenth of it for the 64 MiB cases;
 # NIBBLER_COMPARE_PRINT_MIB (default 64) for the print in process and
-# NIBBLER_COMPARE_E2E_MIB (default 256) end to end. The print in process is smaller than the search's so that
+# NIBBLER_COMPARE_E2E_MIB (default 256) end to end, NIBBLER_COMPARE_MAP_MIB
+# (default 256) for the map (binwalk -E reads about 25 MB/s). The print in process is smaller than the search's so that
 # the script ends within about ten minutes: hexdump -C prints about 7 MB/s, and
 # all of them stream, so their speed does not depend on the size. The labels
 # name the sizes used.
@@ -66,7 +77,7 @@
 # The build folder is $NIBBLER_BUILD (default: build/ of the checkout); the two
 # commands are built there if needed. Data files go to $TMPDIR/nibbler-compare
 # (default /tmp) and are kept for the next run. Needs grep, rg (Debian package
-# ripgrep), xxd and hexdump (bsdextrautils).
+# ripgrep), xxd and hexdump (bsdextrautils), and binwalk for the map.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -76,12 +87,15 @@ BIG_MIB=${NIBBLER_COMPARE_MIB:-1024}
 SMALL_MIB=$(((BIG_MIB + 15) / 16))
 PRINT_MIB=${NIBBLER_COMPARE_PRINT_MIB:-64}
 E2E_MIB=${NIBBLER_COMPARE_E2E_MIB:-256}
+MAP_MIB=${NIBBLER_COMPARE_MAP_MIB:-256}
 ONLY=${NIBBLER_COMPARE_ONLY:-}
 ((PRINT_MIB <= BIG_MIB)) || PRINT_MIB=$BIG_MIB
 ((E2E_MIB <= BIG_MIB)) || E2E_MIB=$BIG_MIB
+((MAP_MIB <= BIG_MIB)) || MAP_MIB=$BIG_MIB
 DATA_DIR=${TMPDIR:-/tmp}/nibbler-compare
 SEARCH_CLI=$BUILD/bench/nibbler_search_cli
 PRINT_CLI=$BUILD/bench/nibbler_print_cli
+MAP_CLI=$BUILD/bench/nibbler_map_cli
 ERRORS=$DATA_DIR/errors.log
 export LC_ALL=C
 
@@ -93,7 +107,9 @@ die() {
 
 ensure_tools() {
     local tool
-    for tool in grep rg xxd hexdump; do
+    local -a tools=(grep rg xxd hexdump)
+    [[ -n $ONLY && $ONLY != map ]] || tools+=(binwalk)
+    for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null || die "$tool is missing (./dev test installs it)"
     done
 }
@@ -103,7 +119,7 @@ ensure_build() {
         log "configuring $BUILD"
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
     fi
-    cmake --build "$BUILD" --target nibbler_search_cli nibbler_print_cli >&2
+    cmake --build "$BUILD" --target nibbler_search_cli nibbler_print_cli nibbler_map_cli >&2
 }
 
 # ---- data ------------------------------------------------------------------
@@ -157,6 +173,9 @@ FF_DATA=$DATA_DIR/ff-${SMALL_MIB}m.bin
 Z_DATA=$DATA_DIR/z-${SMALL_MIB}m.txt
 PRINT_DATA=$DATA_DIR/random-${PRINT_MIB}m.bin
 E2E_DATA=$DATA_DIR/random-${E2E_MIB}m.bin
+MAP_RANDOM_DATA=$DATA_DIR/random-${MAP_MIB}m.bin
+MAP_ENGLISH_DATA=$DATA_DIR/english-${MAP_MIB}m.txt
+MAP_LIBRARY_DATA=$DATA_DIR/libraries-${MAP_MIB}m.bin
 SPARSE_DATA=$DATA_DIR/sparse-10g-8k.bin
 LONG_TEXT=$DATA_DIR/text-64k.txt
 DEADBEEF=$DATA_DIR/deadbeef.bin
@@ -186,6 +205,12 @@ make_data() {
         # Random bytes of their own (RANDOM_DATA itself when the sizes agree).
         make_file "$PRINT_DATA" "$PRINT_MIB" cat /dev/urandom
         make_file "$E2E_DATA" "$E2E_MIB" cat /dev/urandom
+    fi
+    if [[ -z $ONLY || $ONLY == map ]]; then
+        # The files of the search where the sizes agree.
+        make_file "$MAP_RANDOM_DATA" "$MAP_MIB" cat /dev/urandom
+        make_file "$MAP_ENGLISH_DATA" "$MAP_MIB" repeat_file /usr/share/common-licenses/GPL-3
+        make_file "$MAP_LIBRARY_DATA" "$MAP_MIB" repeat_shared_libraries
     fi
     # 4 KiB at the start and 4 KiB in the middle.
     make_sparse "$SPARSE_DATA" $((10 << 30)) 4096 0 $((5 << 30))
@@ -401,6 +426,28 @@ print_cases() {
         "nibbler ${SPEEDS[0]} MB/s; xxd ${SPEEDS[1]} MB/s, vs xxd ${RATIOS[1]}"
 }
 
+# ---- map -------------------------------------------------------------------
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
+map_case() {
+    local label=$1 data=$2
+    local -a nib=(/dev/null "$MAP_CLI" "$data")
+    local -a bwk=(/dev/null binwalk -E -N "$data")
+    run_case "$data" nib bwk
+    echo "map $label: nibbler ${SPEEDS[0]} MB/s;" \
+        "binwalk -E ${SPEEDS[1]} MB/s, vs binwalk ${RATIOS[1]}"
+}
+
+# shellcheck disable=SC2034 # the sides' arrays are passed by name
+map_cases() {
+    local size
+    size=$(mib_label "$MAP_MIB")
+    map_case "$size random bytes" "$MAP_RANDOM_DATA"
+    map_case "$size shared libraries" "$MAP_LIBRARY_DATA"
+    map_case "$size English text" "$MAP_ENGLISH_DATA"
+    local -a sampled=(/dev/null "$MAP_CLI" --sampled "$SPARSE_SEARCH_DATA")
+    seconds_case "map 1 TiB sparse file, sampled" sampled
+}
+
 # ---- holes -----------------------------------------------------------------
 # seconds_case LABEL SIDE: the median seconds of SIDE's command (its output
 # to ${SIDE[0]}), over PAIRS runs.
@@ -431,5 +478,6 @@ make_data
 [[ -n $ONLY && $ONLY != search ]] || search_cases
 [[ -n $ONLY && $ONLY != count ]] || count_cases
 [[ -n $ONLY && $ONLY != print ]] || print_cases
+[[ -n $ONLY && $ONLY != map ]] || map_cases
 hole_cases
 ((COUNTS_DIFFER == 0)) || die "the sides' counts differ (see above)"

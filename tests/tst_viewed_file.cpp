@@ -27,6 +27,7 @@ private slots:
     void smallReads();
     void shrunkFileGivesShortRead();
     void rewrittenFileIsReadAfresh();
+    void duplicateSharesNothingMutable();
     void onlyRegularFilesAndBlockDevicesOpen_data();
     void onlyRegularFilesAndBlockDevicesOpen();
     void blockDeviceReadsLikeAFile();
@@ -118,6 +119,38 @@ void TestViewedFile::rewrittenFileIsReadAfresh() {
     file->length();
     QCOMPARE(file->readAt(16, buf, 16), int64_t(16));
     QCOMPARE(QByteArray(buf, 16), QByteArray(16, 'b'));
+}
+
+/// A duplicate is for another thread: its read-ahead window and its
+/// descriptor are its own.
+void TestViewedFile::duplicateSharesNothingMutable() {
+    QTemporaryDir dir;
+    const QByteArray path = writeFile(dir, QStringLiteral("d"), QByteArray(8192, 'a'));
+    auto file = PosixFileSystem().openReadOnly(path);
+    std::unique_ptr<ViewedFile> copy = file->duplicate();
+    QVERIFY(copy);
+    char buf[16];
+    QCOMPARE(file->readAt(0, buf, 16), int64_t(16)); // fills the original's window
+    {
+        QFile f(QString::fromLocal8Bit(path));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(QByteArray(16, 'b')), 16);
+    }
+    // The duplicate reads the file as it is; the original's window, which
+    // serves until its length is asked again, was not touched by that read.
+    QCOMPARE(copy->readAt(0, buf, 16), int64_t(16));
+    QCOMPARE(QByteArray(buf, 16), QByteArray(16, 'b'));
+    QCOMPARE(file->readAt(0, buf, 16), int64_t(16));
+    QCOMPARE(QByteArray(buf, 16), QByteArray(16, 'a'));
+    // Closing one leaves the other open, a duplicate of a duplicate too.
+    file.reset();
+    std::unique_ptr<ViewedFile> second = copy->duplicate();
+    copy.reset();
+    QCOMPARE(second->length(), int64_t(8192));
+    QCOMPARE(second->readAt(4096, buf, 16), int64_t(16));
+    QCOMPARE(QByteArray(buf, 16), QByteArray(16, 'a'));
+    QVERIFY(second->mappable());
+    QCOMPARE(second->mapAt(0, 16).size(), int64_t(16));
 }
 
 namespace {

@@ -119,6 +119,13 @@ FileMapping PosixFile::mapAt(int64_t pos, int64_t n) {
     return FileMapping::map(fd_, pos, n);
 }
 
+std::unique_ptr<ViewedFile> PosixFile::duplicate() {
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throwErrno(errno);
+    return std::make_unique<PosixFile>(fd);
+}
+
 int64_t PosixFile::readAt(int64_t pos, char *buf, int64_t n) {
     if (n <= 0)
         return 0;

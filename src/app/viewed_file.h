@@ -61,6 +61,11 @@ public:
     /// as it is now; empty where the file cannot be mapped, and where nothing
     /// lies at pos (the caller reads instead). Throws std::system_error.
     virtual FileMapping mapAt(int64_t, int64_t) { return {}; }
+    /// Another access to the same open file, for another thread: it reads the
+    /// same bytes and shares no state of this object's, so that each of two
+    /// threads may use one of them. None (the default) where the file has no
+    /// such access. Throws std::system_error.
+    virtual std::unique_ptr<ViewedFile> duplicate() { return nullptr; }
 };
 
 /// What the file system tells about a path, after following links.
@@ -122,6 +127,9 @@ public:
     std::optional<int64_t> nextHoleAt(int64_t pos) override;
     bool mappable() override;
     FileMapping mapAt(int64_t pos, int64_t n) override;
+    /// A PosixFile of its own on a duplicate of the descriptor (close-on-exec):
+    /// an empty read-ahead window, the descriptor closed with it alone.
+    std::unique_ptr<ViewedFile> duplicate() override;
 
 private:
     struct Stamp {
