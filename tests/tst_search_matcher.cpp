@@ -20,6 +20,7 @@ private slots:
     void runEndingInTheLastByte();
     void runStartingInTheFirstByte_data();
     void runStartingInTheFirstByte();
+    void longBufferHandsOverManyTimes();
 };
 
 namespace {
@@ -395,6 +396,20 @@ void TestSearchMatcher::runStartingInTheFirstByte() {
                 QFAIL(qPrintable(QStringLiteral("run of %1: %2").arg(run).arg(hit)));
         }
     }
+}
+
+void TestSearchMatcher::longBufferHandsOverManyTimes() {
+    // 16 MiB of FF, the one hit at the end: the skip loop gives up and the
+    // filter hands over to the linear search hundreds of times in one call
+    // (the filter's stretch once doubled past what an int64_t holds).
+    const QByteArray needle = QByteArray(300, '\xFF') + QByteArray(1, '\0');
+    const QByteArray buffer = QByteArray(16 << 20, '\xFF') + QByteArray(1, '\0');
+    const int64_t hit = buffer.size() - needle.size();
+    for (const auto scan : {ByteMatcher::Scan::Best, ByteMatcher::Scan::Sse2,
+                            ByteMatcher::Scan::Scalar, ByteMatcher::Scan::Linear})
+        QCOMPARE(ByteMatcher(needle, ByteMatcher::CaseMode::Exact, scan)
+                     .find(buffer.constData(), buffer.size(), 0),
+                 hit);
 }
 
 QTEST_GUILESS_MAIN(TestSearchMatcher)

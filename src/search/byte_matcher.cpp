@@ -370,7 +370,10 @@ int64_t ByteMatcher::find(const char *haystack, int64_t length, int64_t from) co
                     return -1;
                 // The shifts were short here: the filter, for a stretch.
                 stop = std::min(last, from + filterStretch - 1);
-                filterStretch *= 2;
+                // Once it reaches past the buffer it stays: doubled on, it
+                // would overflow in a long buffer that hands over often.
+                if (filterStretch <= last)
+                    filterStretch *= 2;
             }
         }
         if (budget.resume < 0) {
