@@ -625,7 +625,7 @@ void TestSearchMatcher::adversarialMaskedBuffersAgreeWithPlainSearch_data() {
     QTest::newRow("ab repeated, digits free, no b twice")
         << repeated("ab", size) << ab << masksOf("xlxh", ab.size());
     QTest::newRow("aab repeated, periodic with free bytes")
-        << repeated("aab", size) << repeated("aab", 150) << masksOf("x?x", 450);
+        << repeated("aab", size) << repeated("aab", 450) << masksOf("x?x", 450);
     QTest::newRow("digits of 4x and 5x, none exact")
         << planted(randomFrom("\x41\x52\x4F\x5A", size, 10), QByteArray(80, '\x40') + '\x60',
                    {5000, 140000})
