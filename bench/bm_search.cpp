@@ -17,6 +17,18 @@
 // The read scans: the exact and backward scans with the file's blocks read
 // into the engine's buffer, as for a file that does not map, beside the
 // others, which map a regular file's blocks.
+//
+// The masked scans: the matcher alone (no blocks, no file search) over the
+// same 1 GiB mapped whole, for a plain text of 4 to 300 bytes beginning with
+// "q" (BM_SearchMatcherPlain) and for the same text with some of its bytes or
+// digits free (BM_SearchMasked: the "q" kept; BM_SearchMaskedRarestFree: the
+// "q" free too, so that the filter takes commoner bytes), every hit gone
+// through forwards (find) and backwards (findLast); count() is find() from
+// hit to hit. And the 64 MiB of FF for the run of FF before a 00, plain and
+// with free bytes, where the filter's first two bytes are everywhere.
+//
+// The run counts: Count of 00, 00 00 and eight 00 over 1 GiB of written
+// zeros, where every start is a hit.
 #include "bench_support.h"
 
 #include "search/byte_matcher.h"
@@ -251,3 +263,162 @@ static void BM_CountManyHits(benchmark::State &bench) {
     runManyHits(bench, true);
 }
 BENCHMARK(BM_CountManyHits)->Unit(benchmark::kMicrosecond);
+
+namespace {
+/// A text of length bytes not in searchBenchFile(): "q" and letters.
+QByteArray plainText(int64_t length) {
+    QByteArray text = "quixotic jukebox";
+    while (text.size() < length)
+        text += "etaoinshrdlu"[text.size() * 7 % 12];
+    return text.left(length);
+}
+
+/// Its masks: every fourth byte from the third on free, the second byte's
+/// low digit free; with rarestFree the first byte (the "q") free too.
+QByteArray textMasks(qsizetype length, bool rarestFree) {
+    QByteArray masks(length, '\xFF');
+    for (qsizetype i = 2; i < length; i += 4)
+        masks[i] = 0;
+    if (length > 1)
+        masks[1] = '\xF0';
+    if (rarestFree)
+        masks[0] = 0;
+    return masks;
+}
+
+enum class Way { Forward, Backward };
+
+/// Every hit of matcher in the file at path, mapped, from its first byte on
+/// (find from each hit on) or from its last back (findLast); bytes processed
+/// are the file's.
+void runMatcherScan(benchmark::State &bench, const QByteArray &path, const ByteMatcher &matcher,
+                    Way way) {
+    QFile file(QFile::decodeName(path));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        bench.SkipWithError("cannot make the data file");
+        return;
+    }
+    const int64_t length = file.size();
+    const auto *bytes = reinterpret_cast<const char *>(file.map(0, length));
+    if (!bytes) {
+        bench.SkipWithError("cannot map the data file");
+        return;
+    }
+    const auto scan = [&] {
+        int64_t hits = 0;
+        if (way == Way::Forward) {
+            for (int64_t at = matcher.find(bytes, length, 0); at >= 0;
+                 at = matcher.find(bytes, length, at + 1))
+                ++hits;
+        } else {
+            for (int64_t at = matcher.findLast(bytes, length, length); at >= 0;
+                 at = matcher.findLast(bytes, length, at))
+                ++hits;
+        }
+        return hits;
+    };
+    scan(); // maps the file's pages
+    int64_t hits = 0;
+    for (auto _ : bench)
+        hits += scan();
+    bench.SetBytesProcessed(bench.iterations() * length);
+    bench.counters["hits"] =
+        benchmark::Counter(static_cast<double>(hits) / static_cast<double>(bench.iterations()));
+}
+
+void maskedArgs(benchmark::internal::Benchmark *b) {
+    for (const int way : {0, 1})
+        for (const int length : {4, 8, 16, 64, 300})
+            b->Args({length, way});
+    b->ArgNames({"bytes", "backward"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+Way wayOf(const benchmark::State &bench) {
+    return bench.range(1) ? Way::Backward : Way::Forward;
+}
+
+/// A run of FF before a 00, which the file of FF lacks.
+QByteArray ffRunText() {
+    return QByteArray(300, '\xFF') + QByteArray(1, '\0');
+}
+} // namespace
+
+static void BM_SearchMatcherPlain(benchmark::State &bench) {
+    const ByteMatcher matcher(plainText(bench.range(0)), ByteMatcher::CaseMode::Exact);
+    runMatcherScan(bench, searchBenchFile(), matcher, wayOf(bench));
+}
+BENCHMARK(BM_SearchMatcherPlain)->Apply(maskedArgs);
+
+static void BM_SearchMasked(benchmark::State &bench) {
+    const ByteMatcher matcher(plainText(bench.range(0)), textMasks(bench.range(0), false));
+    runMatcherScan(bench, searchBenchFile(), matcher, wayOf(bench));
+}
+BENCHMARK(BM_SearchMasked)->Apply(maskedArgs);
+
+static void BM_SearchMaskedRarestFree(benchmark::State &bench) {
+    const ByteMatcher matcher(plainText(bench.range(0)), textMasks(bench.range(0), true));
+    runMatcherScan(bench, searchBenchFile(), matcher, wayOf(bench));
+}
+BENCHMARK(BM_SearchMaskedRarestFree)->Apply(maskedArgs);
+
+static void BM_SearchMatcherPlainFF(benchmark::State &bench) {
+    const ByteMatcher matcher(ffRunText(), ByteMatcher::CaseMode::Exact);
+    runMatcherScan(bench, runBenchFile('\xFF'), matcher, wayOf(bench));
+}
+BENCHMARK(BM_SearchMatcherPlainFF)
+    ->Args({301, 0})
+    ->Args({301, 1})
+    ->ArgNames({"bytes", "backward"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+static void BM_SearchMaskedFF(benchmark::State &bench) {
+    const ByteMatcher matcher(ffRunText(), textMasks(ffRunText().size(), false));
+    runMatcherScan(bench, runBenchFile('\xFF'), matcher, wayOf(bench));
+}
+BENCHMARK(BM_SearchMaskedFF)
+    ->Args({301, 0})
+    ->Args({301, 1})
+    ->ArgNames({"bytes", "backward"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+namespace {
+/// 1 GiB of zeros, written (no holes), in the temporary folder, made on first use.
+QByteArray zerosBenchFile() {
+    return benchFile(QStringLiteral("nibbler-bench-search-zeros-1g.bin"), OneGiB, [](QFile &file) {
+        const QByteArray chunk(1 << 20, '\0');
+        for (int64_t written = 0; written < OneGiB; written += chunk.size())
+            file.write(chunk);
+    });
+}
+} // namespace
+
+/// Count of range(0) zero bytes over zerosBenchFile(): every start a hit.
+static void BM_CountZeroRuns(benchmark::State &bench) {
+    SilentMessages messages;
+    SearchRig rig(messages);
+    if (!openForSearch(bench, rig, zerosBenchFile(), QByteArray(bench.range(0), '\0'), 0))
+        return;
+    const int64_t length = rig.st.fileLength();
+    rig.st.Search.SearchPos = 1;
+    rig.engine.countOccurrences(); // brings the file into the page cache
+    int64_t hits = 0;
+    for (auto _ : bench) {
+        const std::optional<int64_t> counted = rig.engine.countOccurrences();
+        if (!counted || *counted != length - bench.range(0) + 1) {
+            bench.SkipWithError("the count is wrong");
+            return;
+        }
+        hits += *counted;
+    }
+    bench.SetBytesProcessed(bench.iterations() * length);
+    bench.SetItemsProcessed(hits);
+}
+BENCHMARK(BM_CountZeroRuns)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->ArgName("zeros")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -258,7 +258,8 @@ void TestByteCursor::selectRange_data() {
     row("hex to hex", "10", "1F", 0x10, 0x1F);
     row("0x and decimal", "0x10", "#31", 0x10, 0x1F);
     row("a length, in hex as offsets are", "10", "+10", 0x10, 0x1F);
-    row("a length in decimal", "10", "+16d", 0x10, 0x1F);
+    row("a length in decimal", "10", "+#16", 0x10, 0x1F);
+    row("a length ending in D is hex", "10", "+1D", 0x10, 0x2C);
     row("a length with 0x, blanks around", " 10 ", " +0x10 ", 0x10, 0x1F);
     row("one byte", "10", "10", 0x10, 0x10);
     row("a length of one byte", "FFF", "+1", 0xFFF, 0xFFF);

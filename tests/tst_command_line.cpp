@@ -49,7 +49,7 @@ void TestCommandLine::parse_data() {
     row("-V", {"-V", "--offset"}, Action::ShowVersion, "", "", 0, "");
     row("-- then -h is a file", {"--", "-h"}, Action::Run, "-h", "", 0, "");
     row("--offset", {"--offset", "1F00", "a.bin"}, Action::Run, "a.bin", "1F00", 0, "");
-    row("--offset=", {"--offset=4096d", "a.bin"}, Action::Run, "a.bin", "4096d", 0, "");
+    row("--offset=", {"--offset=#4096", "a.bin"}, Action::Run, "a.bin", "#4096", 0, "");
     row("--offset after the file", {"a.bin", "--offset", "50%"}, Action::Run, "a.bin", "50%", 0,
         "");
     row("--offset takes a dash value", {"--offset", "-10", "a.bin"}, Action::Run, "a.bin", "-10", 0,

@@ -44,20 +44,25 @@ void TestGoToOffset::offset_data() {
     row("zero", "0", Small, 0, 0);
     row("last byte", "3E7", Small, 0, 999);
     row("hex ending in d is hex", "3Ad", Small, 0, 0x3AD);
-    row("0x keeps a trailing d hex", "0x1d", Small, 0, 0x1D);
+    row("1D is hex", "1D", Small, 0, 0x1D);
+    row("1d is hex", "1d", Small, 0, 0x1D);
+    row("12D is hex", "12D", Small, 0, 0x12D);
+    row("0x1d is hex", "0x1d", Small, 0, 0x1D);
     row("d alone is hex", "d", Small, 0, 0xD);
     row("0x and d is hex", "0x10dd", SixGiB, 0, 0x10DD);
+    row("digits and d past the end", "999d", Small, 0, Invalid);
     row("blanks around", "  \t1F0  ", Small, 0, 0x1F0);
     row("leading zeros", "000000000000000000000000000000000010", Small, 0, 16);
     // Decimal.
-    row("decimal d", "999d", Small, 0, 999);
-    row("decimal D", "100D", Small, 0, 100);
     row("decimal #", "#999", Small, 0, 999);
-    row("decimal 1d", "1d", Small, 0, 1);
+    row("decimal #29 is 1D", "#29", Small, 0, 0x1D);
+    row("decimal #0", "#0", Small, 0, 0);
     // Relative to the page top.
     row("+ hex", "+10", Small, 0x100, 0x110);
     row("- hex", "-10", Small, 0x100, 0xF0);
-    row("+ decimal", "+10d", Small, 0x100, 0x10A);
+    row("+ decimal", "+#10", Small, 0x100, 0x10A);
+    row("+1D is hex", "+1D", Small, 0x100, 0x11D);
+    row("-1D is hex", "-1D", Small, 0x100, 0xE3);
     row("- #decimal", "-#16", Small, 0x100, 0xF0);
     row("+ 0x", "+0x20", Small, 0, 0x20);
     row("+0", "+0", Small, 0x3E0, 0x3E0);
@@ -87,7 +92,9 @@ void TestGoToOffset::offset_data() {
     row("hex %", "A%", Small, 0, Invalid);
     row("-5%", "-5%", Small, 0, Invalid);
     row("at the length", "3E8", Small, 0, Invalid);
-    row("1000d", "1000d", Small, 0, Invalid);
+    row("#1000", "#1000", Small, 0, Invalid);
+    row("1000d, hex, past the end", "1000d", Small, 0, Invalid);
+    row("# and hex", "#1F", Small, 0, Invalid);
     row("letters", "xyz", Small, 0, Invalid);
     row("hex then letter", "1G", Small, 0, Invalid);
     row("blank inside", "1 0", Small, 0, Invalid);
@@ -95,7 +102,7 @@ void TestGoToOffset::offset_data() {
     row("two signs", "+-10", Small, 0, Invalid);
     row("# and d", "#10d", Small, 0, Invalid);
     row("full-width digit", QString::fromUtf8("\xEF\xBC\x91"), Small, 0, Invalid);
-    row("40 digits", QString(40, QLatin1Char('9')) + "d", Small, 0, Invalid);
+    row("40 decimal digits", "#" + QString(40, QLatin1Char('9')), Small, 0, Invalid);
     row("17 hex digits", "10000000000000000", SixGiB, 0, Invalid);
     row("10 000 characters", QString(10000, QLatin1Char('F')), Small, 0, Invalid);
     row("10 000 zeros", QString(10000, QLatin1Char('0')), Small, 0, Invalid);
@@ -105,7 +112,7 @@ void TestGoToOffset::offset_data() {
     // A file past 4 GiB: 64-bit offsets throughout.
     row("6 GiB hex", "17FFFFFFF", SixGiB, 0, Q_INT64_C(0x17FFFFFFF));
     row("6 GiB at the length", "180000000", SixGiB, 0, Invalid);
-    row("6 GiB decimal", "6442450943d", SixGiB, 0, Q_INT64_C(6442450943));
+    row("6 GiB decimal", "#6442450943", SixGiB, 0, Q_INT64_C(6442450943));
     row("6 GiB 50%", "50%", SixGiB, 0, Q_INT64_C(3221225472));
     row("6 GiB 99%", "99%", SixGiB, 0, Q_INT64_C(6378026434));
     row("6 GiB 100%", "100%", SixGiB, 0, Q_INT64_C(6442450943));
@@ -117,7 +124,7 @@ void TestGoToOffset::offset_data() {
     row("6 GiB + largest value", "+7FFFFFFFFFFFFFFF", SixGiB, Q_INT64_C(0x100000000), Invalid);
     row("6 GiB - largest value", "-7FFFFFFFFFFFFFFF", SixGiB, Q_INT64_C(0x100000000), Invalid);
     row("6 GiB 2^63", "8000000000000000", SixGiB, 0, Invalid);
-    row("6 GiB 2^63 decimal", "9223372036854775808d", SixGiB, 0, Invalid);
+    row("6 GiB 2^63 decimal", "#9223372036854775808", SixGiB, 0, Invalid);
 }
 
 void TestGoToOffset::offset() {

@@ -98,9 +98,9 @@ void TestHelp::labels_data() {
     QTest::newRow("Go to offset")
         << 18 << false
         << QString("Go to offset (Search menu, or Ctrl+G) moves the display to any offset in the "
-                   "file.  Type the offset in hexadecimal (1F00 or 0x1F00), in decimal with a "
-                   "trailing d or a leading # (4096d or #4096), as a distance from the top of the "
-                   "display (+100 or -100), or as a share of the file (50%).");
+                   "file.  Type the offset in hexadecimal (1F00 or 0x1F00), in decimal after a # "
+                   "(#4096), as a distance from the top of the display (+100 or -100), or as a "
+                   "share of the file (50%).");
     QTest::newRow("Find previous and a long search")
         << 19 << false
         << QString("Find previous (Shift+F3) finds the occurrence of the search text before the "

@@ -153,7 +153,7 @@ void TestNavigation::goToText_data() {
     row("6 GiB: past 4 GiB", sixGiB, 0, "0x140000000", shown, Q_INT64_C(0x140000000), 0x1400000);
     row("6 GiB: all of it", sixGiB, 0, "100%", shown, Q_INT64_C(0x17FFFFF00), 0x17FFFFF);
     row("just past the end", k64, 3, "10000", invalid, 0x300, 3);
-    row("1000 bytes: at the length", 1000, 0, "1000d", invalid, 0, 0);
+    row("1000 bytes: at the length", 1000, 0, "#1000", invalid, 0, 0);
     row("back past the start", k64, 2, "-201", invalid, 0x200, 2);
     row("forward past the end", k64, 2, "+FE00", invalid, 0x200, 2);
     row("empty", k64, 1, "", invalid, 0x100, 1);

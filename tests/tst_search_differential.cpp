@@ -96,6 +96,10 @@ void TestSearchDifferential::sameHitsAsPlainSearch_data() {
         {"64 bytes ignoring case", long64, 1, 32768, "The quick", "The quick"},
         {"3000 bytes exact", long3000, 0, 48000, "The quick!", allBytes},
         {"3000 bytes ignoring case", long3000, 1, 48000, "The quick!", "The quick!"},
+        // Counted from the runs of their byte, across the blocks' edges.
+        {"eight zeros", QByteArray(8, '\0'), 0, 32768, QByteArray("\0\0\0\x01", 4),
+         QByteArray("\0\x01", 2)},
+        {"a letter repeated ignoring case", "aAaAaA", 1, 32768, "aAb", "aAbcdefg"},
     };
     for (const Needle &needle : needles) {
         const int64_t b = needle.block;

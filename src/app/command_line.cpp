@@ -25,7 +25,7 @@ QByteArray commandLineUsage() {
         "Show FILE as a read-only hexadecimal dump.\n"
         "\n"
         "  --offset OFFSET  open FILE with the line of OFFSET at the top of the page:\n"
-        "                   hex (1F00, 0x1F00), decimal (4096d, #4096), a distance\n"
+        "                   hex (1F00, 0x1F00), decimal (#4096), a distance\n"
         "                   from the start (+N) or a share of the file (50%)\n"
         "  -h, --help       show this help and exit\n"
         "  -V, --version    show the version and exit\n"

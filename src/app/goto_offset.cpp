@@ -40,14 +40,12 @@ bool isDecimalDigits(QStringView text) {
     return true;
 }
 
-/// One number in any of the absolute forms: 0x-hex, #decimal, decimal-d, hex.
+/// One number in any of the absolute forms: 0x-hex, #decimal, hex.
 std::optional<int64_t> readOffsetNumber(QStringView text) {
     if (text.startsWith(u"0x", Qt::CaseInsensitive))
         return readNumber(text.mid(2), 16);
     if (text.startsWith(u'#'))
         return readNumber(text.mid(1), 10);
-    if (text.endsWith(u'd', Qt::CaseInsensitive) && isDecimalDigits(text.chopped(1)))
-        return readNumber(text.chopped(1), 10);
     return readNumber(text, 16);
 }
 

@@ -21,12 +21,12 @@ struct GoToTarget {
 
 /// Reads a go-to text. Blanks around it are ignored; then it is one of
 ///   hex digits, with or without a leading 0x ("1F00", "0x1f00");
-///   decimal digits with a trailing d or D, or after a leading # ("4096d", "#4096");
+///   decimal digits after a leading # ("#4096");
 ///   + or - before either of those: a distance from the first byte of the page;
 ///   decimal digits 0 to 100 before % ("50%"): that share of the file.
-/// Digits and letters are ASCII and of either case. Decimal digits with a
-/// trailing d read as decimal: the hex value 1D is written 0x1D. A value that
-/// does not fit in 63 bits is invalid. Nothing: the text is not of this form.
+/// Digits and letters are ASCII and of either case; a d is a hex digit like
+/// any other ("1D" and "+1D" are hex). A value that does not fit in 63 bits
+/// is invalid. Nothing: the text is not of this form.
 [[nodiscard]] std::optional<GoToTarget> parseGoToTarget(const QString &text);
 
 /// The 0-based offset a go-to text names in a file of fileLength bytes whose

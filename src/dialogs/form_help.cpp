@@ -67,9 +67,8 @@ const HelpLabel Page[] = {
     {Kind::Heading, 105, 6300, 3000, 240, "Keys, Mouse and Command Line"},
     {Kind::Text, 885, 6540, 8070, 870,
      "Go to offset (Search menu, or Ctrl+G) moves the display to any offset in the file.  Type "
-     "the offset in hexadecimal (1F00 or 0x1F00), in decimal with a trailing d or a leading # "
-     "(4096d or #4096), as a distance from the top of the display (+100 or -100), or as a share "
-     "of the file (50%)."},
+     "the offset in hexadecimal (1F00 or 0x1F00), in decimal after a # (#4096), as a distance "
+     "from the top of the display (+100 or -100), or as a share of the file (50%)."},
     {Kind::Text, 885, 7455, 8070, 660,
      "Find previous (Shift+F3) finds the occurrence of the search text before the one on "
      "display.  While a long search runs, the red label shows how much of the file has been "

@@ -10,3 +10,8 @@
 /// matcher and the search engine are checked against.
 std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &needle,
                                    bool ignoreCase);
+
+/// The same for a masked pattern: byte i of the needle matches a byte b of the
+/// data where (b & masks[i]) == (needle[i] & masks[i]).
+std::vector<int64_t> referenceMaskedHits(const QByteArray &data, const QByteArray &needle,
+                                         const QByteArray &masks);
