@@ -396,16 +396,17 @@ QByteArray zerosBenchFile() {
 
 /// Count of range(0) zero bytes over zerosBenchFile(): every start a hit.
 static void BM_CountZeroRuns(benchmark::State &bench) {
-    SilentMessages messages;
-    SearchRig rig(messages);
-    if (!openForSearch(bench, rig, zerosBenchFile(), QByteArray(bench.range(0), '\0'), 0))
+    const std::unique_ptr<ViewedDocument> document = openForSearch(bench, zerosBenchFile());
+    if (!document)
         return;
-    const int64_t length = rig.st.fileLength();
-    rig.st.Search.SearchPos = 1;
-    rig.engine.countOccurrences(); // brings the file into the page cache
+    const ByteMatcher matcher = matcherFor(QByteArray(bench.range(0), '\0'), 0);
+    FileSearch search;
+    UnwatchedProgress progress;
+    const int64_t length = document->length();
+    (void)search.count(*document, matcher, progress); // brings the file into the page cache
     int64_t hits = 0;
     for (auto _ : bench) {
-        const std::optional<int64_t> counted = rig.engine.countOccurrences();
+        const std::optional<int64_t> counted = search.count(*document, matcher, progress);
         if (!counted || *counted != length - bench.range(0) + 1) {
             bench.SkipWithError("the count is wrong");
             return;

@@ -413,9 +413,8 @@ void TestSettings::linkFollowedOnlyWhenItsOwn() {
 
     enum Outcome { NotWritten, Written, NoUnprivilegedUser };
     const auto tryWrite = [&] {
-        return WriteOption(state_->Settings, QString::fromLatin1(OptionInspector), true)
-                   ? Written
-                   : NotWritten;
+        return WriteOption(settings_, QString::fromLatin1(OptionInspector), true) ? Written
+                                                                                  : NotWritten;
     };
     const std::optional<int> outcome = asNobody ? exitStatusAsNobody(tryWrite, NoUnprivilegedUser)
                                                 : std::optional<int>(tryWrite());
