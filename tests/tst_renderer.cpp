@@ -39,6 +39,7 @@ private slots:
     void labelDigitsAreToldBeforeAPageNeedsOthers();
     void cursorChangeRedrawsTheRowsItTouches_data();
     void cursorChangeRedrawsTheRowsItTouches();
+    void inksAreDrawnUnderTheCursorAndTheSelection();
 
 private:
     void open(const QByteArray &bytes);
@@ -501,6 +502,52 @@ void TestRenderer::cursorChangeRedrawsTheRowsItTouches() {
     QCOMPARE(drawn, drawnAt);
     QCOMPARE(rig_->surface.picture(), picture);
     QVERIFY(rig_->messages.boxes.empty());
+}
+
+/// Bytes given an ink of their own are drawn in it, their hex digits and their
+/// characters, under the selection and the cursor; the rows whose inks change
+/// are drawn again from what they showed, and a new file has none.
+void TestRenderer::inksAreDrawnUnderTheCursorAndTheSelection() {
+    open(countingBytes(4096));
+    render(256);
+    QVERIFY(::truncate(path_.constData(), 0) == 0); // nothing is read again
+    rig_->surface.ops.clear();
+    constexpr uint32_t Pink = 0xFF8080;
+    // Bytes 0x13 to 0x15 of row 1, and byte 0x31 of row 3.
+    rig_->renderer.setInks({{ByteRange{0x13, 0x15}, Pink}, {ByteRange{0x31, 0x31}, Pink}});
+    std::vector<int> rows;
+    for (const Op &op : rig_->surface.ops)
+        rows.push_back(op.y / 15);
+    QCOMPARE(rows, std::vector<int>({1, 3}));
+    // A row is a blank, six label digits, three blanks: byte i's digits at
+    // 10 + 2i + i / 4, its character at 49 + i.
+    const Op &row1 = rig_->surface.ops[0];
+    QCOMPARE(row1.marks.size(), size_t(2)); // the cursor's row is row 0: not this one
+    QCOMPARE(row1.marks[0].kind, TextMark::Ink);
+    QCOMPARE(row1.marks[0].column, 10 + 6 + 0);
+    QCOMPARE(row1.marks[0].columns, 6 + 1); // 13 14 | 15: the group's blank between
+    QCOMPARE(row1.marks[1].column, 49 + 3);
+    QCOMPARE(row1.marks[1].columns, 3);
+    QCOMPARE(row1.marks[1].colour, Pink);
+
+    // The selection over an ink is drawn after it; the cursor after both.
+    rig_->surface.ops.clear();
+    rig_->renderer.setMarks({0x31, ByteRange{0x30, 0x32}, 0x30});
+    QCOMPARE(rig_->surface.ops.size(), size_t(2)); // rows 0 (the old cursor) and 3
+    const std::vector<TextMark> &row3 = rig_->surface.ops[1].marks;
+    QCOMPARE(row3.size(), size_t(6));
+    QCOMPARE(row3[0].kind, TextMark::Ink);
+    QCOMPARE(row3[2].kind, TextMark::Selected);
+    QCOMPARE(row3[4].kind, TextMark::Cursor);
+
+    rig_->surface.ops.clear();
+    rig_->renderer.setInks({{ByteRange{0x31, 0x31}, Pink}});
+    QCOMPARE(rig_->surface.ops.size(), size_t(1)); // row 1 loses its ink; row 3 keeps it
+    QCOMPARE(rig_->surface.ops[0].y / 15, 1);
+    QVERIFY(rig_->messages.boxes.empty());
+
+    open(countingBytes(64));
+    QVERIFY(rig_->renderer.inks().empty());
 }
 
 QTEST_APPLESS_MAIN(TestRenderer)

@@ -29,17 +29,22 @@ void CommandRegistry::add(QAction *action, When when) {
 }
 
 void CommandRegistry::setFileOpen(bool open) {
-    fileOpen_ = open;
-    update();
+    set(fileOpen_, open);
 }
 
 void CommandRegistry::setSearchToContinue(bool can) {
-    searchToContinue_ = can;
-    update();
+    set(searchToContinue_, can);
 }
 
 void CommandRegistry::setSelection(bool any) {
-    selection_ = any;
+    set(selection_, any);
+}
+
+void CommandRegistry::set(bool &condition, bool value) {
+    // The cursor tells its selection at every move: a pass only for a change.
+    if (condition == value)
+        return;
+    condition = value;
     update();
 }
 

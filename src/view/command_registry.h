@@ -46,6 +46,7 @@ signals:
 
 private:
     bool enabled(When when) const;
+    void set(bool &condition, bool value);
     /// The one pass: every command as its condition says.
     void update();
 

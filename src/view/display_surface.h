@@ -11,6 +11,8 @@
 /// text (0-based, from its first character).
 struct TextMark {
     enum Kind : uint8_t {
+        /// The glyphs in colour instead of the row's, on white.
+        Ink,
         /// White glyphs on navy, background and all.
         Selected,
         /// A black frame, one pixel wide, on the outermost pixels of the
@@ -21,6 +23,7 @@ struct TextMark {
     Kind kind;
     int column;
     int columns;
+    uint32_t colour = 0; ///< Ink's colour, 0xRRGGBB
 };
 
 /// What the renderer draws on: the display's picture, in pixels, origin top left.

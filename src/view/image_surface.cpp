@@ -138,11 +138,19 @@ void ImageSurface::drawMarkedText(int x, int y, QByteArrayView text, uint32_t co
         const qsizetype from = std::clamp<qsizetype>(mark.column, 0, text.size());
         const qsizetype to =
             std::clamp<qsizetype>(qsizetype{mark.column} + mark.columns, from, text.size());
-        if (mark.kind == TextMark::Selected)
+        switch (mark.kind) {
+        case TextMark::Ink:
+            drawCells(x + static_cast<int>(from) * advance_, y, text.sliced(from, to - from),
+                      mark.colour, Colour::White);
+            break;
+        case TextMark::Selected:
             drawCells(x + static_cast<int>(from) * advance_, y, text.sliced(from, to - from),
                       Colour::White, Colour::Navy);
-        else
+            break;
+        case TextMark::Cursor:
             frameCells(x, y, mark, marks);
+            break;
+        }
     }
     changed();
 }

@@ -40,6 +40,7 @@ void Renderer::setDocument(ViewedDocument *document) {
     Redrawing = false;
     marks_ = CursorState{};
     hitLine_.reset();
+    inks_.clear();
     clearDisplay();
 }
 
@@ -208,12 +209,24 @@ void Renderer::drawOneLine(std::optional<LineStep> step, int64_t lineOffset, con
 }
 
 int Renderer::rowMarks(const LineFormat &format, int64_t lineOffset, int count,
-                       std::span<TextMark, 4> marks) const {
+                       std::span<TextMark, MaxRowMarks> marks) const {
     // Columns of the drawn row: one blank before the line.
     const int hex = 1;
     const int chars = 1 + format.charColumn(0);
     const int64_t lineLast = lineOffset + count - 1;
     int n = 0;
+    // Inks first: the selection and the cursor are drawn over them.
+    for (const ByteInk &ink : inks_) {
+        if (ink.bytes.first > lineLast || ink.bytes.last < lineOffset)
+            continue;
+        if (n + 6 > static_cast<int>(marks.size()))
+            break;
+        const int a = static_cast<int>(std::max(ink.bytes.first, lineOffset) - lineOffset);
+        const int b = static_cast<int>(std::min(ink.bytes.last, lineLast) - lineOffset);
+        const int from = hex + format.hexColumn(a);
+        marks[n++] = {TextMark::Ink, from, hex + format.hexColumn(b) + 2 - from, ink.colour};
+        marks[n++] = {TextMark::Ink, chars + a, b - a + 1, ink.colour};
+    }
     const std::optional<ByteRange> &selection = marks_.Selection;
     if (selection && selection->first <= lineLast && selection->last >= lineOffset) {
         const int a = static_cast<int>(std::max(selection->first, lineOffset) - lineOffset);
@@ -242,7 +255,7 @@ void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int c
     const auto chars = std::min<qsizetype>(lineText.size(), MaxLineChars);
     std::copy_n(lineText.data(), chars, row.begin() + 1);
     const QByteArrayView text(row.data(), chars + 1);
-    std::array<TextMark, 4> marks;
+    std::array<TextMark, MaxRowMarks> marks;
     const int n = rowMarks(lineFormat(digits), lineOffset, count, marks);
     // The separator is the display's, drawn over the picture at every
     // paint: the pixel scroll never cuts it.
@@ -282,6 +295,24 @@ void Renderer::setMarks(const CursorState &now, MarksDrawn drawn) {
     }
     if (n > 0)
         redrawRowsTouching(std::span(changed).first(n));
+}
+
+void Renderer::setInks(std::vector<ByteInk> inks) {
+    if (inks == inks_)
+        return;
+    // Only the rows of inks that come or go are drawn again.
+    std::vector<ByteRange> changed;
+    changed.reserve(inks.size() + inks_.size());
+    const auto addMissing = [&changed](const std::vector<ByteInk> &from,
+                                       const std::vector<ByteInk> &in) {
+        for (const ByteInk &ink : from)
+            if (std::find(in.begin(), in.end(), ink) == in.end())
+                changed.push_back(ink.bytes);
+    };
+    addMissing(inks_, inks);
+    addMissing(inks, inks_);
+    inks_ = std::move(inks);
+    redrawRowsTouching(changed);
 }
 
 void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {

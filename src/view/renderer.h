@@ -18,6 +18,14 @@ class MessageService;
 class ViewedDocument;
 class Viewport;
 
+/// Bytes drawn in a colour of their own instead of their row's: other hits of
+/// a search on the page, bytes that changed on disk.
+struct ByteInk {
+    ByteRange bytes;
+    uint32_t colour = 0; ///< 0xRRGGBB
+    bool operator==(const ByteInk &) const = default;
+};
+
 /// Paints the lines of a viewport of the open file on the display surface:
 /// a whole page from the top (full redraw) or one line that scrolls the
 /// picture (line step). It formats lines only to draw them.
@@ -27,7 +35,7 @@ class Viewport;
 /// white on navy; the blank between two groups is navy when the bytes on both
 /// sides of it are selected, so that a selection reads as one band, and white
 /// otherwise), as the byte cursor last gave them (setMarks). The hit line
-/// stays red under them.
+/// stays red under them, and so do the bytes given their own ink (setInks).
 class Renderer final : public QObject {
     Q_OBJECT
 public:
@@ -116,6 +124,12 @@ public:
     /// The hit line, drawn red: the 0-based offset of its first byte; none
     /// when no hit is shown. Taken at the next row drawn.
     void setHitLine(std::optional<int64_t> line0) { hitLine_ = line0; }
+    /// The bytes drawn in inks of their own from now on. The rows on the
+    /// picture whose inks change are drawn again at once, from the bytes they
+    /// showed: nothing is read. Inks are for the bytes near the page (every
+    /// row goes through them all): callers give those of the page on view.
+    void setInks(std::vector<ByteInk> inks);
+    const std::vector<ByteInk> &inks() const { return inks_; }
 
     void ScrollImageUp();
     void ScrollImageDown();
@@ -142,9 +156,12 @@ private:
                      int digits);
     /// Draws a formatted line at row y with the cursor and the selection.
     void drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits);
-    /// The marks of a line's cursor and selected bytes, in drawRow's columns.
+    /// The most marks a row has: two for each ink of a byte of a row of 32,
+    /// two for the selection and two for the cursor.
+    static constexpr size_t MaxRowMarks = 2 * 32 + 4;
+    /// The marks of a line's inks, cursor and selected bytes, in drawRow's columns.
     int rowMarks(const LineFormat &format, int64_t lineOffset, int count,
-                 std::span<TextMark, 4> marks) const;
+                 std::span<TextMark, MaxRowMarks> marks) const;
     void redrawRowsTouching(std::span<const ByteRange> ranges);
     /// Moves the shown rows' record with the picture; rows pushed out go.
     void shiftShownRows(int dy);
@@ -186,6 +203,7 @@ private:
     uint32_t BackColour = 0xFFFFFF;
     CursorState marks_;
     std::optional<int64_t> hitLine_;
+    std::vector<ByteInk> inks_;
     bool readFailed_ = false;
     bool reporting_ = false;    ///< a read failure's box is on screen
     bool failureShown_ = false; ///< a failure was told and no read has succeeded since

@@ -39,6 +39,12 @@ void RecordingSurface::drawText(int x, int y, QByteArrayView text, uint32_t colo
         onDrawText();
 }
 
+void RecordingSurface::drawMarkedText(int x, int y, QByteArrayView text, uint32_t colour,
+                                      std::span<const TextMark> marks) {
+    drawText(x, y, text, colour);
+    ops.back().marks.assign(marks.begin(), marks.end());
+}
+
 QList<QByteArray> RecordingSurface::shownLines() const {
     QList<QByteArray> lines;
     for (const QByteArray &row : rows_)

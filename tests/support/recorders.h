@@ -27,6 +27,8 @@ public:
         int x = 0, y = 0, w = 0, h = 0;
         QByteArray text;
         uint32_t colour = 0;
+        /// A text's marks, in their order.
+        std::vector<TextMark> marks = {};
     };
 
     RecordingSurface(int width = 545, int height = 243, int lineHeight = 15)
@@ -41,6 +43,8 @@ public:
     void scrollPixels(int dy, int areaHeight) override;
     void fillRect(int x, int y, int w, int h, uint32_t colour) override;
     void drawText(int x, int y, QByteArrayView text, uint32_t colour) override;
+    void drawMarkedText(int x, int y, QByteArrayView text, uint32_t colour,
+                        std::span<const TextMark> marks) override;
 
     std::vector<Op> textOps() const;
     int count(Op::Kind kind) const;
