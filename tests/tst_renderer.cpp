@@ -514,7 +514,8 @@ void TestRenderer::inksAreDrawnUnderTheCursorAndTheSelection() {
     rig_->surface.ops.clear();
     constexpr uint32_t Pink = 0xFF8080;
     // Bytes 0x13 to 0x15 of row 1, and byte 0x31 of row 3.
-    rig_->renderer.setInks({{ByteRange{0x13, 0x15}, Pink}, {ByteRange{0x31, 0x31}, Pink}});
+    rig_->renderer.setInks(Renderer::InkLayer::OtherHits,
+                           {{ByteRange{0x13, 0x15}, Pink}, {ByteRange{0x31, 0x31}, Pink}});
     std::vector<int> rows;
     for (const Op &op : rig_->surface.ops)
         rows.push_back(op.y / 15);
@@ -541,13 +542,25 @@ void TestRenderer::inksAreDrawnUnderTheCursorAndTheSelection() {
     QCOMPARE(row3[4].kind, TextMark::Cursor);
 
     rig_->surface.ops.clear();
-    rig_->renderer.setInks({{ByteRange{0x31, 0x31}, Pink}});
+    rig_->renderer.setInks(Renderer::InkLayer::OtherHits, {{ByteRange{0x31, 0x31}, Pink}});
     QCOMPARE(rig_->surface.ops.size(), size_t(1)); // row 1 loses its ink; row 3 keeps it
     QCOMPARE(rig_->surface.ops[0].y / 15, 1);
+
+    // Another layer's inks leave these alone and are drawn over them.
+    rig_->surface.ops.clear();
+    constexpr uint32_t Red = 0xFF0000;
+    rig_->renderer.setInks(Renderer::InkLayer::ChangedOnDisk, {{ByteRange{0x31, 0x31}, Red}});
+    QCOMPARE(rig_->surface.ops.size(), size_t(1));
+    const std::vector<TextMark> &both = rig_->surface.ops[0].marks;
+    QCOMPARE(both.size(), size_t(8));
+    QCOMPARE(both[0].colour, Pink);
+    QCOMPARE(both[2].colour, Red);
+    QCOMPARE(rig_->renderer.inks(Renderer::InkLayer::OtherHits).size(), size_t(1));
     QVERIFY(rig_->messages.boxes.empty());
 
     open(countingBytes(64));
-    QVERIFY(rig_->renderer.inks().empty());
+    QVERIFY(rig_->renderer.inks(Renderer::InkLayer::OtherHits).empty());
+    QVERIFY(rig_->renderer.inks(Renderer::InkLayer::ChangedOnDisk).empty());
 }
 
 QTEST_APPLESS_MAIN(TestRenderer)

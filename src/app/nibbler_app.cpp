@@ -117,16 +117,27 @@ void NibblerApp::createMenus() {
     const auto items = clipboard_->copyAsItems();
     for (size_t i = 0; i < items.size(); ++i)
         copyAs[i] = items[i].first;
-    main_->createMenus({files_->openAction(),          files_->closeAction(),
-                        print_->printAction(),         files_->exitAction(),
-                        clipboard_->copyAction(),      copyAs,
-                        clipboard_->selectAllAction(), clipboard_->selectRangeAction(),
-                        inspector_->inspectorAction(), search_->findAction(),
-                        search_->findNextAction(),     search_->findPreviousAction(),
-                        search_->countAction(),        scroll_->goToAction(),
-                        scroll_->manualAction(),       scroll_->autoAction(),
-                        options_->minimizedAction(),   options_->fileOpenAction(),
-                        help_->controlsAction(),       help_->aboutAction()},
+    main_->createMenus({.open = files_->openAction(),
+                        .close = files_->closeAction(),
+                        .print = print_->printAction(),
+                        .exit = files_->exitAction(),
+                        .copy = clipboard_->copyAction(),
+                        .copyAs = copyAs,
+                        .selectAll = clipboard_->selectAllAction(),
+                        .selectRange = clipboard_->selectRangeAction(),
+                        .inspector = inspector_->inspectorAction(),
+                        .view = {},
+                        .find = search_->findAction(),
+                        .findNext = search_->findNextAction(),
+                        .findPrevious = search_->findPreviousAction(),
+                        .count = search_->countAction(),
+                        .goTo = scroll_->goToAction(),
+                        .manual = scroll_->manualAction(),
+                        .automatic = scroll_->autoAction(),
+                        .minimized = options_->minimizedAction(),
+                        .fileOpen = options_->fileOpenAction(),
+                        .controls = help_->controlsAction(),
+                        .about = help_->aboutAction()},
                        *commands_);
 }
 

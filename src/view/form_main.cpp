@@ -291,6 +291,17 @@ void FormMain::createMenus(const MenuItems &items, CommandRegistry &commands) {
     Menu_Edit->addSeparator();
     Menu_Edit->addAction(items.inspector);
 
+    if (!items.view.empty()) {
+        Menu_View = makeMenu("Menu_View", QStringLiteral("&View"));
+        for (QAction *item : items.view) {
+            if (item)
+                Menu_View->addAction(item);
+            else
+                Menu_View->addSeparator();
+        }
+        connect(Menu_View, &QMenu::aboutToShow, this, &FormMain::stopAutoScrolling);
+    }
+
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
     for (QAction *item : {items.find, items.findNext, items.findPrevious, items.count, items.goTo})
         Menu_Find->addAction(item);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class CommandRegistry;
 class ImageSurface;
@@ -44,6 +45,9 @@ public:
         QAction *copy;
         std::array<QAction *, 5> copyAs;
         QAction *selectAll, *selectRange, *inspector;
+        /// The View menu's items in order, submenus as their menu actions, a
+        /// null for a separator; no View menu while there are none.
+        std::vector<QAction *> view;
         QAction *find, *findNext, *findPrevious, *count, *goTo;
         QAction *manual, *automatic;
         QAction *minimized, *fileOpen;
@@ -124,6 +128,7 @@ private:
     QMenu *Menu_File = nullptr;
     QMenu *Menu_Edit = nullptr;
     QMenu *Menu_Copy_As = nullptr;
+    QMenu *Menu_View = nullptr;
     QMenu *Menu_Find = nullptr;
     QMenu *Menu_Scroll = nullptr;
     QMenu *Menu_Options = nullptr;

@@ -40,7 +40,8 @@ void Renderer::setDocument(ViewedDocument *document) {
     Redrawing = false;
     marks_ = CursorState{};
     hitLine_.reset();
-    inks_.clear();
+    for (std::vector<ByteInk> &layer : inks_)
+        layer.clear();
     clearDisplay();
 }
 
@@ -216,17 +217,18 @@ int Renderer::rowMarks(const LineFormat &format, int64_t lineOffset, int count,
     const int64_t lineLast = lineOffset + count - 1;
     int n = 0;
     // Inks first: the selection and the cursor are drawn over them.
-    for (const ByteInk &ink : inks_) {
-        if (ink.bytes.first > lineLast || ink.bytes.last < lineOffset)
-            continue;
-        if (n + 6 > static_cast<int>(marks.size()))
-            break;
-        const int a = static_cast<int>(std::max(ink.bytes.first, lineOffset) - lineOffset);
-        const int b = static_cast<int>(std::min(ink.bytes.last, lineLast) - lineOffset);
-        const int from = hex + format.hexColumn(a);
-        marks[n++] = {TextMark::Ink, from, hex + format.hexColumn(b) + 2 - from, ink.colour};
-        marks[n++] = {TextMark::Ink, chars + a, b - a + 1, ink.colour};
-    }
+    for (const std::vector<ByteInk> &layer : inks_)
+        for (const ByteInk &ink : layer) {
+            if (ink.bytes.first > lineLast || ink.bytes.last < lineOffset)
+                continue;
+            if (n + 6 > static_cast<int>(marks.size()))
+                break;
+            const int a = static_cast<int>(std::max(ink.bytes.first, lineOffset) - lineOffset);
+            const int b = static_cast<int>(std::min(ink.bytes.last, lineLast) - lineOffset);
+            const int from = hex + format.hexColumn(a);
+            marks[n++] = {TextMark::Ink, from, hex + format.hexColumn(b) + 2 - from, ink.colour};
+            marks[n++] = {TextMark::Ink, chars + a, b - a + 1, ink.colour};
+        }
     const std::optional<ByteRange> &selection = marks_.Selection;
     if (selection && selection->first <= lineLast && selection->last >= lineOffset) {
         const int a = static_cast<int>(std::max(selection->first, lineOffset) - lineOffset);
@@ -297,21 +299,22 @@ void Renderer::setMarks(const CursorState &now, MarksDrawn drawn) {
         redrawRowsTouching(std::span(changed).first(n));
 }
 
-void Renderer::setInks(std::vector<ByteInk> inks) {
-    if (inks == inks_)
+void Renderer::setInks(InkLayer layer, std::vector<ByteInk> inks) {
+    std::vector<ByteInk> &now = inks_[static_cast<size_t>(layer)];
+    if (inks == now)
         return;
     // Only the rows of inks that come or go are drawn again.
     std::vector<ByteRange> changed;
-    changed.reserve(inks.size() + inks_.size());
+    changed.reserve(inks.size() + now.size());
     const auto addMissing = [&changed](const std::vector<ByteInk> &from,
                                        const std::vector<ByteInk> &in) {
         for (const ByteInk &ink : from)
             if (std::find(in.begin(), in.end(), ink) == in.end())
                 changed.push_back(ink.bytes);
     };
-    addMissing(inks_, inks);
-    addMissing(inks, inks_);
-    inks_ = std::move(inks);
+    addMissing(now, inks);
+    addMissing(inks, now);
+    now = std::move(inks);
     redrawRowsTouching(changed);
 }
 

@@ -124,12 +124,18 @@ public:
     /// The hit line, drawn red: the 0-based offset of its first byte; none
     /// when no hit is shown. Taken at the next row drawn.
     void setHitLine(std::optional<int64_t> line0) { hitLine_ = line0; }
-    /// The bytes drawn in inks of their own from now on. The rows on the
-    /// picture whose inks change are drawn again at once, from the bytes they
-    /// showed: nothing is read. Inks are for the bytes near the page (every
-    /// row goes through them all): callers give those of the page on view.
-    void setInks(std::vector<ByteInk> inks);
-    const std::vector<ByteInk> &inks() const { return inks_; }
+    /// Who gives a set of inks: each owner replaces only its own, and a
+    /// later layer is drawn over an earlier one.
+    enum class InkLayer { OtherHits, ChangedOnDisk };
+    static constexpr size_t InkLayers = 2;
+    /// The bytes drawn in layer's inks from now on. The rows on the picture
+    /// whose inks change are drawn again at once, from the bytes they showed:
+    /// nothing is read. Inks are for the bytes near the page (every row goes
+    /// through them all): callers give those of the page on view.
+    void setInks(InkLayer layer, std::vector<ByteInk> inks);
+    const std::vector<ByteInk> &inks(InkLayer layer) const {
+        return inks_[static_cast<size_t>(layer)];
+    }
 
     void ScrollImageUp();
     void ScrollImageDown();
@@ -203,7 +209,7 @@ private:
     uint32_t BackColour = 0xFFFFFF;
     CursorState marks_;
     std::optional<int64_t> hitLine_;
-    std::vector<ByteInk> inks_;
+    std::array<std::vector<ByteInk>, InkLayers> inks_;
     bool readFailed_ = false;
     bool reporting_ = false;    ///< a read failure's box is on screen
     bool failureShown_ = false; ///< a failure was told and no read has succeeded since
