@@ -173,6 +173,7 @@ private slots:
     void failedReadsAreUnreadable();
     void failingDiskOnFuse();
     void stopEndsThePassPromptly();
+    void closeEndsThePassAndLetsGoOfTheFile();
     void followsTheLengthUnderThePass_data();
     void followsTheLengthUnderThePass();
     void followsTheLengthAfterThePass();
@@ -503,6 +504,42 @@ void TestFileMap::stopEndsThePassPromptly() {
     QVERIFY(map.snapshot().complete());
     QCOMPARE(totalsOf(map.snapshot()), (Totals{0, 0, 0, 256 * MiB, 0, 0}));
     QCOMPARE(pattern->bytesRead - readBefore, (4096 - snapshot.exactBuckets()) * 64 * KiB);
+}
+
+/// Closed in the middle of the exact pass (the file was closed): the pass
+/// has ended on return, no duplicate of the file is left, and the map stays
+/// empty whatever is asked of it until the next start.
+void TestFileMap::closeEndsThePassAndLetsGoOfTheFile() {
+    auto pattern = makePattern(256 * MiB, {{0, 256 * MiB, Fill::Random}});
+    FileMap map;
+    map.setThreadCount(4);
+    std::atomic<int> blocks = 0;
+    std::atomic<bool> closing = false;
+    pattern->onRead = [&](int64_t, int64_t n) {
+        if (n > MapBuckets::MaxCellBytes && ++blocks == 10)
+            closing = true;
+    };
+    auto file = std::make_unique<PatternFile>(pattern);
+    map.start(*file);
+    file.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(closing, WaitMs);
+    map.close();
+    QVERIFY(!map.running());
+    QCOMPARE(pattern.use_count(), 1); // the pass's duplicates are gone
+    QCOMPARE(map.snapshot().layout().count, 0);
+    QCOMPARE(map.snapshot().length(), 0);
+    const int readsAfterClose = pattern->reads;
+    map.lengthChanged();
+    map.resume();
+    QVERIFY(!map.running());
+    QCOMPARE(pattern->reads.load(), readsAfterClose);
+
+    // The next file is mapped as ever.
+    PatternFile next(makePattern(MiB, {{0, MiB, Fill::Text}}));
+    map.start(next);
+    QVERIFY(map.waitForIdle(WaitMs));
+    QVERIFY(map.snapshot().complete());
+    QCOMPARE(totalsOf(map.snapshot()), (Totals{0, 0, MiB, 0, 0, 0}));
 }
 
 void TestFileMap::followsTheLengthUnderThePass_data() {

@@ -82,6 +82,20 @@ void FileMap::stop() {
     stopPhase_ = true;
 }
 
+void FileMap::close() {
+    stop();
+    joinPass();
+    ++generation_;
+    source_.reset();
+    {
+        const std::lock_guard lock(mutex_);
+        layout_ = MapBuckets();
+        buckets_.clear();
+        recount();
+    }
+    notifyChanged();
+}
+
 void FileMap::resume() {
     if (!source_ || (!cancel_ && running()))
         return;

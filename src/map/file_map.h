@@ -45,7 +45,7 @@ class ViewedFile;
 /// (the GUI's), whose event loop delivers its signals. changed() is queued from
 /// the pass's threads and coalesced (one pending at a time); a listener takes a
 /// snapshot() when it handles it, or when it paints. start(), resume(),
-/// lengthChanged() and the destructor belong to the thread that owns the map;
+/// lengthChanged(), close() and the destructor belong to the thread that owns the map;
 /// stop(), running(), snapshot() and the waits may be called from any thread.
 class FileMap : public QObject {
     Q_OBJECT
@@ -74,6 +74,11 @@ public:
     /// Stops the pass and returns at once; its threads end within a block's
     /// read (1 MiB) and scan. The map keeps what the pass had made.
     void stop();
+    /// The file was closed: stops the pass, waits for its threads (a block's
+    /// read and scan) and lets go of the file's duplicate, so that no
+    /// descriptor of a closed file stays open; the map is empty, as before
+    /// the first start(). resume() and lengthChanged() do nothing after it.
+    void close();
     /// Goes on with the map after stop() (the strip shown again): a pass over
     /// the length the file has now that reads only the buckets not exact yet.
     /// Waits for the stopped pass's threads. Nothing while a pass runs, or
