@@ -298,7 +298,7 @@ void TestFileMap::tooltips_data() {
     QTest::newRow("high entropy, sampled")
         << qint64(0x10) << qint64(0x20) << int(ByteClass::HighEntropy) << 7.96
         << int(BucketState::Sampled)
-        << QStringLiteral("000010–00001F  high entropy, 8.0 bits/byte  (sampled)");
+        << QStringLiteral("000010–00001F  high entropy, 8.0 bits/byte");
     QTest::newRow("not sampled yet")
         << qint64(0xABC0) << qint64(0xABD0) << -1 << -1.0 << int(BucketState::Unknown)
         << QStringLiteral("00ABC0–00ABCF");

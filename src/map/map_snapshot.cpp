@@ -85,7 +85,5 @@ QString mapTooltip(const MapSummary &summary, int digits) {
     text += QStringLiteral("  ") + byteClassName(*dominant);
     if (summary.entropy && *dominant != ByteClass::Hole && *dominant != ByteClass::Unreadable)
         text += QStringLiteral(", %1 bits/byte").arg(*summary.entropy, 0, 'f', 1);
-    if (summary.state != BucketState::Exact)
-        text += QStringLiteral("  (sampled)");
     return text;
 }

@@ -62,6 +62,7 @@ QString byteClassName(ByteClass c);
 
 /// The tooltip of a stretch: its first and last offsets in hexadecimal, at
 /// least digits digits, its dominant class and its entropy, e.g.
-/// "1F000000–1F3FFFFF  text, 4.6 bits/byte"; "  (sampled)" is added while it
-/// is not exact, and a stretch not sampled yet shows its offsets alone.
+/// "1F000000–1F3FFFFF  text, 4.6 bits/byte", the same whether the stretch is
+/// sampled or exact (the text changes as the pass makes it exact); a stretch
+/// not sampled yet shows its offsets alone.
 QString mapTooltip(const MapSummary &summary, int digits);
