@@ -3,6 +3,7 @@
 #include "map/file_map.h"
 #include "map/map_layout.h"
 #include "map/map_snapshot.h"
+#include "map/strip_marks.h"
 #include "support/eio_mount.h"
 #include "support/recorders.h"
 
@@ -162,6 +163,10 @@ class TestFileMap : public QObject {
 private slots:
     void bucketsAndRows_data();
     void bucketsAndRows();
+    void pageFrameRows_data();
+    void pageFrameRows();
+    void hitTickRows_data();
+    void hitTickRows();
     void cellClasses_data();
     void cellClasses();
     void tooltips_data();
@@ -237,6 +242,96 @@ void TestFileMap::bucketsAndRows() {
         QCOMPARE(strip.rowOf(strip.start(r)), r);
         QCOMPARE(strip.rowOf(strip.end(r) - 1), r);
     }
+}
+
+void TestFileMap::pageFrameRows_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("stripRows");
+    QTest::addColumn<qint64>("top");
+    QTest::addColumn<qint64>("pageBytes");
+    QTest::addColumn<int>("first"); // -1: no frame
+    QTest::addColumn<int>("last");
+    QTest::newRow("a line a row, the first page")
+        << qint64(1600) << 100 << qint64(0) << qint64(256) << 0 << 15;
+    QTest::newRow("a line a row, past the end")
+        << qint64(1600) << 100 << qint64(1520) << qint64(256) << 95 << 99;
+    QTest::newRow("a short file, on fewer rows")
+        << qint64(160) << 100 << qint64(0) << qint64(256) << 0 << 9;
+    QTest::newRow("a top past a shrunk file's end")
+        << qint64(160) << 100 << qint64(320) << qint64(256) << 9 << 9;
+    QTest::newRow("1 TiB, the first page")
+        << (qint64(1) << 40) << 100 << qint64(0) << qint64(256) << 0 << 0;
+    QTest::newRow("1 TiB, the middle")
+        << (qint64(1) << 40) << 100 << (qint64(1) << 39) << qint64(256) << 50 << 50;
+    QTest::newRow("1 TiB, the last page")
+        << (qint64(1) << 40) << 100 << (qint64(1) << 40) - 256 << qint64(256) << 99 << 99;
+    QTest::newRow("2^63 - 1 bytes, a page that would overflow")
+        << MaxLength << 100 << MaxLength - 100 << MaxLength << 99 << 99;
+    QTest::newRow("an empty file") << qint64(0) << 100 << qint64(0) << qint64(256) << -1 << -1;
+    QTest::newRow("no rows") << qint64(1600) << 0 << qint64(0) << qint64(256) << -1 << -1;
+    QTest::newRow("no page") << qint64(1600) << 100 << qint64(0) << qint64(0) << -1 << -1;
+}
+
+void TestFileMap::pageFrameRows() {
+    QFETCH(qint64, length);
+    QFETCH(int, stripRows);
+    QFETCH(qint64, top);
+    QFETCH(qint64, pageBytes);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const std::optional<PageRows> frame =
+        pageRows(MapRows::forStrip(length, stripRows), top, pageBytes);
+    QCOMPARE(frame.has_value(), first >= 0);
+    if (frame)
+        QCOMPARE(*frame, (PageRows{first, last}));
+}
+
+void TestFileMap::hitTickRows_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("stretchBytes");
+    QTest::addColumn<QList<int>>("marked"); // the stretches that hold a hit
+    QTest::addColumn<int>("stretches");     // of the mask
+    QTest::addColumn<QByteArray>("ticked"); // the ticked rows of a strip of 100, as ranges
+    // 1600 bytes on 100 rows: a line a row.
+    QTest::newRow("four lines a stretch")
+        << qint64(1600) << qint64(64) << QList<int>{0, 24} << 25 << QByteArray("0-3 96-99");
+    QTest::newRow("a stretch inside a line")
+        << qint64(1600) << qint64(10) << QList<int>{2} << 160 << QByteArray("1");
+    QTest::newRow("a stretch across two lines")
+        << qint64(1600) << qint64(10) << QList<int>{3} << 160 << QByteArray("1-2");
+    QTest::newRow("one stretch, the whole file")
+        << qint64(1600) << qint64(1600) << QList<int>{0} << 1 << QByteArray("0-99");
+    QTest::newRow("stretches past the end")
+        << qint64(1600) << qint64(64) << QList<int>{25, 29} << 30 << QByteArray("");
+    QTest::newRow("a mask shorter than the file")
+        << qint64(1600) << qint64(64) << QList<int>{1} << 2 << QByteArray("4-7");
+    QTest::newRow("no stretch size")
+        << qint64(1600) << qint64(0) << QList<int>{0} << 1 << QByteArray("");
+    QTest::newRow("2^63 - 1 bytes, the second half")
+        << MaxLength << (qint64(1) << 62) << QList<int>{1} << 2 << QByteArray("50-99");
+}
+
+void TestFileMap::hitTickRows() {
+    QFETCH(qint64, length);
+    QFETCH(qint64, stretchBytes);
+    QFETCH(QList<int>, marked);
+    QFETCH(int, stretches);
+    QFETCH(QByteArray, ticked);
+    std::vector<bool> hit(static_cast<size_t>(stretches), false);
+    for (const int i : marked)
+        hit[static_cast<size_t>(i)] = true;
+    const std::vector<bool> rows = tickedRows(MapRows::forStrip(length, 100), stretchBytes, hit);
+    QByteArray ranges;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r] || (r > 0 && rows[r - 1]))
+            continue;
+        size_t end = r;
+        while (end + 1 < rows.size() && rows[end + 1])
+            ++end;
+        ranges += (ranges.isEmpty() ? "" : " ") + QByteArray::number(qulonglong(r)) +
+                  (end > r ? "-" + QByteArray::number(qulonglong(end)) : QByteArray());
+    }
+    QCOMPARE(ranges, ticked);
 }
 
 void TestFileMap::cellClasses_data() {
