@@ -5,6 +5,7 @@
 #include "app/start_up.h"
 #include "app/viewed_file.h"
 #include "dialogs/mbox3d_message_service.h"
+#include "map/map_controller.h"
 #include "print/print_controller.h"
 #include "search/search_busy_label.h"
 #include "search/search_controller.h"
@@ -92,6 +93,8 @@ NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr
     options_ = std::make_unique<OptionsController>(settings_, *commands_);
     help_ = std::make_unique<HelpController>(*commands_, &window);
     status_ = std::make_unique<StatusLine>(window.statusLabel(), *files_, *cursor_);
+    map_ = std::make_unique<MapController>(*files_, scroller, settings_, *commands_, &window);
+    window.setSideStrip(map_->strip());
     createMenus();
     connectParts();
 }
@@ -126,7 +129,7 @@ void NibblerApp::createMenus() {
                         .selectAll = clipboard_->selectAllAction(),
                         .selectRange = clipboard_->selectRangeAction(),
                         .inspector = inspector_->inspectorAction(),
-                        .view = {},
+                        .view = {map_->mapAction()},
                         .find = search_->findAction(),
                         .findNext = search_->findNextAction(),
                         .findPrevious = search_->findPreviousAction(),
@@ -200,6 +203,8 @@ void NibblerApp::start() {
 void NibblerApp::initialise() {
     // No file, the controls disabled, the display and the labels empty.
     files_->CloseFileCommand();
+    // The strip first: the window is placed at the width it shows with.
+    map_->readOption();
     if (!main_->isMinimized())
         centreOnScreen(main_.get());
 

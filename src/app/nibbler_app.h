@@ -20,6 +20,7 @@ class FormMain;
 class HelpController;
 class ImageSurface;
 class InspectorController;
+class MapController;
 class MBox3DMessageService;
 class MessageService;
 class OptionsController;
@@ -61,6 +62,7 @@ public:
     SearchController &search() { return *search_; }
     SearchBusyLabel &busy() { return *busy_; }
     InspectorController &inspector() { return *inspector_; }
+    MapController &map() { return *map_; }
 
 private:
     /// The program's box service, and the same as itself, to give it the
@@ -102,5 +104,6 @@ private:
     std::unique_ptr<OptionsController> options_;
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<StatusLine> status_;
+    std::unique_ptr<MapController> map_;
     QPointer<FormLogo> splash_;
 };

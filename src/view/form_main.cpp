@@ -346,6 +346,18 @@ void FormMain::showAutoScrollLines(bool shown) {
     background_->update();
 }
 
+// Until the window grows with its contents: the strip laid right of the
+// scroll bar by hand, the fixed background widened while it shows. Replaced
+// by the resizable layout's setSideStrip.
+void FormMain::setSideStrip(QWidget *strip) {
+    sideStrip_ = strip;
+    const bool shown = !strip->isHidden();
+    strip->setParent(background_);
+    strip->setGeometry(QRect(tw(8955), tw(420), strip->width(), tw(3645)));
+    strip->installEventFilter(this);
+    strip->setVisible(shown);
+}
+
 void FormMain::closeEvent(QCloseEvent *event) {
     emit stopAutoScrolling();
     event->ignore();
@@ -394,6 +406,12 @@ void FormMain::dropEvent(QDropEvent *event) {
 }
 
 bool FormMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == sideStrip_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        const int strip = event->type() == QEvent::ShowToParent ? sideStrip_->width() : 0;
+        background_->setFixedSize(tw(9000) + strip, tw(4680));
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel *>(watched))
         emit stopAutoScrolling();
     return QMainWindow::eventFilter(watched, event);

@@ -68,6 +68,12 @@ public:
     void ExitProgram();
     /// The background's leaders of the automatic-scrolling controls.
     void showAutoScrollLines(bool shown);
+    /// A strip right of the scroll bar, as high as the display (the file
+    /// map's): shown, it widens the window by its width and the display
+    /// keeps its size; hidden, the window is as without it.
+    // Until the window grows with its contents: replaced by the resizable
+    // layout's setSideStrip.
+    void setSideStrip(QWidget *strip);
 
 signals:
     /// Timer2 fired: the window is to be initialised and shown.
@@ -124,6 +130,7 @@ private:
     QRadioButton *ScrollOptUP = nullptr;
     QRadioButton *ScrollOptDown = nullptr;
     QTimer *Timer2 = nullptr;
+    QWidget *sideStrip_ = nullptr;
 
     QMenu *Menu_File = nullptr;
     QMenu *Menu_Edit = nullptr;
