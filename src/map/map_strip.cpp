@@ -14,18 +14,13 @@
 #include <cmath>
 
 namespace {
-/// A line of thickness t along the inside of rect.
-void outline(QPainter &painter, const QRect &rect, int t, uint32_t colour) {
+/// A line of a pixel along the inside of rect.
+void outline(QPainter &painter, const QRect &rect, uint32_t colour) {
     const QColor c = toColour(colour);
-    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), t), c);
-    painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - t, rect.width(), t), c);
-    painter.fillRect(QRect(rect.left(), rect.top(), t, rect.height()), c);
-    painter.fillRect(QRect(rect.right() + 1 - t, rect.top(), t, rect.height()), c);
-}
-
-/// The thickness of a line of one window pixel, in the screen's pixels.
-int linePixels(double scale) {
-    return std::max(1, static_cast<int>(std::lround(scale)));
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), c);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), c);
+    painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), c);
+    painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), c);
 }
 } // namespace
 
@@ -61,7 +56,7 @@ void MapStrip::setHitStretches(int64_t stretchBytes, std::vector<bool> hit) {
 }
 
 std::optional<int> MapStrip::rowAt(double y) const {
-    const double row = std::floor(y * devicePixelRatioF());
+    const double row = std::floor(y);
     if (row < 0 || row >= rows_.count)
         return std::nullopt;
     return static_cast<int>(row);
@@ -74,12 +69,8 @@ QString MapStrip::toolTipAt(double y) const {
     return mapTooltip(summaries_[static_cast<size_t>(*row)], offsetDigits(rows_.length));
 }
 
-int MapStrip::pixelRows() const {
-    return static_cast<int>(std::floor(height() * devicePixelRatioF()));
-}
-
 void MapStrip::relayout() {
-    const int pixels = pixelRows();
+    const int pixels = height();
     rows_ = MapRows::forStrip(snapshot_.length(), pixels);
     summaries_ = snapshot_.rows(pixels);
     ticked_ = tickedRows(rows_, stretchBytes_, hit_);
@@ -88,18 +79,13 @@ void MapStrip::relayout() {
 }
 
 void MapStrip::drawPicture() {
-    const double scale = devicePixelRatioF();
-    const int width = static_cast<int>(std::lround(this->width() * scale));
-    const int height = pixelRows();
+    const int width = this->width(), height = this->height();
     if (width <= 0 || height <= 0) {
         picture_ = QImage();
         return;
     }
     picture_ = QImage(width, height, QImage::Format_RGB32);
-    picture_.setDevicePixelRatio(scale);
     picture_.fill(toColour(MapColour::Empty));
-    const int t = linePixels(scale);
-    const int lane = static_cast<int>(std::lround(TickLane * scale));
     const auto pixel = [](uint32_t rgb) { return QRgb{0xFF000000U | rgb}; };
     for (int r = 0; r < rows_.count && r < height; ++r) {
         auto *line = reinterpret_cast<QRgb *>(picture_.scanLine(r));
@@ -107,20 +93,20 @@ void MapStrip::drawPicture() {
         if (!c)
             continue;
         if (*c != ByteClass::Hole) {
-            std::fill(line + lane, line + width, pixel(classColour(*c)));
+            std::fill(line + TickLane, line + width, pixel(classColour(*c)));
             continue;
         }
-        // Diagonal lines every four window pixels, continuous from row to row.
-        for (int x = lane; x < width; ++x)
-            line[x] = pixel((x + r) % (4 * t) < t ? MapColour::HoleHatch : MapColour::HoleGround);
+        // Diagonal lines every four pixels, continuous from row to row.
+        for (int x = TickLane; x < width; ++x)
+            line[x] = pixel((x + r) % 4 == 0 ? MapColour::HoleHatch : MapColour::HoleGround);
     }
-    // A tick is two window pixels high, a pixel apart from the rows' colours.
+    // A tick is two pixels high, a pixel apart from the rows' colours.
     for (int r = 0; r < rows_.count; ++r) {
         if (!ticked_[static_cast<size_t>(r)])
             continue;
-        for (int y = r; y < std::min(height, r + 2 * t); ++y) {
+        for (int y = r; y < std::min(height, r + 2); ++y) {
             auto *line = reinterpret_cast<QRgb *>(picture_.scanLine(y));
-            std::fill(line, line + std::max(1, lane - t), pixel(MapColour::Tick));
+            std::fill(line, line + TickLane - 1, pixel(MapColour::Tick));
         }
     }
 }
@@ -128,8 +114,7 @@ void MapStrip::drawPicture() {
 void MapStrip::choose(double y) {
     if (rows_.count == 0)
         return;
-    const int row =
-        std::clamp(static_cast<int>(std::floor(y * devicePixelRatioF())), 0, rows_.count - 1);
+    const int row = static_cast<int>(std::clamp(std::floor(y), 0.0, rows_.count - 1.0));
     if (dragRow_ == row)
         return;
     dragRow_ = row;
@@ -146,12 +131,9 @@ bool MapStrip::event(QEvent *event) {
         event->ignore();
         return true;
     }
-    // The tip goes when the pointer leaves the row's pixels.
-    const double scale = devicePixelRatioF();
-    const auto top = static_cast<int>(std::floor(*row / scale));
-    const auto bottom = static_cast<int>(std::ceil((*row + 1) / scale));
+    // The tip goes when the pointer leaves the row.
     QToolTip::showText(help->globalPos(), toolTipAt(help->pos().y()), this,
-                       QRect(0, top, width(), std::max(1, bottom - top)));
+                       QRect(0, *row, width(), 1));
     return true;
 }
 
@@ -161,30 +143,20 @@ void MapStrip::paintEvent(QPaintEvent *) {
         painter.fillRect(rect(), toColour(MapColour::Empty));
         return;
     }
-    painter.drawImage(QPointF(0, 0), picture_);
+    painter.drawImage(QPoint(0, 0), picture_);
     const std::optional<PageRows> frame = pageFrame();
     if (!frame)
         return;
-    // In the screen's pixels: a line of a window pixel each, dark outside, light inside.
-    const double scale = picture_.devicePixelRatio();
-    painter.scale(1 / scale, 1 / scale);
-    const int t = linePixels(scale);
-    const int lane = static_cast<int>(std::lround(TickLane * scale));
-    const int top = std::max(0, frame->first - 2 * t);
-    const int bottom = std::min(picture_.height() - 1, frame->last + 2 * t);
-    const QRect outer(lane, top, picture_.width() - lane, bottom - top + 1);
-    outline(painter, outer, t, MapColour::FrameOuter);
-    outline(painter, outer.adjusted(t, t, -t, -t), t, MapColour::FrameInner);
+    // A dark line outside a light one, round the page's rows and a row more.
+    const int top = std::max(0, frame->first - 2);
+    const int bottom = std::min(picture_.height() - 1, frame->last + 2);
+    const QRect outer(TickLane, top, picture_.width() - TickLane, bottom - top + 1);
+    outline(painter, outer, MapColour::FrameOuter);
+    outline(painter, outer.adjusted(1, 1, -1, -1), MapColour::FrameInner);
 }
 
 void MapStrip::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    relayout();
-}
-
-void MapStrip::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    // The screen, and with it the scale, may be another than when it was drawn.
     relayout();
 }
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
-/// The file map's strip beside the main display: each of its pixel rows (of
-/// the screen's pixels, so twice as many at a scale of 2) stands for an equal
-/// stretch of the file, top to bottom, drawn in the colour of the class that
-/// holds most of its bytes; holes hatched. The page on view is framed, and
+/// The file map's strip beside the main display: each of its pixel rows (the
+/// window's pixels, which the pointer reaches one by one at any scale) stands
+/// for an equal stretch of the file, top to bottom, drawn in the colour of the
+/// class that holds most of its bytes; holes hatched. The page on view is framed, and
 /// the rows that hold hits have a tick in a lane at its left edge. Its
 /// colours are its own on every desktop theme.
 ///
@@ -25,7 +25,7 @@ class MapStrip final : public QWidget {
 public:
     /// The designed width, about three character cells of the display.
     static constexpr int WidthTwips = 375;
-    /// The lane of the hit ticks at the left edge, in the window's pixels.
+    /// The lane of the hit ticks at the left edge, in pixels.
     static constexpr int TickLane = 5;
 
     explicit MapStrip(QWidget *parent = nullptr);
@@ -38,14 +38,14 @@ public:
     /// [i * stretchBytes, (i + 1) * stretchBytes). An empty hit takes the ticks away.
     void setHitStretches(int64_t stretchBytes, std::vector<bool> hit);
 
-    /// The rows in use, one a pixel row of the screen from the top.
+    /// The rows in use, one a pixel row from the top.
     const MapRows &rows() const { return rows_; }
     /// The row at the height y (the strip's coordinates); none outside the rows in use.
     std::optional<int> rowAt(double y) const;
     /// The tooltip of the row at the height y; empty outside the rows in use.
     QString toolTipAt(double y) const;
-    /// The picture of the rows and the ticks, in the screen's pixels (the
-    /// page's frame is drawn over it).
+    /// The picture of the rows and the ticks, a pixel a pixel of the strip
+    /// (the page's frame is drawn over it).
     const QImage &picture() const { return picture_; }
     /// The rows the page's frame goes round; none without a page or a map.
     std::optional<PageRows> pageFrame() const { return pageRows(rows_, top_, pageBytes_); }
@@ -60,15 +60,12 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    /// The pixel rows of the strip at the screen's scale.
-    int pixelRows() const;
     /// The rows, their summaries and ticks for the strip's size, and the picture.
     void relayout();
     void drawPicture();
