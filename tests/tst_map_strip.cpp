@@ -6,6 +6,7 @@
 #include "map/strip_marks.h"
 #include "support/eio_mount.h"
 #include "support/recorders.h"
+#include "support/ui/window_checks.h"
 #include "view/file_controller.h"
 #include "view/form_main.h"
 #include "view/scroller.h"
@@ -257,7 +258,7 @@ void TestMapStrip::menuItemShowsTheStripBesideTheScrollBar() {
     QCOMPARE(strip().geometry(), twRect(8955, 420, 375, 3645));
     QCOMPARE(strip().height(), display.height());
     QVERIFY(strip().geometry().left() > bar.right());
-    QTRY_COMPARE(form_->size(), before + QSize(tw(375), 0));
+    QCOMPARE(form_->size(), before + QSize(tw(375), 0));
     QCOMPARE(form_->findChild<Tbox *>(QStringLiteral("Tbox"))->geometry(), display);
     QCOMPARE(form_->findChild<QScrollBar *>(QStringLiteral("VScroll2"))->geometry(), bar);
     QFile ini(app_->settings().IniFilePath);
@@ -267,7 +268,7 @@ void TestMapStrip::menuItemShowsTheStripBesideTheScrollBar() {
 
     item->trigger();
     QVERIFY(!strip().isVisible());
-    QTRY_COMPARE(form_->size(), before);
+    QCOMPARE(form_->size(), before);
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("FileMap=NO"));
 }
@@ -276,11 +277,12 @@ void TestMapStrip::theStripIsRememberedForTheNextStart() {
     const int narrow = form_->width();
     showStrip();
     const int wide = narrow + tw(375);
-    QTRY_COMPARE(form_->width(), wide);
+    QCOMPARE(form_->width(), wide);
     start();
     QVERIFY(action("Menu_File_Map")->isChecked());
     QVERIFY(strip().isVisible());
-    QTRY_COMPARE(form_->width(), wide);
+    QCOMPARE(form_->width(), wide);
+    QVERIFY(centredOnScreen(*form_)); // placed at the width it shows with
 
     action("Menu_File_Map")->trigger();
     start();

@@ -410,6 +410,8 @@ bool FormMain::eventFilter(QObject *watched, QEvent *event) {
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         const int strip = event->type() == QEvent::ShowToParent ? sideStrip_->width() : 0;
         background_->setFixedSize(tw(9000) + strip, tw(4680));
+        // The window takes its new size now: it may be placed before it shows.
+        layout()->activate();
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel *>(watched))
