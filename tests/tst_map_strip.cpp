@@ -486,7 +486,8 @@ void TestMapStrip::readErrorsAreUnreadableRowsAndNoBox() {
 }
 
 /// The pass ends with the file's close (the map and the strip empty, the
-/// file let go of) and with the strip hidden; shown again, it goes on.
+/// file let go of) and with the strip hidden; shown again, it goes on. A
+/// file opened over another takes the place of the other in the map.
 void TestMapStrip::passStopsWhenTheFileClosesOrTheStripHides() {
     const QByteArray path = writeFile(dir_, QStringLiteral("endless.bin"), "A");
     files_->endlessPath = path;
@@ -519,6 +520,13 @@ void TestMapStrip::passStopsWhenTheFileClosesOrTheStripHides() {
     QVERIFY(map.running());
     QTRY_VERIFY_WITH_TIMEOUT(files_->endless->blockReads > hiddenReads, WaitMs);
     QCOMPARE(map.snapshot().length(), int64_t{64} << 30);
+
+    // Hidden, then another file opened over it: the map lets go of the first.
+    action("Menu_File_Map")->trigger();
+    openFile(writeFile(dir_, QStringLiteral("next.bin"), text(4096)));
+    QVERIFY(!map.running());
+    QCOMPARE(files_->endless.use_count(), 1);
+    QCOMPARE(map.snapshot().length(), 0);
 }
 
 /// The file grows and shrinks while open: once a view tells the new length,

@@ -78,6 +78,9 @@ void MapController::setStripShown(bool shown) {
 }
 
 void MapController::fileOpened(ViewedDocument &document) {
+    // A file opened over another: the map lets go of the previous one, which
+    // closes as this returns, whether or not the strip shows.
+    map_.close();
     document_ = &document;
     mapStarted_ = false;
     if (strip_)
