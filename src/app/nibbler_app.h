@@ -37,6 +37,7 @@ class StatusLine;
 class NibblerApp final : public QObject {
     Q_OBJECT
 public:
+    /// commandLine is the command line's file (a null array: none given).
     /// iniPath names the settings file; empty: the program's own (beside the
     /// executable, or under the user's configuration folder).
     NibblerApp(const QByteArray &commandLine, const QString &iniPath = {});

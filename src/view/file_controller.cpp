@@ -14,7 +14,6 @@
 #include "view/viewer_ui.h"
 
 #include <QAction>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -63,7 +62,7 @@ void FileController::showLength(qint64 length) {
 }
 
 QString FileController::displayPath(const QByteArray &path) {
-    return withVisibleControls(QFile::decodeName(path));
+    return visiblePath(path);
 }
 
 QString FileController::fileTitle(const QByteArray &path) {
@@ -72,11 +71,11 @@ QString FileController::fileTitle(const QByteArray &path) {
 }
 
 void FileController::setCommandLine(const QByteArray &commandLine) {
+    if (commandLine.isNull())
+        return;
     // A name that really ends in blanks keeps them; otherwise they are padding.
     const QByteArray path =
         files_.pathInfo(commandLine).exists ? commandLine : withoutTrailingBlanks(commandLine);
-    if (path.isEmpty())
-        return;
     OpenFromCommand = true;
     PendingOpenPath = path;
     commandLinePath_ = path;
@@ -113,11 +112,11 @@ void FileController::goToPendingOffset() {
 void FileController::openFile() {
     // A dropped file takes the command line's place in PendingOpenPath.
     const bool fromCommandLine =
-        OpenFromCommand && !commandLinePath_.isEmpty() && PendingOpenPath == commandLinePath_;
+        OpenFromCommand && commandLinePath_ && PendingOpenPath == *commandLinePath_;
     if (!pathChosen(fromCommandLine))
         return;
     OpenFromCommand = false;
-    commandLinePath_.clear();
+    commandLinePath_.reset();
     std::optional<OpenedFile> opened = openPendingPath(fromCommandLine);
     if (opened)
         showOpenedFile(std::move(*opened));
@@ -169,6 +168,8 @@ std::optional<FileController::OpenedFile> FileController::openPendingPath(bool f
         return std::nullopt;
     }
     if (opened.length == 0) {
+        if (fromCommandLine)
+            tellWhyNotOpened(QByteArrayLiteral("File Length is zero"));
         reportFileLengthZero(messages_);
         return std::nullopt;
     }

@@ -61,8 +61,9 @@ public:
     bool dropPending() const { return !DroppedFileName.isEmpty(); }
 
     /// Sets the pending command-line path, case kept: trailing blanks are
-    /// removed unless a file of exactly that name exists. When it does not
-    /// open, one line on standard error says why.
+    /// removed unless a file of exactly that name exists. A null array is no
+    /// path; an empty one (or blanks) is a path that names nothing. When it
+    /// does not open, one line on standard error says why.
     void setCommandLine(const QByteArray &commandLine);
     /// The go-to text of --offset, for the file of the command line.
     void setCommandLineOffset(const QString &offset) { PendingGoToOffset = offset; }
@@ -123,8 +124,8 @@ private:
     QString PendingGoToOffset;
     bool minimized_ = false;
     /// The command line's path until an open from the command line got past
-    /// the check of the path; empty when there is none.
-    QByteArray commandLinePath_;
+    /// the check of the path; none when there is none.
+    std::optional<QByteArray> commandLinePath_;
     QByteArray lastShownDrop_;
 
     QAction *Menu_Open = nullptr;
