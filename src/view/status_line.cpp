@@ -3,12 +3,16 @@
 #include "app/viewed_document.h"
 #include "view/byte_cursor.h"
 #include "view/file_controller.h"
+#include "view/fitted_label.h"
 #include "view/line_format.h"
 
 #include <QLabel>
 
 StatusLine::StatusLine(QLabel &label, const FileController &files, const ByteCursor &cursor)
     : label_(label)
+    // The window's font where the text fits the label's two lines; a smaller
+    // one for a selection of billions in labels of 16 digits.
+    , fitted_(new FittedLabel(label, FittedLabel::Lines::Wrapped))
     , files_(files)
     , cursor_(cursor) {
     connect(&cursor, &ByteCursor::cursorMoved, this, &StatusLine::update);
@@ -29,20 +33,7 @@ void StatusLine::update() {
     const ViewedDocument *document = files_.document();
     const bool shown = document && !autoScrolling_ && !busyShown_;
     if (shown) {
-        const QString text =
-            cursorStatusText(cursor_.state(), offsetDigits(document->knownLength()));
-        // The window's font where the text fits the label's two lines; a
-        // smaller one for a selection of billions in labels of 16 digits.
-        QFont font = label_.window()->font();
-        const QRect room = label_.contentsRect();
-        for (double points = font.pointSizeF(); points > 5.0; points -= 0.5) {
-            font.setPointSizeF(points);
-            if (room.contains(
-                    QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text)))
-                break;
-        }
-        label_.setFont(font);
-        label_.setText(text);
+        fitted_->setText(cursorStatusText(cursor_.state(), offsetDigits(document->knownLength())));
     }
     label_.setVisible(shown);
 }

@@ -4,6 +4,7 @@
 
 class ByteCursor;
 class FileController;
+class FittedLabel;
 class QLabel;
 
 /// The status line below the display (CursorLabel): the cursor's offset and
@@ -21,6 +22,7 @@ public:
 
 private:
     QLabel &label_;
+    FittedLabel *fitted_;
     const FileController &files_;
     const ByteCursor &cursor_;
     bool autoScrolling_ = false;
