@@ -11,10 +11,12 @@
 class ByteCursor;
 class ClipboardController;
 class CommandRegistry;
+class DiskChangeInks;
 class DisplayController;
 class FileController;
 class FileSystem;
 class FileWindowUi;
+class FollowEndController;
 class FormLogo;
 class FormMain;
 class HelpController;
@@ -29,6 +31,7 @@ class Scroller;
 class SearchBusyLabel;
 class SearchController;
 class StatusLine;
+class UserActivity;
 
 /// The program: builds every part from the seams (the message service, the
 /// file system) up, in the order in which they are built (and destroyed,
@@ -62,6 +65,7 @@ public:
     SearchController &search() { return *search_; }
     SearchBusyLabel &busy() { return *busy_; }
     InspectorController &inspector() { return *inspector_; }
+    DiskChangeInks &diskChanges() { return *diskChanges_; }
 
 private:
     /// The program's box service, and the same as itself, to give it the
@@ -103,5 +107,8 @@ private:
     std::unique_ptr<OptionsController> options_;
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<StatusLine> status_;
+    std::unique_ptr<FollowEndController> followEnd_;
+    std::unique_ptr<DiskChangeInks> diskChanges_;
+    std::unique_ptr<UserActivity> activity_;
     QPointer<FormLogo> splash_;
 };
