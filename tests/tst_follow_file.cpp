@@ -296,10 +296,18 @@ void TestFollowFile::aCutFileIsShownTruthfully() {
     QCOMPARE(lengthLabel(), QStringLiteral("4,160 bytes"));
 
     QCOMPARE(::truncate(path.constData(), cutTo), 0);
+    QClipboard *clipboard = QGuiApplication::clipboard();
     if (noticed == Noticed::ByEvents) {
         QTRY_COMPARE_WITH_TIMEOUT(lengthLabel(), label, EventBoundMs);
         QCOMPARE(rowsShown(), rows);
         QCOMPARE(statusLine(), status);
+        if (selectFrom >= 0 && cutTo > 0) {
+            // What is left of the selection is copied, nothing past the end.
+            control<QAction>("Menu_Copy")->trigger();
+            QCOMPARE(clipboard->text().size(), 0x80 * 3 - 1);
+            QVERIFY(clipboard->text().startsWith(QStringLiteral("00 01 02 ")));
+            QVERIFY(clipboard->text().endsWith(QStringLiteral(" 7E 7F")));
+        }
     }
     key(Qt::Key_Left);
     QCOMPARE(lengthLabel(), label);
@@ -307,7 +315,6 @@ void TestFollowFile::aCutFileIsShownTruthfully() {
     QCOMPARE(statusLine(), statusLeft);
     QVERIFY(cutTo == 0 ? cursorState() == CursorState{} : cursorState().CursorOffset < cutTo);
 
-    QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("kept"));
     control<QAction>("Menu_Copy")->trigger();
     const QString copied = clipboard->text();
