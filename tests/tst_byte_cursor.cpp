@@ -33,6 +33,8 @@ private slots:
     void statusText();
     void selectRange_data();
     void selectRange();
+    void cursorWithinAShorterFile_data();
+    void cursorWithinAShorterFile();
 };
 
 void TestByteCursor::keySequences_data() {
@@ -288,6 +290,50 @@ void TestByteCursor::selectRange() {
         QVERIFY(!range);
     else
         QCOMPARE(range, std::optional<ByteRange>(ByteRange{first, last}));
+}
+
+void TestByteCursor::cursorWithinAShorterFile_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("cursor");
+    QTest::addColumn<qint64>("first"); // None: nothing selected
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("keptCursor");
+    QTest::addColumn<qint64>("keptFirst");
+    QTest::addColumn<qint64>("keptLast");
+    QTest::addColumn<qint64>("keptAnchor");
+    // Before the cut: the cursor and a selection from the anchor.
+    QTest::newRow("all still there")
+        << qint64(0x200) << qint64(0x1FF) << qint64(0x100) << qint64(0x1FF) << qint64(0x1FF)
+        << qint64(0x100) << qint64(0x1FF) << qint64(0x100);
+    QTest::newRow("the cursor past the end") << qint64(64) << qint64(0xC0) << None << None
+                                             << qint64(0x3F) << None << None << qint64(0x3F);
+    QTest::newRow("the selection cut at the end")
+        << qint64(0x180) << qint64(0x1FF) << qint64(0x100) << qint64(0x1FF) << qint64(0x17F)
+        << qint64(0x100) << qint64(0x17F) << qint64(0x100);
+    QTest::newRow("the selection wholly past the end")
+        << qint64(0x80) << qint64(0x100) << qint64(0x100) << qint64(0x1FF) << qint64(0x7F) << None
+        << None << qint64(0x7F);
+    QTest::newRow("emptied") << qint64(0) << qint64(0x30) << qint64(0x100) << qint64(0x1FF)
+                             << qint64(0) << None << None << qint64(0);
+}
+
+void TestByteCursor::cursorWithinAShorterFile() {
+    QFETCH(qint64, length);
+    QFETCH(qint64, cursor);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(qint64, keptCursor);
+    QFETCH(qint64, keptFirst);
+    QFETCH(qint64, keptLast);
+    QFETCH(qint64, keptAnchor);
+    CursorState state{cursor, std::nullopt, cursor};
+    if (first != None)
+        state = CursorState{cursor, ByteRange{first, last}, cursor == last ? first : last};
+    const CursorState kept = cursorWithin(state, length);
+    QCOMPARE(kept.CursorOffset, keptCursor);
+    QCOMPARE(kept.Selection, keptFirst == None ? std::optional<ByteRange>()
+                                               : std::optional<ByteRange>({keptFirst, keptLast}));
+    QCOMPARE(kept.Anchor, keptAnchor);
 }
 
 QTEST_GUILESS_MAIN(TestByteCursor)

@@ -17,6 +17,7 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void anEmptyOperandIsAPath();
     void helpAndVersionText();
 };
 
@@ -122,6 +123,17 @@ void TestCommandLine::parse() {
         QCOMPARE(got.errors, error + '\n' + commandLineUsage());
         QVERIFY(commandLineUsage().startsWith(Usage));
     }
+}
+
+/// A path that names nothing is opened, and said not to open, as any other:
+/// only no operand at all is no path.
+void TestCommandLine::anEmptyOperandIsAPath() {
+    QVERIFY(parseCommandLine({}).file.isNull());
+    const CommandLine empty = parseCommandLine({""});
+    QCOMPARE(empty.action, Action::Run);
+    QVERIFY(empty.file.isEmpty());
+    QVERIFY(!empty.file.isNull());
+    QVERIFY(!parseCommandLine({"--", ""}).file.isNull());
 }
 
 void TestCommandLine::helpAndVersionText() {

@@ -83,7 +83,7 @@ private slots:
     void pageMovesTakeTheCursorAlong();
     void editMenuSelectionItems();
     void selectAllReadsNothing();
-    void statusLineFitsTheLongestSelection();
+    void labelsShowTheLongestLengthWhole();
     void keysOnAFileThatShrankUnderTheCursor();
     void keysToAPageThatCannotBeRead_data();
     void keysToAPageThatCannotBeRead();
@@ -1101,7 +1101,10 @@ void TestFormMain::selectAllReadsNothing() {
 
 /// The longest status text there is, 16-digit labels and 2^63 - 1 bytes
 /// selected, fits the status line's two lines in a smaller font.
-void TestFormMain::statusLineFitsTheLongestSelection() {
+/// A file of 2^63 - 1 bytes: its length label and the status line of its
+/// longest selection show their texts whole, in smaller fonts where they need
+/// them, at the labels' designed sizes and at larger ones (a grown window).
+void TestFormMain::labelsShowTheLongestLengthWhole() {
     QTemporaryDir shm(QStringLiteral("/dev/shm/nibbler-test-XXXXXX"));
     if (!shm.isValid())
         QSKIP("no tmpfs folder at /dev/shm for a file of 2^63 - 1 bytes");
@@ -1119,6 +1122,27 @@ void TestFormMain::statusLineFitsTheLongestSelection() {
     QVERIFY(statusFits());
     QVERIFY(status->font().pointSizeF() < form_->font().pointSizeF());
     QVERIFY(status->font().pointSizeF() > 5.0);
+
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QLabel *length = control<QLabel>("Label5");
+    const auto lengthFits = [length] {
+        return length->fontMetrics().horizontalAdvance(length->text()) <=
+               length->contentsRect().width();
+    };
+    QCOMPARE(length->text(), QStringLiteral("9,223,372,036,854,775,807 bytes"));
+    QVERIFY(lengthFits());
+    QVERIFY(length->font().pointSizeF() < form_->font().pointSizeF());
+    const QSize designed = length->size();
+    length->resize(designed.width() * 3 / 2, designed.height());
+    QVERIFY(lengthFits());
+    QCOMPARE(length->font().pointSizeF(), form_->font().pointSizeF());
+    length->resize(designed);
+    QVERIFY(lengthFits());
+    QVERIFY(length->font().pointSizeF() < form_->font().pointSizeF());
+    status->resize(status->width() * 2, status->height());
+    QVERIFY(statusFits());
+    QCOMPARE(status->font().pointSizeF(), form_->font().pointSizeF());
 }
 
 /// A file cut short under the cursor: the next key starts from its last byte.

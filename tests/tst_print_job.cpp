@@ -130,6 +130,7 @@ class TestPrintJob : public QObject {
 private slots:
     void zeroKiB();
     void firstPage();
+    void headerShowsANameThatIsNotUtf8();
     void folding_data();
     void folding();
     void pageBreaks();
@@ -188,6 +189,19 @@ void TestPrintJob::firstPage() {
     // The page text ends half an inch (five columns) before the right edge.
     QCOMPARE(header.size(), 75);
     QCOMPARE(rig.sink.boldTexts, QStringList({"Nibbler: "}));
+}
+
+/// The header names the file as the labels do: a byte that is not UTF-8 as an escape.
+void TestPrintJob::headerShowsANameThatIsNotUtf8() {
+    Rig rig(QByteArray(64, 'A'));
+    const QByteArray named = rig.path.left(rig.path.lastIndexOf('/') + 1) + "caf\xe9.bin";
+    QVERIFY(::rename(rig.path.constData(), named.constData()) == 0);
+    rig.path = named;
+    rig.reopen(PosixFileSystem().openReadOnly(named));
+    rig.print(0, 0x3F);
+    QVERIFY(rig.sink.pages().first().at(2).startsWith(
+        QStringLiteral("Nibbler: ") + QFile::decodeName(named.left(named.lastIndexOf('/') + 1)) +
+        QStringLiteral("caf\\xe9.bin ")));
 }
 
 void TestPrintJob::folding_data() {

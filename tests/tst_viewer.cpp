@@ -42,6 +42,8 @@ enum class Kind {
     ThroughAFile, ///< a path on through a plain file
     Long,         ///< longer than a path may be
     Denied,       ///< the open is refused
+    NoName,       ///< an empty path
+    ProcFile,     ///< a file of /proc, whose length reads as 0
 };
 
 /// The name a test gives a file of the kind.
@@ -478,9 +480,14 @@ void TestViewer::commandLineKeepsCaseAndLeadingBlanks() {
                                        "or directory\n"));
     QCOMPARE(rig_->ui.dialogShown, 0);
 
+    // Blanks alone name no file, and say so.
     init();
     rig_->viewer.setCommandLine("   ");
-    QVERIFY(!rig_->viewer.openFromCommand());
+    QVERIFY(rig_->viewer.openFromCommand());
+    StandardErrorCapture blanks;
+    rig_->viewer.OpenFileCommand();
+    QCOMPARE(blanks.take(), QByteArray("nibbler: cannot open '': No such file or directory\n"));
+    QCOMPARE(rig_->messages.beeps, 1);
 }
 
 void TestViewer::unusualFileNamesOpen_data() {
@@ -488,7 +495,8 @@ void TestViewer::unusualFileNamesOpen_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("shown");
     QTest::newRow("not valid UTF-8")
-        << QByteArray("caf\xe9-\xff.bin") << QStringLiteral(u"caf\uFFFD-\uFFFD.bin");
+        << QByteArray("caf\xe9-\xff.bin") << QStringLiteral("caf\\xe9-\\xff.bin");
+    QTest::newRow("no UTF-8 at all") << QByteArray("\xff\xfe") << QStringLiteral("\\xff\\xfe");
     QTest::newRow("dot-file") << QByteArray(".hidden") << QStringLiteral(".hidden");
     QTest::newRow("looks like markup")
         << QByteArray("<b>x<i>&amp;") << QStringLiteral("<b>x<i>&amp;");
@@ -710,25 +718,41 @@ void TestViewer::commandLineFailureIsTold_data() {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QByteArray>("reason");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("missing") << Kind::Missing << QByteArray("No such file or directory") << 1;
-    QTest::newRow("directory") << Kind::Directory << QByteArray("Is a directory") << 1;
-    QTest::newRow("fifo") << Kind::Fifo << QByteArray("Not a regular file or block device") << 1;
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("missing") << Kind::Missing << QByteArray("No such file or directory") << 1 << 0;
+    QTest::newRow("empty name") << Kind::NoName << QByteArray("No such file or directory") << 1
+                                << 0;
+    QTest::newRow("directory") << Kind::Directory << QByteArray("Is a directory") << 1 << 0;
+    QTest::newRow("fifo") << Kind::Fifo << QByteArray("Not a regular file or block device") << 1
+                          << 0;
     QTest::newRow("character device")
-        << Kind::NullDevice << QByteArray("Not a regular file or block device") << 1;
-    QTest::newRow("a file on the way") << Kind::ThroughAFile << QByteArray("Not a directory") << 1;
-    QTest::newRow("path of 4 KiB") << Kind::Long << QByteArray("File name too long") << 1;
+        << Kind::NullDevice << QByteArray("Not a regular file or block device") << 1 << 0;
+    QTest::newRow("a file on the way")
+        << Kind::ThroughAFile << QByteArray("Not a directory") << 1 << 0;
+    QTest::newRow("path of 4 KiB") << Kind::Long << QByteArray("File name too long") << 1 << 0;
     // The box tells it as well, after its own beep.
-    QTest::newRow("open refused") << Kind::Denied << QByteArray("Permission denied") << 2;
+    QTest::newRow("open refused") << Kind::Denied << QByteArray("Permission denied") << 2 << 1;
+    QTest::newRow("empty file") << Kind::Empty << QByteArray("File Length is zero") << 1 << 1;
+    // A file the kernel makes as it is read says it holds no byte.
+    QTest::newRow("/proc/self/maps")
+        << Kind::ProcFile << QByteArray("File Length is zero") << 1 << 1;
 }
 
 void TestViewer::commandLineFailureIsTold() {
     QFETCH(Kind, kind);
     QFETCH(QByteArray, reason);
     QFETCH(int, beeps);
+    QFETCH(int, boxes);
     const QByteArray folder = QFile::encodeName(dir_.path()) + '/';
     QByteArray path;
     if (kind == Kind::Missing) {
         path = folder + "no-such-file";
+    } else if (kind == Kind::NoName) {
+        path = QByteArray("");
+    } else if (kind == Kind::Empty) {
+        path = file(QStringLiteral("empty.bin"), 0);
+    } else if (kind == Kind::ProcFile) {
+        path = "/proc/self/maps";
     } else if (kind == Kind::Directory) {
         path = QFile::encodeName(dir_.path());
     } else if (kind == Kind::Fifo) {
@@ -755,7 +779,7 @@ void TestViewer::commandLineFailureIsTold() {
     rig_->viewer.OpenFileCommand();
     QCOMPARE(errors.take(), "nibbler: cannot open '" + path + "': " + reason + '\n');
     QCOMPARE(rig_->messages.beeps, beeps);
-    QCOMPARE(int(rig_->messages.boxes.size()), beeps - 1);
+    QCOMPARE(int(rig_->messages.boxes.size()), boxes);
     QVERIFY(!rig_->document());
     QVERIFY(rig_->ui.label4.isEmpty());
 }

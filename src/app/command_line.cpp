@@ -80,7 +80,12 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     }
 
     CommandLine result;
-    result.file = files.join(' ');
+    if (!files.isEmpty()) {
+        result.file = files.join(' ');
+        // join gives a null array for one empty operand: "" names a path still.
+        if (result.file.isNull())
+            result.file = QByteArray("");
+    }
     // The viewer drops a name's trailing blanks: all blanks is no name.
     if (haveOffset && withoutTrailingBlanks(result.file).isEmpty())
         return failure("option '--offset' needs a FILE to open");

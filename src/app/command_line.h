@@ -14,7 +14,7 @@ struct CommandLine {
     };
     Action action = Action::Run;
     /// The file operands joined by single blanks, as the file system's bytes;
-    /// empty when none was given.
+    /// null when none was given. An empty operand is a path too: empty, not null.
     QByteArray file;
     /// The text of --offset in the go-to syntax; empty when not given.
     QString offset;

@@ -19,9 +19,12 @@ void reportFileIoError(MessageService &messages, int errorCode) {
 }
 
 void reportCannotOpen(MessageService &messages, const QString &shownPath, int errorCode) {
+    reportCannotOpen(messages, shownPath, ErrorText(errorCode));
+}
+
+void reportCannotOpen(MessageService &messages, const QString &shownPath, const QString &reason) {
     exclamation(messages,
-                QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") +
-                    ErrorText(errorCode),
+                QStringLiteral("Cannot open ") + shownPath + QStringLiteral("\r\n\r\n") + reason,
                 errorTitle());
 }
 

@@ -13,6 +13,8 @@ class MessageService;
 void reportFileIoError(MessageService &messages, int errorCode);
 /// The file could not be opened: "Cannot open", the path, a blank line, the reason.
 void reportCannotOpen(MessageService &messages, const QString &shownPath, int errorCode);
+/// The same with the reason in words, where no system error names it.
+void reportCannotOpen(MessageService &messages, const QString &shownPath, const QString &reason);
 /// The file chosen holds no byte.
 void reportFileLengthZero(MessageService &messages);
 /// A go-to offset that is no offset of the file.

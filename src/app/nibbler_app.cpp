@@ -12,9 +12,11 @@
 #include "view/byte_cursor.h"
 #include "view/clipboard_controller.h"
 #include "view/command_registry.h"
+#include "view/disk_change_inks.h"
 #include "view/display_controller.h"
 #include "view/file_controller.h"
 #include "view/file_window_ui.h"
+#include "view/follow_end_controller.h"
 #include "view/form_main.h"
 #include "view/help_controller.h"
 #include "view/image_surface.h"
@@ -23,6 +25,7 @@
 #include "view/scroll_controller.h"
 #include "view/status_line.h"
 #include "view/tbox.h"
+#include "view/user_activity.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -95,6 +98,9 @@ NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr
     status_ = std::make_unique<StatusLine>(window.statusLabel(), *files_, *cursor_);
     map_ = std::make_unique<MapController>(*files_, scroller, settings_, *commands_, &window);
     window.setSideStrip(map_->strip());
+    followEnd_ = std::make_unique<FollowEndController>(scroller, settings_, *commands_);
+    diskChanges_ = std::make_unique<DiskChangeInks>(scroller);
+    activity_ = std::make_unique<UserActivity>();
     createMenus();
     connectParts();
 }
@@ -121,6 +127,7 @@ void NibblerApp::createMenus() {
     for (size_t i = 0; i < items.size(); ++i)
         copyAs[i] = items[i].first;
     main_->createMenus({.open = files_->openAction(),
+                        .reload = files_->reloadAction(),
                         .close = files_->closeAction(),
                         .print = print_->printAction(),
                         .exit = files_->exitAction(),
@@ -129,7 +136,7 @@ void NibblerApp::createMenus() {
                         .selectAll = clipboard_->selectAllAction(),
                         .selectRange = clipboard_->selectRangeAction(),
                         .inspector = inspector_->inspectorAction(),
-                        .view = {map_->mapAction()},
+                        .view = {followEnd_->followEndAction(), map_->mapAction()},
                         .find = search_->findAction(),
                         .findNext = search_->findNextAction(),
                         .findPrevious = search_->findPreviousAction(),
@@ -163,6 +170,15 @@ void NibblerApp::connectParts() {
             [this] { commands_->setFileOpen(false); });
     connect(files, &FileController::fileClosed, cursor, &ByteCursor::fileClosed);
     connect(files, &FileController::exitRequested, window, &FormMain::ExitProgram);
+    // The file followed on disk: bytes written over on the page on view, and
+    // a reload that keeps what the file still holds of the place.
+    connect(files, &FileController::fileOpened, diskChanges_.get(), &DiskChangeInks::fileOpened);
+    connect(files, &FileController::fileClosed, diskChanges_.get(), &DiskChangeInks::fileClosed);
+    connect(files, &FileController::fileReloaded, cursor, &ByteCursor::fileReloaded);
+    connect(files, &FileController::fileReloaded, search_.get(), &SearchController::fileReloaded);
+    // A notice of the file on disk stays until the user acts.
+    connect(activity_.get(), &UserActivity::acted, status_.get(), &StatusLine::userActed);
+    connect(commands_.get(), &CommandRegistry::keyPressed, status_.get(), &StatusLine::userActed);
 
     connect(scroller, &Scroller::pageShown, cursor, &ByteCursor::pageMoved);
     connect(scroll_.get(), &ScrollController::lineTicked, cursor, &ByteCursor::lineTicked);
@@ -211,6 +227,7 @@ void NibblerApp::initialise() {
     const StartUpOptions options = options_->readAtStart();
     // Shown with the window, or when a minimized start is restored.
     inspector_->readOption();
+    followEnd_->readOption();
 
     files_->clearPending();
     files_->setCommandLine(commandLine_);

@@ -11,10 +11,12 @@
 class ByteCursor;
 class ClipboardController;
 class CommandRegistry;
+class DiskChangeInks;
 class DisplayController;
 class FileController;
 class FileSystem;
 class FileWindowUi;
+class FollowEndController;
 class FormLogo;
 class FormMain;
 class HelpController;
@@ -30,6 +32,7 @@ class Scroller;
 class SearchBusyLabel;
 class SearchController;
 class StatusLine;
+class UserActivity;
 
 /// The program: builds every part from the seams (the message service, the
 /// file system) up, in the order in which they are built (and destroyed,
@@ -38,6 +41,7 @@ class StatusLine;
 class NibblerApp final : public QObject {
     Q_OBJECT
 public:
+    /// commandLine is the command line's file (a null array: none given).
     /// iniPath names the settings file; empty: the program's own (beside the
     /// executable, or under the user's configuration folder).
     NibblerApp(const QByteArray &commandLine, const QString &iniPath = {});
@@ -63,6 +67,7 @@ public:
     SearchBusyLabel &busy() { return *busy_; }
     InspectorController &inspector() { return *inspector_; }
     MapController &map() { return *map_; }
+    DiskChangeInks &diskChanges() { return *diskChanges_; }
 
 private:
     /// The program's box service, and the same as itself, to give it the
@@ -105,5 +110,8 @@ private:
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<StatusLine> status_;
     std::unique_ptr<MapController> map_;
+    std::unique_ptr<FollowEndController> followEnd_;
+    std::unique_ptr<DiskChangeInks> diskChanges_;
+    std::unique_ptr<UserActivity> activity_;
     QPointer<FormLogo> splash_;
 };

@@ -15,6 +15,8 @@ inline constexpr const char *OptionMinimized = "Minimized";
 /// Whether the data inspector was open when last closed or opened: the same
 /// section, values and yes/no rules.
 inline constexpr const char *OptionInspector = "Inspector";
+/// Whether View > Follow end was on when last turned on or off.
+inline constexpr const char *OptionFollowEnd = "FollowEnd";
 
 /// How many characters of a settings value are seen.
 inline constexpr int IniValueChars = 80;

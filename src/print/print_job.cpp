@@ -5,6 +5,7 @@
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/viewed_document.h"
+#include "app/visible_text.h"
 #include "print/file_facts.h"
 #include "print/print_clock.h"
 #include "print/print_sink.h"
@@ -423,7 +424,7 @@ void PrintJob::printHeader() {
     // job costing little more than its lines.
     if (headerName_.isEmpty()) {
         headerName_ = QString::fromLatin1(AppName) + QStringLiteral(": ");
-        headerPath_ = withoutTrailingBlanks(QString::fromLocal8Bit(document_.path()));
+        headerPath_ = withoutTrailingBlanks(visiblePath(document_.path()));
     }
     sink_->setFontBold(true);
     sink_->print(headerName_, LineEnd::No);

@@ -134,6 +134,7 @@ void SearchController::createActions(QWidget *window) {
 }
 
 void SearchController::fileOpened(ViewedDocument &document) {
+    searchPosBefore_ = state_.SearchPos;
     document_ = &document;
     // A search of the previous file has nothing to continue here.
     state_.SearchPos.reset();
@@ -141,6 +142,11 @@ void SearchController::fileOpened(ViewedDocument &document) {
     search_.forget();
     setFindNextEnabled(false);
     busy_.setSearchLabelVisible(false);
+}
+
+void SearchController::fileReloaded() {
+    state_.SearchPos = searchPosBefore_;
+    setFindNextEnabled(state_.SearchPos.has_value());
 }
 
 void SearchController::fileClosed() {

@@ -61,6 +61,10 @@ public:
     /// A file was opened or closed: no search goes on from the file before.
     void fileOpened(ViewedDocument &document);
     void fileClosed();
+    /// The file opened was the one before, opened again from its path (File >
+    /// Reload): Find next, Find previous and Count go on with the search as it
+    /// was before the open, from the same place.
+    void fileReloaded();
 
     /// The monotonic clock, in milliseconds, that paces event processing and
     /// the progress text; the system's coarse clock by default.
@@ -163,6 +167,8 @@ private:
     ViewedDocument *document_ = nullptr;
     FileSearch search_;
     SearchState state_;
+    /// Where the search of the file before stood, for a reload of it.
+    std::optional<int64_t> searchPosBefore_;
     /// The 0-based offset of the line of the hit last taken.
     int64_t HitLineOffset = 0;
     /// The page from the hit line when the kept block held it; else it is read.

@@ -116,6 +116,24 @@ QString cursorStatusText(const CursorState &cursor, int labelDigits) {
     return text;
 }
 
+CursorState cursorWithin(const CursorState &cursor, int64_t length) {
+    if (length <= 0)
+        return CursorState{};
+    const int64_t last = length - 1;
+    CursorState within = cursor;
+    within.CursorOffset = std::clamp<int64_t>(cursor.CursorOffset, 0, last);
+    within.Anchor = std::clamp<int64_t>(cursor.Anchor, 0, last);
+    if (cursor.Selection) {
+        if (cursor.Selection->first > last)
+            within.Selection.reset();
+        else
+            within.Selection->last = std::min(cursor.Selection->last, last);
+    }
+    if (!within.Selection)
+        within.Anchor = within.CursorOffset;
+    return within;
+}
+
 ByteCursor::ByteCursor(Scroller &scroller, MessageService &messages)
     : scroller_(scroller)
     , viewport_(scroller.viewport())
@@ -138,7 +156,12 @@ DisplayGeometry ByteCursor::geometry() const {
 }
 
 void ByteCursor::fileOpened(ViewedDocument &document) {
+    before_ = Cursor;
+    hitBefore_ = hitCursor_;
+    if (document_)
+        disconnect(document_, nullptr, this, nullptr);
     document_ = &document;
+    connect(&document, &ViewedDocument::lengthChanged, this, &ByteCursor::lengthChanged);
     pageTop0_ = viewport_.top();
     Cursor = CursorState{pageTop0_, std::nullopt, pageTop0_};
     hitCursor_.reset();
@@ -147,7 +170,37 @@ void ByteCursor::fileOpened(ViewedDocument &document) {
     emit cursorMoved();
 }
 
+void ByteCursor::fileReloaded() {
+    if (!document_)
+        return;
+    const CursorState before = Cursor;
+    const int64_t length = document_->knownLength();
+    Cursor = cursorWithin(before_, length);
+    hitCursor_ = hitBefore_ && *hitBefore_ < length ? hitBefore_ : std::nullopt;
+    pageTop0_ = std::max<int64_t>(viewport_.top(), 0);
+    // The page shown may be another (the file's end): the cursor stays on it.
+    if (length > 0 && !onPage(Cursor.CursorOffset)) {
+        const int64_t pageLast = length - 1 - pageTop0_ < viewport_.pageBytes()
+                                     ? length - 1
+                                     : pageTop0_ + viewport_.pageBytes() - 1;
+        Cursor.CursorOffset = std::clamp(Cursor.CursorOffset, pageTop0_, pageLast);
+        if (!Cursor.Selection)
+            Cursor.Anchor = Cursor.CursorOffset;
+    }
+    cursorChanged(before);
+}
+
+void ByteCursor::lengthChanged(qint64 length) {
+    const CursorState before = Cursor;
+    Cursor = cursorWithin(Cursor, length);
+    if (hitCursor_ && *hitCursor_ >= length)
+        hitCursor_.reset();
+    cursorChanged(before);
+}
+
 void ByteCursor::fileClosed() {
+    if (document_)
+        disconnect(document_, nullptr, this, nullptr);
     document_ = nullptr;
     Cursor = CursorState{};
     hitCursor_.reset();
@@ -159,6 +212,9 @@ void ByteCursor::key(CursorKeyPress press) {
     if (!document_)
         return;
     scroller_.StopAutoScrollIfActive();
+    // A file that changed since it was last looked at is followed first: the
+    // key starts from what the file holds now.
+    document_->followLength();
     const std::optional<int64_t> length = scroller_.fileLength();
     if (!length || *length <= 0)
         return;

@@ -79,6 +79,10 @@ public:
     void fileOpened(ViewedDocument &document);
     /// The file was closed: no cursor, nothing selected.
     void fileClosed();
+    /// The file open before was opened again from its path (File > Reload),
+    /// its page shown: the cursor and the selection are where they were, as
+    /// far as the file still holds them.
+    void fileReloaded();
     /// A cursor key on the display. The page follows: a line step (the arrow
     /// buttons') when a line move leaves it, exactly a page for a page move.
     /// Stops automatic scrolling first.
@@ -126,6 +130,9 @@ signals:
 private:
     /// The one place a change of the cursor or selection is drawn and told.
     void cursorChanged(const CursorState &before);
+    /// The file is length bytes long now: the cursor and the selection keep
+    /// to its bytes (none of them in an emptied file).
+    void lengthChanged(qint64 length);
     DisplayGeometry geometry() const;
     /// Whether the 0-based offset at is on the page on view.
     bool onPage(int64_t at) const;
@@ -147,4 +154,12 @@ private:
     bool bringing_ = false; ///< bringIntoView moves the page to the cursor
     int dragX_ = 0, dragY_ = 0;
     std::optional<int64_t> hitCursor_; ///< the cursor a hit put, until another file opens
+    /// The file before's cursor and hit, for a reload of it.
+    CursorState before_;
+    std::optional<int64_t> hitBefore_;
 };
+
+/// The cursor state kept to a file of length bytes: the cursor on its last
+/// byte at most, the selection cut at its end (none where it lay past it); an
+/// emptied file has the cursor at 0 and nothing selected.
+[[nodiscard]] CursorState cursorWithin(const CursorState &cursor, int64_t length);

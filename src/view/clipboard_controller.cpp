@@ -1,5 +1,6 @@
 #include "view/clipboard_controller.h"
 
+#include "app/viewed_document.h"
 #include "view/byte_cursor.h"
 #include "view/command_registry.h"
 #include "view/file_controller.h"
@@ -40,11 +41,13 @@ ClipboardController::ClipboardController(const FileController &files, ByteCursor
                                          QStringLiteral("Select &range..."), When::FileOpen);
 
     connect(Menu_Copy, &QAction::triggered, this, [this] {
+        followFile();
         putOnClipboard(
             copyCommandText(files_.document(), cursor_.state().Selection, view_, messages_));
     });
     for (const auto &[item, format] : copyAsItems())
         connect(item, &QAction::triggered, this, [this, format = format] {
+            followFile();
             putOnClipboard(selectionCopyText(files_.document(), cursor_.state().Selection,
                                              view_.format(), format, messages_));
         });
@@ -60,6 +63,13 @@ std::array<ClipboardController::CopyAsItem, 5> ClipboardController::copyAsItems(
              {Menu_Copy_As_C_Array, CopyFormat::CArray},
              {Menu_Copy_As_Base64, CopyFormat::Base64},
              {Menu_Copy_As_Hex_Dump, CopyFormat::HexDump}}};
+}
+
+void ClipboardController::followFile() {
+    // A change of the length not told yet is followed before the copy: the
+    // selection keeps to the bytes the file holds, as the views show them.
+    if (ViewedDocument *document = files_.document())
+        document->followLength();
 }
 
 void ClipboardController::putOnClipboard(const std::optional<QByteArray> &text) {

@@ -35,6 +35,8 @@ public:
     QAction *selectRangeAction() const { return Menu_Select_Range; }
 
 private:
+    /// The views follow a length the file has now that was not told yet.
+    void followFile();
     void putOnClipboard(const std::optional<QByteArray> &text);
     void menuSelectRange();
 

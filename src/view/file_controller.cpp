@@ -14,7 +14,6 @@
 #include "view/viewer_ui.h"
 
 #include <QAction>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -45,11 +44,14 @@ FileController::FileController(Scroller &scroller, FileSystem &files, MessageSer
     using When = CommandRegistry::When;
     Menu_Open = commands.command(this, "Menu_Open", QStringLiteral("&Open..."), When::Always,
                                  QKeySequence(Qt::CTRL | Qt::Key_O));
+    Menu_Reload = commands.command(this, "Menu_Reload", QStringLiteral("&Reload"), When::FileOpen,
+                                   QKeySequence(Qt::Key_F5));
     Menu_Close = commands.command(this, "Menu_Close", QStringLiteral("&Close"), When::FileOpen,
                                   QKeySequence(Qt::CTRL | Qt::Key_W));
     Menu_Exit = commands.command(this, "Menu_Exit", QStringLiteral("E&xit"), When::Always,
                                  QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(Menu_Open, &QAction::triggered, this, &FileController::OpenFileCommand);
+    connect(Menu_Reload, &QAction::triggered, this, &FileController::Reload);
     connect(Menu_Close, &QAction::triggered, this, &FileController::CloseFileCommand);
     connect(Menu_Exit, &QAction::triggered, this, &FileController::exitRequested);
 }
@@ -63,7 +65,7 @@ void FileController::showLength(qint64 length) {
 }
 
 QString FileController::displayPath(const QByteArray &path) {
-    return withVisibleControls(QFile::decodeName(path));
+    return visiblePath(path);
 }
 
 QString FileController::fileTitle(const QByteArray &path) {
@@ -72,11 +74,11 @@ QString FileController::fileTitle(const QByteArray &path) {
 }
 
 void FileController::setCommandLine(const QByteArray &commandLine) {
+    if (commandLine.isNull())
+        return;
     // A name that really ends in blanks keeps them; otherwise they are padding.
     const QByteArray path =
         files_.pathInfo(commandLine).exists ? commandLine : withoutTrailingBlanks(commandLine);
-    if (path.isEmpty())
-        return;
     OpenFromCommand = true;
     PendingOpenPath = path;
     commandLinePath_ = path;
@@ -113,14 +115,14 @@ void FileController::goToPendingOffset() {
 void FileController::openFile() {
     // A dropped file takes the command line's place in PendingOpenPath.
     const bool fromCommandLine =
-        OpenFromCommand && !commandLinePath_.isEmpty() && PendingOpenPath == commandLinePath_;
+        OpenFromCommand && commandLinePath_ && PendingOpenPath == *commandLinePath_;
     if (!pathChosen(fromCommandLine))
         return;
     OpenFromCommand = false;
-    commandLinePath_.clear();
+    commandLinePath_.reset();
     std::optional<OpenedFile> opened = openPendingPath(fromCommandLine);
     if (opened)
-        showOpenedFile(std::move(*opened));
+        showOpenedFile(PendingOpenPath, std::move(*opened));
 }
 
 bool FileController::pathChosen(bool fromCommandLine) {
@@ -169,21 +171,60 @@ std::optional<FileController::OpenedFile> FileController::openPendingPath(bool f
         return std::nullopt;
     }
     if (opened.length == 0) {
+        if (fromCommandLine)
+            tellWhyNotOpened(QByteArrayLiteral("File Length is zero"));
         reportFileLengthZero(messages_);
         return std::nullopt;
     }
     return opened;
 }
 
-void FileController::showOpenedFile(OpenedFile opened) {
+void FileController::showOpenedFile(const QByteArray &path, OpenedFile opened) {
     // The previous file closes only once the new one is open and every part
     // of the program has taken it.
     std::unique_ptr<ViewedDocument> previous = std::move(document_);
-    document_ =
-        std::make_unique<ViewedDocument>(PendingOpenPath, std::move(opened.file), opened.length);
-    connect(document_.get(), &ViewedDocument::lengthChanged, this, &FileController::showLength);
-    emit fileOpened(*document_);
-    showLength(document_->knownLength());
+    document_ = std::make_unique<ViewedDocument>(path, std::move(opened.file), opened.length);
+    ViewedDocument *document = document_.get();
+    connect(document, &ViewedDocument::lengthChanged, this, &FileController::showLength);
+    connect(document, &ViewedDocument::replacedOnDisk, this, &FileController::replacedOnDisk);
+    connect(document, &ViewedDocument::deletedOnDisk, this, &FileController::deletedOnDisk);
+    // Watched from the open on; what it tells comes from the event loop, once
+    // every part has taken the file (whose first page asks the length afresh).
+    document->watchOnDisk();
+    emit fileOpened(*document);
+    showLength(document->knownLength());
+}
+
+void FileController::Reload() {
+    if (!document_)
+        return;
+    const QByteArray path = document_->path();
+    const int64_t top0 = scroller_.viewport().top();
+    const PathInfo info = files_.pathInfo(path);
+    if (!info.exists || !info.viewable()) {
+        if (!info.exists || info.directory)
+            reportCannotOpen(messages_, displayPath(path),
+                             info.directory ? EISDIR : (info.error != 0 ? info.error : ENOENT));
+        else
+            reportCannotOpen(messages_, displayPath(path),
+                             QString::fromLatin1(whyNotViewable(info)));
+        return;
+    }
+    OpenedFile opened;
+    try {
+        opened.file = files_.openReadOnly(path);
+        opened.length = opened.file->length();
+    } catch (const std::system_error &e) {
+        reportCannotOpen(messages_, displayPath(path), e.code().value());
+        return;
+    }
+    if (opened.length == 0) {
+        reportFileLengthZero(messages_);
+        return;
+    }
+    showOpenedFile(path, std::move(opened));
+    scroller_.showKeptTop(top0);
+    emit fileReloaded(*document_);
 }
 
 void FileController::openFailed() {

@@ -18,11 +18,13 @@ class ViewedDocument;
 class ViewedFile;
 class ViewerUi;
 
-/// The file's commands: File > Open, Close and Exit, the start-up open of the
-/// command line's file (and of its --offset), and files dropped on the
+/// The file's commands: File > Open, Reload, Close and Exit, the start-up open
+/// of the command line's file (and of its --offset), and files dropped on the
 /// window. Only this changes which file is open: it owns the open document,
-/// shows its name and length in the labels, and tells every part of the
-/// program of the open and the close (fileOpened, fileClosed).
+/// has it follow its file on disk, shows its name and length in the labels,
+/// and tells every part of the program of the open, the reload and the close
+/// (fileOpened, fileReloaded, fileClosed) and of the path that names another
+/// file or none (replacedOnDisk, deletedOnDisk).
 class FileController final : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ public:
     ~FileController() override;
 
     QAction *openAction() const { return Menu_Open; }
+    QAction *reloadAction() const { return Menu_Reload; }
     QAction *closeAction() const { return Menu_Close; }
     QAction *exitAction() const { return Menu_Exit; }
 
@@ -42,6 +45,12 @@ public:
     /// PendingOpenPath without the dialog. After the first, the command
     /// line's --offset goes to its offset (or says it is invalid).
     void OpenFileCommand();
+    /// File > Reload (F5): opens the open file's path again, the file that
+    /// names now, as File > Open opens a file; the page keeps its top and the
+    /// cursor its place where the file still holds them (fileReloaded). A
+    /// path that does not open is told as an open that fails ("Cannot open"
+    /// with the reason, "File Length is zero"), and the file open stays.
+    void Reload();
     /// File > Close.
     void CloseFileCommand();
     /// Closes the open file; the end of the program.
@@ -61,8 +70,9 @@ public:
     bool dropPending() const { return !DroppedFileName.isEmpty(); }
 
     /// Sets the pending command-line path, case kept: trailing blanks are
-    /// removed unless a file of exactly that name exists. When it does not
-    /// open, one line on standard error says why.
+    /// removed unless a file of exactly that name exists. A null array is no
+    /// path; an empty one (or blanks) is a path that names nothing. When it
+    /// does not open, one line on standard error says why.
     void setCommandLine(const QByteArray &commandLine);
     /// The go-to text of --offset, for the file of the command line.
     void setCommandLineOffset(const QString &offset) { PendingGoToOffset = offset; }
@@ -78,6 +88,13 @@ public:
 signals:
     /// A file was opened; its document lives until the next open or the close.
     void fileOpened(ViewedDocument &document);
+    /// The open was File > Reload, told right after its fileOpened, its page
+    /// shown from the top kept: what keeps its place across a reload gives it back.
+    void fileReloaded(ViewedDocument &document);
+    /// The open file's path names another file now (the file open is shown still).
+    void replacedOnDisk();
+    /// The open file's path names nothing now.
+    void deletedOnDisk();
     /// The open file was closed (File > Close, or the end of the program).
     void fileClosed();
     void exitRequested();
@@ -97,8 +114,8 @@ private:
     bool pathChosen(bool fromCommandLine);
     /// Opens PendingOpenPath; nothing when that fails or the file is empty (as told).
     std::optional<OpenedFile> openPendingPath(bool fromCommandLine);
-    /// The opened file becomes the viewed file, shown from its first byte.
-    void showOpenedFile(OpenedFile opened);
+    /// The file opened from path becomes the viewed file, shown from its first byte.
+    void showOpenedFile(const QByteArray &path, OpenedFile opened);
     void openFailed();
     /// Opens path without the dialog; whether or not it opens, the next
     /// File > Open shows the dialog again.
@@ -123,11 +140,12 @@ private:
     QString PendingGoToOffset;
     bool minimized_ = false;
     /// The command line's path until an open from the command line got past
-    /// the check of the path; empty when there is none.
-    QByteArray commandLinePath_;
+    /// the check of the path; none when there is none.
+    std::optional<QByteArray> commandLinePath_;
     QByteArray lastShownDrop_;
 
     QAction *Menu_Open = nullptr;
+    QAction *Menu_Reload = nullptr;
     QAction *Menu_Close = nullptr;
     QAction *Menu_Exit = nullptr;
 };

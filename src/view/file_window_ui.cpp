@@ -1,5 +1,7 @@
 #include "view/file_window_ui.h"
 
+#include "view/fitted_label.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,11 +10,12 @@
 FileWindowUi::FileWindowUi(QWidget &window, QLabel &name, QLabel &size)
     : window_(window)
     , name_(name)
-    , size_(size) {}
+    , size_(size)
+    , sizeFitted_(new FittedLabel(size)) {}
 
 void FileWindowUi::setFileLabels(const QString &name, const QString &size) {
     name_.setText(name);
-    size_.setText(size);
+    sizeFitted_->setText(size);
     name_.repaint();
     size_.repaint();
 }

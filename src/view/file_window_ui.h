@@ -2,11 +2,13 @@
 
 #include "view/viewer_ui.h"
 
+class FittedLabel;
 class QLabel;
 class QWidget;
 
 /// The file's part of the main window: the name and length labels (Label4,
-/// Label5), the caption and Qt's open-file dialog.
+/// Label5), the caption and Qt's open-file dialog. The length is shown whole
+/// at every size of its label, in a smaller font where it needs one.
 class FileWindowUi final : public ViewerUi {
 public:
     FileWindowUi(QWidget &window, QLabel &name, QLabel &size);
@@ -20,4 +22,5 @@ private:
     QWidget &window_;
     QLabel &name_;
     QLabel &size_;
+    FittedLabel *sizeFitted_;
 };

@@ -1,6 +1,7 @@
 #include "view/form_inspector.h"
 
 #include "app/form_metrics.h"
+#include "app/viewed_document.h"
 #include "dialogs/draw3d_painter.h"
 #include "dialogs/icons.h"
 
@@ -66,8 +67,7 @@ void FormInspector::createControls() {
     Button_Copy->setObjectName(QStringLiteral("Button_Copy"));
     Button_Copy->setGeometry(twRect(4035, 105, 1050, 330));
     Button_Copy->setAutoDefault(false);
-    connect(Button_Copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(copyText()); });
+    connect(Button_Copy, &QPushButton::clicked, this, &FormInspector::copyRows);
 
     int top = RowsTop;
     for (const InspectorRow &row : rows_) {
@@ -86,6 +86,16 @@ void FormInspector::createControls() {
         values_.push_back(value);
         top += RowStep;
     }
+}
+
+void FormInspector::copyRows() {
+    // The bytes as the file holds them now: a change on disk not yet told is
+    // followed first (the cursor keeps to a shorter file), then read again.
+    if (document_)
+        document_->followLength();
+    readShown();
+    if (read_.kind != BytesAtCursor::Kind::Failed)
+        QGuiApplication::clipboard()->setText(copyText());
 }
 
 void FormInspector::follow(ViewedDocument *document, int64_t cursor) {

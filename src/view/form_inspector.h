@@ -16,9 +16,10 @@ class QRadioButton;
 /// The data inspector: a modeless tool window on top of the main window that
 /// shows the bytes at the cursor read as numbers, a character and a time, in
 /// the byte order its two option buttons choose. Its owner calls follow()
-/// whenever the cursor moves or the open file changes. "&Copy" puts every row
-/// on the clipboard as "name: value" lines. Closing the window (its close
-/// button or Escape) only hides it and emits closedByUser().
+/// whenever the cursor moves or the open file changes. "&Copy" reads the bytes
+/// again and puts every row on the clipboard as "name: value" lines (nothing,
+/// when that read fails). Closing the window (its close button or Escape) only
+/// hides it and emits closedByUser().
 class FormInspector final : public QDialog {
     Q_OBJECT
 
@@ -51,6 +52,8 @@ private:
 
     /// Reads the bytes at the cursor last given, if the window shows.
     void readShown();
+    /// The Copy button.
+    void copyRows();
 
     MessageService &messages_;
     ViewedDocument *document_ = nullptr;

@@ -272,6 +272,7 @@ void FormMain::createMenus(const MenuItems &items, CommandRegistry &commands) {
     };
     Menu_File = makeMenu("Menu_File", QStringLiteral("&File"));
     Menu_File->addAction(items.open);
+    Menu_File->addAction(items.reload);
     Menu_File->addSeparator();
     Menu_File->addAction(items.close);
     Menu_File->addSeparator();

@@ -41,7 +41,7 @@ public:
 
     /// The commands of the menus, in their designed order.
     struct MenuItems {
-        QAction *open, *close, *print, *exit;
+        QAction *open, *reload, *close, *print, *exit;
         QAction *copy;
         std::array<QAction *, 5> copyAs;
         QAction *selectAll, *selectRange, *inspector;

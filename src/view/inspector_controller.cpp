@@ -31,6 +31,7 @@ InspectorController::InspectorController(const FileController &files, ByteCursor
     connect(&cursor_, &ByteCursor::cursorMoved, this, &InspectorController::follow);
     connect(&files, &FileController::fileOpened, this, [this](ViewedDocument &document) {
         connect(&document, &ViewedDocument::lengthChanged, this, &InspectorController::follow);
+        connect(&document, &ViewedDocument::changedInPlace, this, &InspectorController::follow);
     });
 }
 
@@ -67,6 +68,10 @@ void InspectorController::setInspectorShown(bool shown) {
 }
 
 void InspectorController::follow() {
-    if (inspector_)
-        inspector_->follow(files_.document(), cursor_.state().CursorOffset);
+    if (!inspector_)
+        return;
+    // Told a new length before the cursor is: the byte the cursor keeps to.
+    ViewedDocument *document = files_.document();
+    const int64_t length = document ? document->knownLength() : 0;
+    inspector_->follow(document, cursorWithin(cursor_.state(), length).CursorOffset);
 }

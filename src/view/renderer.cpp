@@ -25,6 +25,21 @@ public:
 private:
     bool &flag_;
 };
+
+/// Counts a nested scope in and out.
+class DepthGuard {
+public:
+    explicit DepthGuard(int &depth)
+        : depth_(depth) {
+        ++depth_;
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard &) = delete;
+    DepthGuard &operator=(const DepthGuard &) = delete;
+
+private:
+    int &depth_;
+};
 } // namespace
 
 Renderer::Renderer(Viewport &viewport, DisplaySurface &surface, MessageService &messages)
@@ -67,6 +82,7 @@ void Renderer::ReadAndShow(int &count, LineStep step) {
     // for, not from how many bytes happen to remain.
     const int asked = count;
     const bool page = asked != viewport_.lineBytes();
+    const DepthGuard inside(drawing_);
     readFailed_ = false;
     try {
         // A page shows the length it was drawn for; a line step leaves the
@@ -105,6 +121,7 @@ void Renderer::ReadAndShow(int &count, LineStep step) {
 void Renderer::showPage(int64_t top0, QByteArrayView bytes) {
     if (!document_)
         return;
+    const DepthGuard inside(drawing_);
     readFailed_ = false;
     try {
         // The page was read a moment ago; the file may have shrunk since.
@@ -335,6 +352,24 @@ void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
                                      row.count, line.data());
         drawRow(row.y, row.offset0, QByteArrayView(line.data(), chars), row.count, row.digits);
     }
+}
+
+std::vector<Renderer::ShownBytes> Renderer::shownBytes() const {
+    std::vector<ShownBytes> rows;
+    for (const ShownRow &row : shownRows_)
+        if (row.used && row.count > 0)
+            rows.push_back({row.offset0, QByteArray(row.bytes.data(), row.count)});
+    std::sort(rows.begin(), rows.end(),
+              [](const ShownBytes &a, const ShownBytes &b) { return a.offset0 < b.offset0; });
+    return rows;
+}
+
+int64_t Renderer::shownEnd() const {
+    int64_t end = 0;
+    for (const ShownRow &row : shownRows_)
+        if (row.used && row.count > 0)
+            end = std::max(end, row.offset0 + row.count);
+    return end;
 }
 
 void Renderer::shiftShownRows(int dy) {

@@ -145,6 +145,23 @@ public:
     bool renderBusy() const { return RenderBusy; }
     /// Whether the last read of ReadAndShow, showPage or RedrawPage failed.
     bool readFailed() const { return readFailed_; }
+    /// Whether a page or a line is being read and drawn now (ReadAndShow,
+    /// showPage): a listener of the length that page asked for is called from
+    /// inside the drawing.
+    bool drawing() const { return drawing_ > 0; }
+
+    /// A row of the picture and the bytes it was drawn from.
+    struct ShownBytes {
+        int64_t offset0 = 0;
+        QByteArray bytes;
+        bool operator==(const ShownBytes &) const = default;
+    };
+    /// The rows on the picture now, from the lowest offset; none on a clear display.
+    std::vector<ShownBytes> shownBytes() const;
+    /// One past the last byte the picture shows; 0 on a clear display.
+    int64_t shownEnd() const;
+    /// The digits of the offset labels of the last page drawn whole; 0 before the first.
+    int labelDigits() const { return labelDigitsTold_; }
 
 signals:
     /// The digits of the offset labels (offsetDigits of the file's length)
@@ -216,6 +233,7 @@ private:
     int quietRepeats_ = 0;      ///< QuietRepeats alive
     int repaintsHeld_ = 0;      ///< HeldRepaints alive
     int labelDigitsTold_ = 0;   ///< none told yet
+    int drawing_ = 0;           ///< ReadAndShow and showPage under way
     int y_ = 0;
     /// At most a page of rows; they never overlap.
     std::vector<ShownRow> shownRows_;

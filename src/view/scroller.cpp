@@ -3,6 +3,7 @@
 #include "app/error_reports.h"
 #include "app/goto_offset.h"
 #include "app/viewed_document.h"
+#include "view/line_format.h"
 #include "view/scroll_mapping.h"
 
 #include <algorithm>
@@ -18,7 +19,9 @@ constexpr int64_t Largest = std::numeric_limits<int64_t>::max();
 Scroller::Scroller(DisplaySurface &surface, MessageService &messages, ScrollUi &ui)
     : messages_(messages)
     , ui_(ui)
-    , renderer_(viewport_, surface, messages) {}
+    , renderer_(viewport_, surface, messages) {
+    connect(&viewport_, &Viewport::moved, this, &Scroller::viewMoved);
+}
 
 int64_t Scroller::movedByPages(int64_t offset, int64_t pages, int64_t length) const {
     const int64_t bytes = pages * viewport_.pageBytes();
@@ -32,6 +35,7 @@ int64_t Scroller::movedByPages(int64_t offset, int64_t pages, int64_t length) co
 }
 
 void Scroller::showOpenedFile(ViewedDocument &document) {
+    const FollowMove opening(*this);
     document_ = &document;
     renderer_.setDocument(&document);
     connect(&document, &ViewedDocument::lengthChanged, this, &Scroller::lengthChanged);
@@ -41,8 +45,12 @@ void Scroller::showOpenedFile(ViewedDocument &document) {
     showPage();
     LastScrollValue = 0;
     setUpScrollBar(document.knownLength());
-    const ProgramMove quiet(*this);
-    ui_.setScrollValue(0);
+    {
+        const ProgramMove quiet(*this);
+        ui_.setScrollValue(0);
+    }
+    if (followEnd_)
+        showTail(document.knownLength());
 }
 
 void Scroller::closeFile() {
@@ -56,6 +64,112 @@ void Scroller::closeFile() {
 void Scroller::lengthChanged(qint64 length) {
     if (length != ScrollLength)
         setUpScrollBar(length);
+    // A page being drawn asked the length: the view follows once it is drawn.
+    if (renderer_.drawing()) {
+        if (!followQueued_) {
+            followQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    followQueued_ = false;
+                    followLength();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    followLength();
+}
+
+void Scroller::followLength() {
+    if (!document_)
+        return;
+    const FollowMove following(*this);
+    const int64_t length = document_->knownLength();
+    const int64_t shown = renderer_.shownEnd();
+    if (shown > length) {
+        showLastPageOf(length);
+        return;
+    }
+    if (followEnd_) {
+        showTail(length);
+        return;
+    }
+    // Bytes appended onto the page on view, or labels that need another
+    // number of digits: the page is drawn again where it stands.
+    const int64_t top0 = std::max<int64_t>(viewport_.top(), 0);
+    const int64_t page = viewport_.pageBytes();
+    const int64_t pageEnd = length - top0 <= page ? length : top0 + page;
+    if (shown < pageEnd || offsetDigits(length) != renderer_.labelDigits())
+        renderer_.repaintPage();
+    // A position of a long file's bar stands for another place now.
+    if (!scrollPositionsArePages(ScrollLength))
+        thumbToView(viewport_.top());
+}
+
+int64_t Scroller::tailTop(int64_t length) const {
+    if (length <= 0)
+        return 0;
+    const int64_t line = viewport_.lineBytes();
+    const int64_t lastLine = (length - 1) / line * line;
+    const int64_t above = viewport_.pageBytes() - line;
+    return lastLine > above ? lastLine - above : 0;
+}
+
+void Scroller::showTail(int64_t length) {
+    if (length <= 0)
+        return;
+    const int64_t top0 = tailTop(length);
+    if (top0 == viewport_.top() && renderer_.shownEnd() == length &&
+        offsetDigits(length) == renderer_.labelDigits())
+        return;
+    const FollowMove following(*this);
+    viewport_.setReadOffset(top0);
+    renderer_.forgetLastRender();
+    showPage();
+    if (renderer_.readFailed()) {
+        stopLineMovement();
+        return;
+    }
+    moveThumbTo(ui_.scrollMaximum());
+    LastScrollValue = ui_.scrollMaximum();
+    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
+    emit pageShown();
+}
+
+void Scroller::setFollowEnd(bool on) {
+    if (on == followEnd_)
+        return;
+    followEnd_ = on;
+    if (on && document_) {
+        StopAutoScrollIfActive();
+        showTail(document_->knownLength());
+    }
+}
+
+void Scroller::viewMoved(qint64 top) {
+    const int64_t from = viewTop_;
+    viewTop_ = top;
+    if (!followEnd_ || followMoves_ > 0 || !document_ || top >= from)
+        return;
+    const int64_t length = document_->knownLength();
+    if (length == 0 || viewport_.onPage(length - 1))
+        return;
+    followEnd_ = false;
+    emit followEndChanged(false);
+}
+
+void Scroller::showKeptTop(int64_t top0) {
+    if (!document_)
+        return;
+    const int64_t length = document_->knownLength();
+    if (followEnd_) {
+        showTail(length);
+        return;
+    }
+    if (length <= 0 || top0 == viewport_.top())
+        return;
+    goToOffset(std::clamp<int64_t>(top0, 0, length - 1));
 }
 
 void Scroller::setUpScrollBar(int64_t length) {
@@ -242,6 +356,11 @@ bool Scroller::shrankBelowView(int64_t length) const {
 bool Scroller::showShrunkFile(int64_t length) {
     if (!shrankBelowView(length))
         return false;
+    showLastPageOf(length);
+    return true;
+}
+
+void Scroller::showLastPageOf(int64_t length) {
     if (length == 0) {
         // Nothing left to show or to scroll: the renderer clears the display.
         stopLineMovement();
@@ -249,19 +368,18 @@ bool Scroller::showShrunkFile(int64_t length) {
     }
     // The new last page, as the scroll bar's end shows it; its full redraw
     // gives the length label and the scroll bar's range the new length.
-    viewport_.setReadOffset(lastPageTop(length));
+    viewport_.setReadOffset(followEnd_ ? tailTop(length) : lastPageTop(length));
     renderer_.forgetLastRender();
     showPage();
     if (renderer_.readFailed()) {
         stopLineMovement();
-        return true;
+        return;
     }
     moveThumbTo(ui_.scrollMaximum());
     LastScrollValue = ui_.scrollMaximum();
     // Held arrows and automatic scrolling go on from this page.
     viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
     emit pageShown();
-    return true;
 }
 
 void Scroller::thumbToView(int64_t offset) {

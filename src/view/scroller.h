@@ -19,6 +19,12 @@ class ViewedDocument;
 /// arrow buttons line by line while held, and automatic scrolling on a timer.
 /// It owns the main window's viewport and the renderer that paints it, and is
 /// the one that moves them; pageShown() tells every page it has shown.
+///
+/// It follows the file's length as the document tells it: the scroll bar's
+/// range at once; a page that shows bytes the file no longer holds gives way to
+/// the new last page (a clear display for an emptied file); bytes appended onto
+/// the page on view are drawn; and with Follow end on, the page whose last row
+/// holds the file's last line stays on view as the file grows.
 class Scroller final : public QObject {
     Q_OBJECT
 public:
@@ -100,10 +106,23 @@ public:
     /// The open file's length, asked afresh; a failure is reported and gives none.
     std::optional<int64_t> fileLength();
 
+    /// View > Follow end. Turned on, the end of the file comes on view at once
+    /// and stays there as the file grows; a move of the view toward the start
+    /// that leaves the file's last byte off the page turns it off
+    /// (followEndChanged).
+    void setFollowEnd(bool on);
+    bool followEnd() const { return followEnd_; }
+    /// After the file was opened again from its path: the page from the line
+    /// of top0 where the file still holds it, else its last page (with Follow
+    /// end on, its end).
+    void showKeptTop(int64_t top0);
+
 signals:
     /// A page was shown by the scroll bar, line steps, the wheel, Go to or
     /// automatic scrolling.
     void pageShown();
+    /// A move away from the end turned Follow end off.
+    void followEndChanged(bool on);
 
 private:
     /// Moves of the scroll bar made by the program itself are no moves of
@@ -122,9 +141,36 @@ private:
         Scroller &scroller_;
     };
 
+    /// Moves made while following the file are not the user's: they leave
+    /// Follow end on.
+    class FollowMove {
+    public:
+        explicit FollowMove(Scroller &scroller)
+            : scroller_(scroller) {
+            ++scroller_.followMoves_;
+        }
+        ~FollowMove() { --scroller_.followMoves_; }
+        FollowMove(const FollowMove &) = delete;
+        FollowMove &operator=(const FollowMove &) = delete;
+
+    private:
+        Scroller &scroller_;
+    };
+
     /// The scroll bar's range for a file of length bytes.
     void setUpScrollBar(int64_t length);
     void lengthChanged(qint64 length);
+    /// The view follows the length the document knows now (see the class).
+    void followLength();
+    /// The top of the page whose last row holds the last line of a file of
+    /// length bytes (the first line for a file of a page or less).
+    int64_t tailTop(int64_t length) const;
+    /// Shows the file's end from tailTop, unless the picture shows it already.
+    void showTail(int64_t length);
+    /// The page a file of length bytes ends on (its tail with Follow end on),
+    /// the thumb at the end; an emptied file clears the display.
+    void showLastPageOf(int64_t length);
+    void viewMoved(qint64 top);
     /// Ends line movement (the arrow's repetition, automatic scrolling).
     void stopLineMovement();
     /// Whether the file, now of this length, ends before the end of the page
@@ -180,4 +226,8 @@ private:
     int RepeatCount = 0;
     int programMoves_ = 0;
     std::optional<LineDirection> heldLines_; ///< the direction holdLines steps in
+    bool followEnd_ = false;
+    int followMoves_ = 0;
+    bool followQueued_ = false; ///< a follow waits for the page being drawn
+    int64_t viewTop_ = 0;       ///< the top the view stood at before its last move
 };

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end: a path on the command line that does not open. The real
-# nibbler, under a private Xvfb, is started on a missing file, on a folder and
-# on a path of 4 KiB; each time the main window comes up empty and standard
-# error holds one line that says why, the path quoted on that one line:
+# nibbler, under a private Xvfb, is started on a missing file, on an empty
+# argument, on a folder, on a path of 4 KiB and on an empty file (whose box,
+# "File Length is zero", is closed with Enter); each time the main window
+# comes up empty and standard error holds one line that says why, the path
+# quoted on that one line:
 #
 #   nibbler: cannot open 'PATH': REASON
 #
@@ -27,9 +29,10 @@ T_WINDOW=20
 e2e_start_xvfb 1280x1024
 e2e_start_wm
 
-# refused PATH REASON: nibbler on PATH shows its window and tells REASON.
+# refused PATH REASON [box]: nibbler on PATH shows its window and tells
+# REASON; with "box", an "Error!" box says it too and is closed first.
 refused() {
-    local path=$1 reason=$2 line told
+    local path=$1 reason=$2 line told box
     e2e_start_nibbler "$path"
     # shellcheck disable=SC2034 # the main window, for exit_by_menu
     WID=$(e2e_wait_window '^Nibbler$' "$T_START" "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H") || exit 1
@@ -38,11 +41,18 @@ refused() {
         e2e_fail "standard error does not say: $line"
     told=$(grep -c '^nibbler: ' "$E2E_NIBBLER_LOG")
     ((told == 1)) || e2e_fail "standard error has $told lines of nibbler's, not 1"
+    if [[ "${3:-}" == box ]]; then
+        box=$(e2e_wait_window '^Error!$' "$T_WINDOW" 80 800 40 400) || exit 1
+        focus "$box"
+        key Return
+        wait_gone "$box" "the \"Error!\" box after Enter"
+    fi
     exit_by_menu
     e2e_log "told: ${line:0:100}"
 }
 
 refused "$E2E_TMP/no-such-file.bin" "No such file or directory"
+refused "" "No such file or directory"
 mkdir -p "$E2E_TMP/folder"
 refused "$E2E_TMP/folder" "Is a directory"
 long=$E2E_TMP
@@ -50,5 +60,7 @@ while ((${#long} < 4096)); do
     long+=/$(printf 'd%.0s' {1..250})
 done
 refused "$long/file.bin" "File name too long"
+: >"$E2E_TMP/empty.bin"
+refused "$E2E_TMP/empty.bin" "File Length is zero" box
 
 e2e_log "PASS"

@@ -3,7 +3,7 @@
 # with a window manager, driven by keys and clicks (xdotool):
 #
 #   1. a file given on the command line is shown;
-#   2. File menu (Alt+F): Close and Print are enabled;
+#   2. File menu (Alt+F): Reload, Close and Print are enabled;
 #   3. Search > Find... for a text: the hit line is drawn in red;
 #   4. F3 moves to the next hit; F3 past the last one shows the 3D message box
 #      "Search Unsuccessful", Enter closes it;
@@ -18,7 +18,7 @@
 #      the first (tour-find-previous.png);
 #   6. Options > Start up with File Open dialog: the settings file holds it at
 #      once; after File > Exit and a start without a path the open-file dialog
-#      comes up by itself (Escape cancels it), and the File menu now has Close
+#      comes up by itself (Escape cancels it), and the File menu now has Reload, Close
 #      and Print disabled;
 #   7. Help > Controls: the "Nibbler Help" window, Enter closes it;
 #   8. Help > About Nibbler: the About box, Enter (OK) closes it;
@@ -158,12 +158,12 @@ menu_items() {
              }'
 }
 
-# check_file_menu ENABLED|DISABLED: opens the File menu and checks Close and
-# Print: black text when enabled, grey when disabled. Exit, always enabled,
-# proves that the measure tells them apart. Closes the menu with Escape.
+# check_file_menu ENABLED|DISABLED: opens the File menu and checks Reload,
+# Close and Print: black text when enabled, grey when disabled. Exit, always
+# enabled, proves that the measure tells them apart. Closes the menu with Escape.
 check_file_menu() {
     local want=$1 name=$2 menu rows n=0 top dark i
-    local -a darkest=() items=(Open Close Print Exit)
+    local -a darkest=() items=(Open Reload Close Print Exit)
     menu=$(open_menu alt+f) || exit 1
     keep_menu "$menu" "$name"
     rows=$(menu_items "$E2E_ART/tour-$name.png")
@@ -172,16 +172,16 @@ check_file_menu() {
         darkest+=("$dark")
         n=$((n + 1))
     done <<<"$rows"
-    ((n == 4)) || e2e_fail "File menu shows $n item rows, not Open, Close, Print and Exit ($(tr '\n' ';' <<<"$rows"))"
-    ((darkest[3] < 80)) || e2e_fail "File > Exit is not drawn in black (darkest grey ${darkest[3]})"
-    for i in 1 2; do
+    ((n == 5)) || e2e_fail "File menu shows $n item rows, not Open, Reload, Close, Print and Exit ($(tr '\n' ';' <<<"$rows"))"
+    ((darkest[4] < 80)) || e2e_fail "File > Exit is not drawn in black (darkest grey ${darkest[4]})"
+    for i in 1 2 3; do
         if [[ $want == ENABLED ]]; then
-            ((darkest[i] < 80)) || e2e_fail "File > ${items[i]} looks disabled (darkest grey ${darkest[i]}, Exit ${darkest[3]})"
+            ((darkest[i] < 80)) || e2e_fail "File > ${items[i]} looks disabled (darkest grey ${darkest[i]}, Exit ${darkest[4]})"
         else
-            ((darkest[i] > 140)) || e2e_fail "File > ${items[i]} looks enabled (darkest grey ${darkest[i]}, Exit ${darkest[3]})"
+            ((darkest[i] > 140)) || e2e_fail "File > ${items[i]} looks enabled (darkest grey ${darkest[i]}, Exit ${darkest[4]})"
         fi
     done
-    e2e_log "File menu: Close and Print ${want,,} (darkest grey ${darkest[1]}/${darkest[2]}, Exit ${darkest[3]})"
+    e2e_log "File menu: Reload, Close and Print ${want,,} (darkest grey ${darkest[1]}/${darkest[2]}/${darkest[3]}, Exit ${darkest[4]})"
     key Escape
     wait_gone "$menu" "the File menu after Escape"
 }
