@@ -18,7 +18,28 @@ constexpr int64_t Largest = std::numeric_limits<int64_t>::max();
 Scroller::Scroller(DisplaySurface &surface, MessageService &messages, ScrollUi &ui)
     : messages_(messages)
     , ui_(ui)
-    , renderer_(viewport_, surface, messages) {}
+    , renderer_(viewport_, surface, messages) {
+    connect(&viewport_, &Viewport::layoutChanged, this, &Scroller::layoutChanged);
+}
+
+void Scroller::layoutChanged() {
+    renderer_.measureDisplay();
+    // The top line stays where it is, on a line of the new width.
+    const int64_t line = viewport_.lineBytes();
+    const int64_t top0 = std::max<int64_t>(viewport_.top(), 0) / line * line;
+    viewport_.showTop(top0);
+    if (!document_)
+        return;
+    // The scroll bar's positions are pages of the new size.
+    setUpScrollBar(ScrollLength);
+    thumbToView(top0);
+    viewport_.setReadOffset(top0);
+    renderer_.forgetLastRender();
+    showPage();
+    // Held arrows and automatic scrolling go on from this page.
+    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
+    emit pageShown();
+}
 
 int64_t Scroller::movedByPages(int64_t offset, int64_t pages, int64_t length) const {
     const int64_t bytes = pages * viewport_.pageBytes();
@@ -60,7 +81,7 @@ void Scroller::lengthChanged(qint64 length) {
 
 void Scroller::setUpScrollBar(int64_t length) {
     const ProgramMove quiet(*this);
-    const int maximum = scrollMaximumFor(length);
+    const int maximum = scrollMaximumFor(length, viewport_.pageBytes());
     ScrollLength = length;
     ui_.setScrollRange(0, maximum, 1, 4);
     LastScrollValue = std::min(LastScrollValue, maximum);
@@ -120,17 +141,18 @@ void Scroller::scrollBarChanged(int value) {
         if (std::llabs(d) <= 4)
             at = movedByPages(at, d, length);
         else
-            at = pageOffsetForValue(value, ui_.scrollMaximum(), ScrollLength);
+            at = pageOffsetForValue(value, ui_.scrollMaximum(), ScrollLength, viewport_.pageBytes(),
+                                    viewport_.lineBytes());
     }
     if (at >= length - 1) {
-        at = lastPageTop(length);
+        at = lastPageTop(length, viewport_.pageBytes());
         LastScrollValue = ui_.scrollMaximum();
     }
     at = std::max<int64_t>(at, 0);
     viewport_.setReadOffset(at);
     // A position of a long file's scroll bar spans more than a page, so a
     // move by pages need not reach the next position: the thumb follows the view.
-    if (!scrollPositionsArePages(ScrollLength))
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes()))
         thumbToView(at);
     showPage();
     emit pageShown();
@@ -249,7 +271,7 @@ bool Scroller::showShrunkFile(int64_t length) {
     }
     // The new last page, as the scroll bar's end shows it; its full redraw
     // gives the length label and the scroll bar's range the new length.
-    viewport_.setReadOffset(lastPageTop(length));
+    viewport_.setReadOffset(lastPageTop(length, viewport_.pageBytes()));
     renderer_.forgetLastRender();
     showPage();
     if (renderer_.readFailed()) {
@@ -265,7 +287,8 @@ bool Scroller::showShrunkFile(int64_t length) {
 }
 
 void Scroller::thumbToView(int64_t offset) {
-    const int value = valueForOffset(offset, ui_.scrollMaximum(), ScrollLength);
+    const int value = valueForOffset(offset, ui_.scrollMaximum(), ScrollLength,
+                                     viewport_.pageBytes(), viewport_.lineBytes());
     if (value != ui_.scrollValue())
         moveThumbTo(value);
     LastScrollValue = value;
@@ -273,9 +296,10 @@ void Scroller::thumbToView(int64_t offset) {
 
 void Scroller::placeThumbAt(int64_t top0) {
     const ProgramMove quiet(*this);
-    const int value = valueForOffset(top0, ui_.scrollMaximum(), ScrollLength);
+    const int value = valueForOffset(top0, ui_.scrollMaximum(), ScrollLength, viewport_.pageBytes(),
+                                     viewport_.lineBytes());
     ui_.setScrollValue(value);
-    if (!scrollPositionsArePages(ScrollLength))
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes()))
         LastScrollValue = value;
 }
 
@@ -284,7 +308,7 @@ void Scroller::AdvanceThumb() {
     const bool pageScrolled = RepeatCount >= viewport_.rows();
     if (pageScrolled)
         RepeatCount = 0;
-    if (!scrollPositionsArePages(ScrollLength)) {
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes())) {
         thumbToView(viewport_.top());
         return;
     }
@@ -434,7 +458,8 @@ void Scroller::goToOffset(int64_t offset0) {
     if (!known || offset0 < 0 || offset0 >= *known)
         return;
     const int64_t line = viewport_.lineBytes();
-    const int64_t top0 = std::min(offset0 / line * line, lastPageTop(*known));
+    const int64_t top0 =
+        std::min(offset0 / line * line, lastPageTop(*known, viewport_.pageBytes()));
     thumbToView(top0);
     viewport_.setReadOffset(top0);
     // The line may be the one a line step drew last, at the bottom.
