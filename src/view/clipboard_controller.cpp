@@ -64,7 +64,7 @@ std::array<ClipboardController::CopyAsItem, 5> ClipboardController::copyAsItems(
 
 void ClipboardController::putOnClipboard(const std::optional<QByteArray> &text) {
     if (text)
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(*text));
 }
 
 void ClipboardController::menuSelectRange() {
