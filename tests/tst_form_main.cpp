@@ -2,6 +2,7 @@
 #include "app/form_metrics.h"
 #include "app/nibbler_app.h"
 #include "app/viewed_document.h"
+#include "app/window_place.h"
 #include "search/search_busy_label.h"
 #include "search/search_controller.h"
 #include "support/message_checks.h"
@@ -317,10 +318,13 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
 
 void TestFormMain::designedWindow() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
-    QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
     form_->show();
-    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    // The design's size is the first and the least; the window may grow.
+    QCOMPARE(form_->centralWidget()->size(), QSize(tw(9000), tw(4680)));
+    QCOMPARE(form_->minimumSizeHint(), form_->size());
+    QVERIFY(form_->maximumSize().width() > form_->size().width() * 4);
     QCOMPARE(control<Tbox>("Tbox")->geometry(), twRect(90, 420, 8175, 3645));
     QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), twRect(8610, 420, 315, 3645));
     QCOMPARE(control<QLabel>("Label6")->text(), QStringLiteral("Searching"));
@@ -525,9 +529,13 @@ void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
     QCOMPARE(exits.count(), 1);
     QVERIFY(!inspector->isVisible());
     QCOMPARE(closed.count(), 0);
+    // The window's place is kept beside it.
     QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
-    QCOMPARE(ini.readAll(), QByteArray("[Nibbler]\nInspector=YES\n"));
+    QCOMPARE(ini.readLine(), QByteArray("[Nibbler]\n"));
+    QCOMPARE(ini.readLine(), QByteArray("Inspector=YES\n"));
+    QCOMPARE(readWindowPlace(app_->settings()),
+             std::optional<WindowPlace>({form_->normalGeometry(), false}));
 }
 
 void TestFormMain::menusWithoutAFile() {

@@ -15,9 +15,19 @@ class QWidget;
 void centreOnScreen(QWidget *window);
 /// Places a top-level window as centreOnScreen does, but beside anchor: right
 /// of it, else left of it (the tops level), else below or above it (the left
-/// edges level), where the available area has room for it; where no side has,
-/// on the side where it covers the least of anchor.
+/// edges level), where the available area has room for it, frames included.
+/// Where no side has room but the area has room for both, anchor (a normal
+/// top-level window) moves the least that makes room on a side; where the
+/// area is too small for both, the window goes on the side where it covers
+/// the least of anchor. Until both windows have their frames (the window
+/// system gives them once they are shown), every move of anchor places the
+/// window beside it again: it follows anchor's first placement.
 void placeBeside(QWidget *window, QWidget *anchor);
+/// Places a top-level window at geometry (its inner area, as QWidget's
+/// geometry is), shrunk and moved as little as needed to lie wholly on the
+/// available area of its screen, frame included; it stays there when the
+/// window system gives its frame.
+void placeAt(QWidget *window, const QRect &geometry);
 /// Gives a window of the designed layout the 8.25 pt font of the design, at
 /// which its captions fit their controls whatever the desktop's own font size.
 void useDesignedFont(QWidget *window);

@@ -4,6 +4,7 @@
 #include "app/form_metrics.h"
 #include "app/start_up.h"
 #include "app/viewed_file.h"
+#include "app/window_place.h"
 #include "dialogs/mbox3d_message_service.h"
 #include "print/print_controller.h"
 #include "search/search_busy_label.h"
@@ -22,6 +23,7 @@
 #include "view/scroll_controller.h"
 #include "view/status_line.h"
 #include "view/tbox.h"
+#include "view/view_choices_controller.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -74,6 +76,8 @@ NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr
     Scroller &scroller = scroll_->scroller();
     cursor_ = std::make_unique<ByteCursor>(scroller, messages_ref);
     display_ = std::make_unique<DisplayController>(window.display(), *surface_, scroller, *cursor_);
+    viewChoices_ =
+        std::make_unique<ViewChoicesController>(*display_, settings_, *commands_, &window);
     fileUi_ = std::make_unique<FileWindowUi>(window, window.nameLabel(), window.lengthLabel());
     files_ = std::make_unique<FileController>(scroller, *fileSystem_, messages_ref, *fileUi_,
                                               *commands_);
@@ -126,7 +130,7 @@ void NibblerApp::createMenus() {
                         .selectAll = clipboard_->selectAllAction(),
                         .selectRange = clipboard_->selectRangeAction(),
                         .inspector = inspector_->inspectorAction(),
-                        .view = {},
+                        .view = viewChoices_->menuItems(),
                         .find = search_->findAction(),
                         .findNext = search_->findNextAction(),
                         .findPrevious = search_->findPreviousAction(),
@@ -178,6 +182,7 @@ void NibblerApp::connectParts() {
 
     connect(window, &FormMain::handedOver, this, &NibblerApp::initialise);
     connect(window, &FormMain::exiting, this, [this] {
+        writeWindowPlace(settings_, {main_->normalGeometry(), main_->isMaximized()});
         files_->closeFile();
         scroll_->stop();
         inspector_->hideForExit();
@@ -200,8 +205,9 @@ void NibblerApp::start() {
 void NibblerApp::initialise() {
     // No file, the controls disabled, the display and the labels empty.
     files_->CloseFileCommand();
+    viewChoices_->readAtStart();
     if (!main_->isMinimized())
-        centreOnScreen(main_.get());
+        placeMainWindow();
 
     const StartUpOptions options = options_->readAtStart();
     // Shown with the window, or when a minimized start is restored.
@@ -225,6 +231,17 @@ void NibblerApp::initialise() {
         files_->OpenFileCommand();
         return;
     }
+}
+
+void NibblerApp::placeMainWindow() {
+    const std::optional<WindowPlace> place = readWindowPlace(settings_);
+    if (!place) {
+        centreOnScreen(main_.get());
+        return;
+    }
+    placeAt(main_.get(), place->geometry);
+    if (place->maximized)
+        main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
 }
 
 void NibblerApp::showNormally() {

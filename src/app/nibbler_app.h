@@ -29,6 +29,7 @@ class Scroller;
 class SearchBusyLabel;
 class SearchController;
 class StatusLine;
+class ViewChoicesController;
 
 /// The program: builds every part from the seams (the message service, the
 /// file system) up, in the order in which they are built (and destroyed,
@@ -61,6 +62,8 @@ public:
     SearchController &search() { return *search_; }
     SearchBusyLabel &busy() { return *busy_; }
     InspectorController &inspector() { return *inspector_; }
+    DisplayController &display() { return *display_; }
+    ViewChoicesController &viewChoices() { return *viewChoices_; }
 
 private:
     /// The program's box service, and the same as itself, to give it the
@@ -78,6 +81,9 @@ private:
     /// options read, display measured, shown (minimized if that option is on),
     /// then the command line's file or the open dialog if asked for.
     void initialise();
+    /// The main window where the settings file says it was left, else
+    /// centred at the design's size.
+    void placeMainWindow();
     void showNormally();
 
     std::unique_ptr<MessageService> messages_;
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<ScrollController> scroll_;
     std::unique_ptr<ByteCursor> cursor_;
     std::unique_ptr<DisplayController> display_;
+    std::unique_ptr<ViewChoicesController> viewChoices_;
     std::unique_ptr<FileWindowUi> fileUi_;
     std::unique_ptr<FileController> files_;
     std::unique_ptr<SearchBusyLabel> busy_;
