@@ -61,6 +61,9 @@ struct Placement {
     };
     Kind kind = Kind::Centre;
     QPointer<QWidget> anchor;
+    /// Centre: the inner size of a window to stand beside it, whose room the
+    /// centring leaves where the area has it.
+    QSize companion;
 };
 
 void placeOnScreen(QWidget *window, const Placement &how);
@@ -97,11 +100,6 @@ public:
             following_ = true;
         }
         how_ = how;
-    }
-    /// From now on the window stays where it is: its place is the user's.
-    void keep() {
-        stopFollowing();
-        how_ = {Placement::Kind::Keep, nullptr};
     }
     /// Whether the window is shown and was placed with the frame it has.
     bool settled() const { return window_->isVisible() && frameMargins(window_) == frame_; }
@@ -169,12 +167,19 @@ QPoint ontoArea(const QPoint &wanted, const QSize &size, const QRect &area) {
 constexpr int Gap = 8;
 
 /// The places beside the frame beside for a window of frame size: right of
-/// it, left of it (the tops level), below and above it (the left edges level).
-std::array<QPoint, 4> sidesOf(const QRect &beside, const QSize &size) {
-    return {{{beside.right() + 1 + Gap, beside.top()},
-             {beside.left() - Gap - size.width(), beside.top()},
-             {beside.left(), beside.bottom() + 1 + Gap},
-             {beside.left(), beside.top() - Gap - size.height()}}};
+/// it, left of it (the tops level), below and above it (the left edges
+/// level); then the four corners diagonal to it.
+std::array<QPoint, 8> sidesOf(const QRect &beside, const QSize &size) {
+    const int right = beside.right() + 1 + Gap, left = beside.left() - Gap - size.width();
+    const int below = beside.bottom() + 1 + Gap, above = beside.top() - Gap - size.height();
+    return {{{right, beside.top()},
+             {left, beside.top()},
+             {beside.left(), below},
+             {beside.left(), above},
+             {right, below},
+             {left, below},
+             {right, above},
+             {left, above}}};
 }
 
 int64_t coveredArea(const QRect &a, const QRect &b) {
@@ -183,8 +188,8 @@ int64_t coveredArea(const QRect &a, const QRect &b) {
 }
 
 /// Where a window of frame size lies beside the frame beside on area: the
-/// first of its sides that covers none of it; where each covers some, the one
-/// that covers least, and how much.
+/// first of its places that covers none of it; where each covers some, the
+/// one that covers least, and how much.
 std::pair<QPoint, int64_t> besideFrame(const QRect &beside, const QSize &size, const QRect &area) {
     std::optional<QPoint> best;
     int64_t bestCovered = 0;
@@ -199,46 +204,35 @@ std::pair<QPoint, int64_t> besideFrame(const QRect &beside, const QSize &size, c
     return {*best, bestCovered};
 }
 
-/// The least move of the frame anchor on area after which a window of frame
-/// size has room on one of its sides; none when no move gives room (the area
-/// is too small for both).
-std::optional<QPoint> roomMakingMove(const QRect &anchor, const QSize &size, const QRect &area) {
-    std::optional<QPoint> best;
-    const auto consider = [&](QPoint move) {
-        const QRect moved = anchor.translated(move);
-        if (!area.contains(moved) || besideFrame(moved, size, area).second > 0)
-            return;
-        if (!best || move.manhattanLength() < best->manhattanLength())
-            best = move;
-    };
-    // The anchor as far as needed from the side where the window goes.
-    consider({area.right() + 1 - Gap - size.width() - anchor.right() - 1, 0});
-    consider({area.left() + size.width() + Gap - anchor.left(), 0});
-    consider({0, area.bottom() + 1 - Gap - size.height() - anchor.bottom() - 1});
-    consider({0, area.top() + size.height() + Gap - anchor.top()});
-    return best;
-}
-
-/// Where window goes beside anchor on area. Where no side of anchor has room
-/// for it but the area has room for both, anchor (a normal top-level window)
-/// moves the least that makes room on a side, and stays there.
-std::optional<QPoint> besideAnchor(QWidget *window, QWidget *anchor, const QRect &area) {
+/// Where window goes beside anchor on area.
+std::optional<QPoint> besideAnchor(const QWidget *window, const QWidget *anchor,
+                                   const QRect &area) {
     if (!anchor || !anchor->isVisible())
         return std::nullopt;
-    const QSize size = window->frameGeometry().size();
-    QRect beside = anchor->frameGeometry();
-    auto [placed, covered] = besideFrame(beside, size, area);
-    const Qt::WindowStates whole = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (covered > 0 && anchor->isWindow() && !(anchor->windowState() & whole)) {
-        if (const std::optional<QPoint> move = roomMakingMove(beside, size, area)) {
-            anchor->move(anchor->pos() + *move);
-            if (FrameWatch *anchorWatch = FrameWatch::of(anchor))
-                anchorWatch->keep();
-            beside.translate(*move);
-            placed = besideFrame(beside, size, area).first;
-        }
+    return besideFrame(anchor->frameGeometry(), window->frameGeometry().size(), area).first;
+}
+
+/// The top left corner that centres a window of frame size on whole, moved
+/// so that a window of frame companion has room right of it on area, else
+/// below it, where area has room for both; else the area's top left corner.
+QPoint centredWithRoom(const QSize &size, const QSize &companion, const QRect &whole,
+                       const QRect &area) {
+    QPoint centre(whole.x() + (whole.width() - size.width()) / 2,
+                  whole.y() + (whole.height() - size.height()) / 2);
+    if (companion.isEmpty())
+        return centre;
+    if (size.width() + Gap + companion.width() <= area.width()) {
+        const int right = area.right() + 1 - Gap - companion.width() - size.width();
+        centre.setX(std::min(centre.x(), right));
+    } else if (size.height() + Gap + companion.height() <= area.height()) {
+        const int below = area.bottom() + 1 - Gap - companion.height() - size.height();
+        centre.setY(std::min(centre.y(), below));
+    } else {
+        // No room for both: the companion in the corner diagonal to it
+        // covers the least of it.
+        centre = area.topLeft();
     }
-    return placed;
+    return centre;
 }
 
 void placeOnScreen(QWidget *window, const Placement &how) {
@@ -248,17 +242,23 @@ void placeOnScreen(QWidget *window, const Placement &how) {
     const QRect area = screen->availableGeometry();
     shrinkToArea(window, area);
     const QSize size = window->frameGeometry().size();
-    QPoint wanted = window->frameGeometry().topLeft();
+    const QPoint now = window->frameGeometry().topLeft();
+    QPoint wanted = now;
     if (how.kind != Placement::Kind::Keep) {
-        const QRect whole = screen->geometry();
-        const QPoint centre(whole.x() + (whole.width() - size.width()) / 2,
-                            whole.y() + (whole.height() - size.height()) / 2);
+        // A companion's frame is taken to be as wide as the window's own.
+        const QSize frame = size - window->size();
+        const QSize companion = how.companion.isEmpty() ? QSize() : how.companion + frame;
+        const QPoint centre = centredWithRoom(size, companion, screen->geometry(), area);
         wanted = how.kind == Placement::Kind::Beside
                      ? besideAnchor(window, how.anchor, area).value_or(centre)
                      : centre;
     }
-    // Wholly on the area that panels and docks leave free.
-    window->move(ontoArea(wanted, size, area));
+    // Wholly on the area that panels and docks leave free. A window that
+    // stays where it is is not moved: before the window system gives its
+    // frame a move would put the frame where its inner area was asked to be.
+    const QPoint placed = ontoArea(wanted, size, area);
+    if (placed != now || how.kind != Placement::Kind::Keep)
+        window->move(window->pos() + (placed - now));
     FrameWatch *watch = FrameWatch::of(window);
     if (!watch)
         watch = new FrameWatch(window);
@@ -266,17 +266,17 @@ void placeOnScreen(QWidget *window, const Placement &how) {
 }
 } // namespace
 
-void centreOnScreen(QWidget *window) {
-    placeOnScreen(window, {Placement::Kind::Centre, nullptr});
+void centreOnScreen(QWidget *window, const QSize &companion) {
+    placeOnScreen(window, {Placement::Kind::Centre, nullptr, companion});
 }
 
 void placeBeside(QWidget *window, QWidget *anchor) {
-    placeOnScreen(window, {Placement::Kind::Beside, anchor});
+    placeOnScreen(window, {Placement::Kind::Beside, anchor, {}});
 }
 
 void placeAt(QWidget *window, const QRect &geometry) {
     window->setGeometry(geometry);
-    placeOnScreen(window, {Placement::Kind::Keep, nullptr});
+    placeOnScreen(window, {Placement::Kind::Keep, nullptr, {}});
 }
 
 void useDesignedFont(QWidget *window) {

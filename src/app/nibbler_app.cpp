@@ -15,6 +15,7 @@
 #include "view/display_controller.h"
 #include "view/file_controller.h"
 #include "view/file_window_ui.h"
+#include "view/form_inspector.h"
 #include "view/form_main.h"
 #include "view/help_controller.h"
 #include "view/image_surface.h"
@@ -206,12 +207,12 @@ void NibblerApp::initialise() {
     // No file, the controls disabled, the display and the labels empty.
     files_->CloseFileCommand();
     viewChoices_->readAtStart();
+    // Shown with the window, or when a minimized start is restored.
+    inspector_->readOption();
     if (!main_->isMinimized())
         placeMainWindow();
 
     const StartUpOptions options = options_->readAtStart();
-    // Shown with the window, or when a minimized start is restored.
-    inspector_->readOption();
 
     files_->clearPending();
     files_->setCommandLine(commandLine_);
@@ -236,7 +237,9 @@ void NibblerApp::initialise() {
 void NibblerApp::placeMainWindow() {
     const std::optional<WindowPlace> place = readWindowPlace(settings_);
     if (!place) {
-        centreOnScreen(main_.get());
+        // Room beside it for the inspector that opens with it.
+        centreOnScreen(main_.get(),
+                       inspector_->checked() ? FormInspector::designedSize() : QSize());
         return;
     }
     placeAt(main_.get(), place->geometry);

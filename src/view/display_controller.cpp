@@ -52,15 +52,23 @@ QFont DisplayController::zoomedFont() const {
 }
 
 DisplayShape DisplayController::shape() const {
-    const QFontMetrics metrics(zoomedFont());
-    return displayShape(choices_, tbox_.width(), tbox_.height(),
-                        metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(),
-                        labelDigits_);
+    const QFontMetrics zoomed(zoomedFont());
+    DisplayShape shape =
+        displayShape(choices_, tbox_.width(), tbox_.height(),
+                     zoomed.horizontalAdvance(QLatin1Char('0')), zoomed.height(), labelDigits_);
+    // As many rows as fit in the font the lines are drawn in.
+    shape.rows = displayShape(choices_, tbox_.width(), tbox_.height(), 1,
+                              QFontMetrics(fittingFont(shape.format)).height(), labelDigits_)
+                     .rows;
+    return shape;
 }
 
-QFont DisplayController::fittingFont(const DisplayShape &shape) const {
+QFont DisplayController::fittingFont(const LineFormat &format) const {
     QFont font = zoomedFont();
-    const int columns = rowCells(shape.format.withLabelDigits(labelDigits_));
+    // A zoom in is the user's: the rows may run past the right edge then.
+    if (choices_.zoomPercent > 100)
+        return font;
+    const int columns = rowCells(format.withLabelDigits(labelDigits_));
     for (int pixels = font.pixelSize(); pixels > SmallestFontPixels; --pixels) {
         if (QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * columns <= tbox_.width())
             break;
@@ -77,7 +85,7 @@ void DisplayController::relayout() {
     if (resized)
         surface_.resize(size);
     const DisplayShape now = shape();
-    const QFont font = fittingFont(now);
+    const QFont font = fittingFont(now.format);
     const bool newFont = font != surface_.font();
     if (newFont)
         surface_.setFont(font);
@@ -178,7 +186,7 @@ void DisplayController::labelDigitsChanged(int labelDigits) {
     const DisplayShape drawn{view.rows(), view.format()};
     if (shape() != drawn)
         relayoutLater();
-    const QFont font = fittingFont(drawn);
+    const QFont font = fittingFont(drawn.format);
     if (font != surface_.font()) {
         surface_.setFont(font);
         scroller_.renderer().measureDisplay();

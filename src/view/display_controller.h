@@ -19,10 +19,13 @@ class Tbox;
 /// large as the display, the font is the design's at the chosen zoom, the
 /// viewport shows as many whole rows as fit and lines of the chosen width
 /// (with Fit to window as many bytes as fit a row), grouping and characters.
-/// A row too long for the display at that font (offset labels of more than
-/// six digits, a line of 32 bytes) is drawn in the largest fixed-pitch font in
-/// which it fits; the rows stay those of the zoom. The separator between the
-/// hex digits and the characters follows the columns.
+/// A row too long for the display at that font (offset labels of many digits,
+/// a line of 32 bytes in a narrow window) is drawn in the largest fixed-pitch
+/// font in which it fits, down to 6 pixels, and as many rows of it as fit;
+/// zoomed in beyond the design's size, the font is the zoom's and a long row
+/// runs past the display's right edge.
+/// The separator between the hex digits and the characters follows the
+/// columns.
 class DisplayController final : public QObject {
     Q_OBJECT
 public:
@@ -47,11 +50,12 @@ private:
     void relayoutLater();
     /// The design's font at the chosen zoom.
     QFont zoomedFont() const;
-    /// The shape the display takes: rows of the zoomed font, lines as chosen.
+    /// The shape the display takes: lines as chosen (as many bytes as fit a
+    /// row of the zoomed font), as many rows as fit in fittingFont.
     DisplayShape shape() const;
-    /// The zoomed font, or a smaller one where shape's rows would not fit the
-    /// display's width in it.
-    QFont fittingFont(const DisplayShape &shape) const;
+    /// The zoomed font, or a smaller one where rows of format would not fit
+    /// the display's width in it.
+    QFont fittingFont(const LineFormat &format) const;
     /// The separator between the hex and the character columns of rows whose
     /// offset labels have labelDigits digits, in the surface's font.
     void placeSeparator(int labelDigits);

@@ -366,12 +366,15 @@ void FormMain::stripShownChanged() {
     const int change = shown == stripShown_ ? 0 : shown ? room : -shownRoom_;
     stripShown_ = shown;
     shownRoom_ = room;
+    const int width = this->width();
     background_->setMinimumSize(tw(DesignedWidth) + room, tw(DesignedHeight));
+    // The window's least size follows at once, before it narrows.
+    layout()->activate();
     // The display keeps its size: the window widens by the strip's room, or
     // narrows by it again; maximized, the display gives the room.
     const Qt::WindowStates whole = Qt::WindowMaximized | Qt::WindowFullScreen;
     if (change != 0 && isVisible() && !(windowState() & whole))
-        resize(width() + change, height());
+        resize(width + change, height());
     layoutControls();
 }
 
