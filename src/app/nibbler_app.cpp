@@ -221,6 +221,8 @@ void NibblerApp::initialise() {
 
     switch (startUpEnd(options, files_->openFromCommand())) {
     case StartUpEnd::ShowMinimized:
+        if (maximizeAtShow_)
+            main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
         main_->showMinimized();
         return;
     case StartUpEnd::Show:
@@ -243,13 +245,16 @@ void NibblerApp::placeMainWindow() {
         return;
     }
     placeAt(main_.get(), place->geometry);
-    if (place->maximized)
-        main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
+    maximizeAtShow_ = place->maximized;
 }
 
 void NibblerApp::showNormally() {
     const Renderer::HeldRepaints showing(scroll_->scroller().renderer());
     main_->show();
+    // Maximized once shown at its place, so that the window system keeps
+    // that place as the one it is restored to.
+    if (maximizeAtShow_)
+        main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     inspector_->windowShown();
     // The display is first in the tab order: its keys work from the start.
     main_->display().setFocus(Qt::OtherFocusReason);

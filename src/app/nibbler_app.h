@@ -110,4 +110,6 @@ private:
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<StatusLine> status_;
     QPointer<FormLogo> splash_;
+    /// The settings file keeps the window maximized.
+    bool maximizeAtShow_ = false;
 };

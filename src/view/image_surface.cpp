@@ -12,28 +12,49 @@ constexpr QRgb opaque(uint32_t colour) {
     return 0xFF000000u | colour;
 }
 
-/// Copies the pixels of one row of a glyph cell: a fixed count for the
-/// usual widths, so that it compiles to a few wide moves.
-template <int Pixels> void copyPixels(QRgb *to, const QRgb *from) {
-    std::memcpy(to, from, sizeof(QRgb) * Pixels);
+/// A glyph cell placed in a row: its pixels and its left edge.
+struct PlacedCell {
+    const QRgb *glyph;
+    int left;
+};
+
+/// Copies one pixel row of each cell into line: a fixed width for the usual
+/// advances, so that each cell compiles to a few wide moves.
+template <int Pixels>
+void blitRow(QRgb *line, const PlacedCell *cells, size_t count, size_t offset, int) {
+    for (size_t k = 0; k < count; ++k)
+        std::memcpy(line + cells[k].left, cells[k].glyph + offset, sizeof(QRgb) * Pixels);
 }
 
-using PixelCopy = void (*)(QRgb *, const QRgb *);
+void blitAnyRow(QRgb *line, const PlacedCell *cells, size_t count, size_t offset, int pixels) {
+    for (size_t k = 0; k < count; ++k)
+        std::memcpy(line + cells[k].left, cells[k].glyph + offset,
+                    sizeof(QRgb) * static_cast<size_t>(pixels));
+}
+
+using RowBlit = void (*)(QRgb *, const PlacedCell *, size_t, size_t, int);
 
 constexpr int FirstFixedWidth = 4, LastFixedWidth = 24;
 
 template <int... W>
-constexpr std::array<PixelCopy, sizeof...(W)> copies(std::integer_sequence<int, W...>) {
-    return {&copyPixels<W + FirstFixedWidth>...};
+constexpr std::array<RowBlit, sizeof...(W)> rowBlits(std::integer_sequence<int, W...>) {
+    return {&blitRow<W + FirstFixedWidth>...};
 }
 
-constexpr auto FixedCopies =
-    copies(std::make_integer_sequence<int, LastFixedWidth - FirstFixedWidth + 1>{});
+constexpr auto FixedRowBlits =
+    rowBlits(std::make_integer_sequence<int, LastFixedWidth - FirstFixedWidth + 1>{});
+
+RowBlit rowBlitFor(int advance) {
+    return advance >= FirstFixedWidth && advance <= LastFixedWidth
+               ? FixedRowBlits[static_cast<size_t>(advance - FirstFixedWidth)]
+               : &blitAnyRow;
+}
 } // namespace
 
 ImageSurface::ImageSurface(QSize size, const QFont &font)
     : image_(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32)
-    , font_(font) {
+    , font_(font)
+    , blank_(static_cast<size_t>(image_.height()), 0) {
     measure();
     image_.fill(Qt::white);
 }
@@ -51,6 +72,7 @@ void ImageSurface::resize(QSize size) {
     if (size != image_.size())
         image_ = QImage(size, QImage::Format_RGB32);
     image_.fill(Qt::white);
+    blank_.assign(static_cast<size_t>(image_.height()), 0);
     changed(image_.rect());
 }
 
@@ -86,17 +108,20 @@ void ImageSurface::unroll() const {
     const qsizetype stride = image_.bytesPerLine();
     uchar *bits = image_.bits();
     std::rotate(bits, bits + stride * ringTop_, bits + stride * ringRows_);
+    std::rotate(blank_.begin(), blank_.begin() + ringTop_, blank_.begin() + ringRows_);
     ringTop_ = 0;
 }
 
 const QImage &ImageSurface::image() const {
     unroll();
+    whitenBlankRows(0, image_.height());
     return image_;
 }
 
 void ImageSurface::paint(QPainter &painter, const QRect &area) const {
     const QRect shown = area.intersected(image_.rect());
     const int end = shown.bottom() + 1;
+    whitenBlankRows(shown.top(), end);
     for (int y = shown.top(); y < end;) {
         const int row = imageRow(y);
         // Rows of the ring lie in the image in order up to its last row.
@@ -109,9 +134,34 @@ void ImageSurface::paint(QPainter &painter, const QRect &area) const {
 }
 
 void ImageSurface::clear() {
-    image_.fill(Qt::white);
-    ringTop_ = 0;
+    // Every row is blank from now on; its pixels are made white when the row
+    // is next drawn on or shown, and only where the drawing leaves them.
+    std::fill(blank_.begin(), blank_.end(), uint8_t{1});
     changed(image_.rect());
+}
+
+QRgb *ImageSurface::writableRow(int y, int coveredFrom, int coveredTo) {
+    const int row = imageRow(y);
+    auto *line = reinterpret_cast<QRgb *>(image_.scanLine(row));
+    if (blank_[static_cast<size_t>(row)]) {
+        const QRgb white = opaque(Colour::White);
+        std::fill(line, line + coveredFrom, white);
+        std::fill(line + coveredTo, line + image_.width(), white);
+        blank_[static_cast<size_t>(row)] = 0;
+    }
+    return line;
+}
+
+void ImageSurface::whitenBlankRows(int from, int to) const {
+    const QRgb white = opaque(Colour::White);
+    for (int y = std::max(from, 0); y < std::min(to, image_.height()); ++y) {
+        const int row = imageRow(y);
+        if (!blank_[static_cast<size_t>(row)])
+            continue;
+        auto *line = reinterpret_cast<QRgb *>(image_.scanLine(row));
+        std::fill(line, line + image_.width(), white);
+        blank_[static_cast<size_t>(row)] = 0;
+    }
 }
 
 void ImageSurface::scrollPixels(int dy, int areaHeight) {
@@ -131,7 +181,7 @@ void ImageSurface::fillRect(int x, int y, int w, int h, uint32_t colour) {
     const QRect area = QRect(x, y, w, h).intersected(image_.rect());
     const QRgb rgb = opaque(colour);
     for (int row = area.top(); row <= area.bottom(); ++row) {
-        QRgb *line = scanLine(row);
+        QRgb *line = writableRow(row, area.left(), area.left() + area.width());
         std::fill(line + area.left(), line + area.left() + area.width(), rgb);
     }
     changed(area);
@@ -199,13 +249,9 @@ void ImageSurface::drawCells(int x, int y, size_t from, size_t to, uint32_t colo
     GlyphCells &cells = glyphCells(colour, background);
     // The cells wholly inside the picture, with their glyphs; those cut by
     // its left or right edge (two at most) are drawn in part after them.
-    struct Placed {
-        const QRgb *glyph;
-        int left;
-    };
-    static thread_local std::vector<Placed> placed;
+    static thread_local std::vector<PlacedCell> placed;
     placed.clear();
-    std::array<Placed, 2> cut{};
+    std::array<PlacedCell, 2> cut{};
     size_t cuts = 0;
     for (size_t i = from; i < to; ++i) {
         const int left = x + static_cast<int>(i) * advance_;
@@ -213,26 +259,20 @@ void ImageSurface::drawCells(int x, int y, size_t from, size_t to, uint32_t colo
             break;
         if (left + advance_ <= 0)
             continue;
-        const Placed cell{glyph(cells, codes_[i], colour, background), left};
+        const PlacedCell cell{glyph(cells, codes_[i], colour, background), left};
         if (left >= 0 && left + advance_ <= imageWidth)
             placed.push_back(cell);
         else if (cuts < cut.size())
             cut[cuts++] = cell;
     }
-    const PixelCopy copy = advance_ >= FirstFixedWidth && advance_ <= LastFixedWidth
-                               ? FixedCopies[static_cast<size_t>(advance_ - FirstFixedWidth)]
-                               : nullptr;
+    // A blank row takes the cells where they go and white elsewhere.
+    const int covered0 = std::clamp(x + static_cast<int>(from) * advance_, 0, imageWidth);
+    const int covered1 = std::clamp(x + static_cast<int>(to) * advance_, covered0, imageWidth);
+    const RowBlit blit = rowBlitFor(advance_);
     for (int row = top; row < bottom; ++row) {
-        QRgb *line = scanLine(row);
+        QRgb *line = writableRow(row, covered0, covered1);
         const size_t offset = static_cast<size_t>(row - y) * static_cast<size_t>(advance_);
-        if (copy) {
-            for (const Placed &p : placed)
-                copy(line + p.left, p.glyph + offset);
-        } else {
-            for (const Placed &p : placed)
-                std::memcpy(line + p.left, p.glyph + offset,
-                            sizeof(QRgb) * static_cast<size_t>(advance_));
-        }
+        blit(line, placed.data(), placed.size(), offset, advance_);
         for (size_t k = 0; k < cuts; ++k) {
             const int a = std::max(cut[k].left, 0);
             const int b = std::min(cut[k].left + advance_, imageWidth);
@@ -299,7 +339,7 @@ void ImageSurface::frameCells(int x, int y, const TextMark &mark, std::span<cons
     const auto put = [&](int px, int py) {
         if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height())
             return;
-        QRgb *pixel = scanLine(py) + px;
+        QRgb *pixel = writableRow(py, 0, 0) + px;
         const bool navy = selected(mark.column + (px - left) / advance_);
         if (*pixel == opaque(navy ? Colour::Navy : Colour::White))
             *pixel = opaque(navy ? Colour::White : Colour::Black);

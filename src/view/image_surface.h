@@ -18,7 +18,9 @@ class QPainter;
 ///
 /// The pixel scroll of a line step moves no pixels: the rows of the scrolled
 /// area form a ring whose first row moves, so that a line step costs one row
-/// whatever the picture's size. image() gives the picture in its order.
+/// whatever the picture's size. A clear whitens no pixels at once: a row is
+/// made white where a drawing on it leaves it, or whole when it is shown.
+/// image() gives the picture in its order.
 class ImageSurface final : public QObject, public DisplaySurface {
     Q_OBJECT
 public:
@@ -58,7 +60,11 @@ private:
     void changed(const QRect &area);
     /// The image's row that shows the picture's row y.
     int imageRow(int y) const { return y < ringRows_ ? (y + ringTop_) % ringRows_ : y; }
-    QRgb *scanLine(int y) { return reinterpret_cast<QRgb *>(image_.scanLine(imageRow(y))); }
+    /// The pixels of the picture's row y, to be drawn on from coveredFrom to
+    /// coveredTo: a blank row is made white elsewhere first.
+    QRgb *writableRow(int y, int coveredFrom, int coveredTo);
+    /// Makes the blank rows among the picture's rows [from, to) white.
+    void whitenBlankRows(int from, int to) const;
     /// Puts the ring's first row back at the image's top.
     void unroll() const;
 
@@ -90,4 +96,7 @@ private:
     /// by copying cells instead of shaping text.
     std::map<uint64_t, GlyphCells> glyphs_;
     std::vector<char32_t> codes_;
+    /// By the image's row: cleared since it was last drawn on, its pixels
+    /// stale; made white when the row is drawn on or shown.
+    mutable std::vector<uint8_t> blank_;
 };
