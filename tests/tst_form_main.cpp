@@ -3,7 +3,6 @@
 #include "app/form_palette.h"
 #include "app/nibbler_app.h"
 #include "app/viewed_document.h"
-#include "app/window_place.h"
 #include "search/search_busy_label.h"
 #include "search/search_controller.h"
 #include "support/message_checks.h"
@@ -542,13 +541,10 @@ void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
     QCOMPARE(exits.count(), 1);
     QVERIFY(!inspector->isVisible());
     QCOMPARE(closed.count(), 0);
-    // The window's place is kept beside it.
+    // The window stands where a first start puts it: its place is not kept.
     QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
-    QCOMPARE(ini.readLine(), QByteArray("[Nibbler]\n"));
-    QCOMPARE(ini.readLine(), QByteArray("Inspector=YES\n"));
-    QCOMPARE(readWindowPlace(app_->settings()),
-             std::optional<WindowPlace>({form_->normalGeometry(), false}));
+    QCOMPARE(ini.readAll(), QByteArray("[Nibbler]\nInspector=YES\n"));
 }
 
 void TestFormMain::menusWithoutAFile() {

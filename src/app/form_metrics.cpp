@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -272,6 +273,14 @@ void centreOnScreen(QWidget *window, const QSize &companion) {
 
 void placeBeside(QWidget *window, QWidget *anchor) {
     placeOnScreen(window, {Placement::Kind::Beside, anchor, {}});
+}
+
+bool standsCentred(const QWidget *window) {
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QPoint centre = window->frameGeometry().center(), wanted = screen->geometry().center();
+    return std::abs(centre.x() - wanted.x()) <= 1 && std::abs(centre.y() - wanted.y()) <= 1;
 }
 
 void placeAt(QWidget *window, const QRect &geometry) {

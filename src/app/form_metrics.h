@@ -27,6 +27,9 @@ void centreOnScreen(QWidget *window, const QSize &companion = {});
 /// move of anchor places the window beside it again: it follows anchor's
 /// first placement.
 void placeBeside(QWidget *window, QWidget *anchor);
+/// Whether a top-level window's frame stands centred on its screen, as
+/// centreOnScreen without a companion leaves it (a pixel either way).
+bool standsCentred(const QWidget *window);
 /// Places a top-level window at geometry (its inner area, as QWidget's
 /// geometry is), shrunk and moved as little as needed to lie wholly on the
 /// available area of its screen, frame included; it stays there when the

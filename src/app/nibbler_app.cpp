@@ -183,7 +183,7 @@ void NibblerApp::connectParts() {
 
     connect(window, &FormMain::handedOver, this, &NibblerApp::initialise);
     connect(window, &FormMain::exiting, this, [this] {
-        writeWindowPlace(settings_, {main_->normalGeometry(), main_->isMaximized()});
+        keepWindowPlace();
         files_->closeFile();
         scroll_->stop();
         inspector_->hideForExit();
@@ -246,6 +246,16 @@ void NibblerApp::placeMainWindow() {
     }
     placeAt(main_.get(), place->geometry);
     maximizeAtShow_ = place->maximized;
+}
+
+void NibblerApp::keepWindowPlace() {
+    const WindowPlace place{main_->normalGeometry(), main_->isMaximized()};
+    // A window left where a first start puts it needs no settings file.
+    const bool firstPlace =
+        !place.maximized && main_->size() == main_->sizeHint() && standsCentred(main_.get());
+    if (firstPlace && !readWindowPlace(settings_))
+        return;
+    writeWindowPlace(settings_, place);
 }
 
 void NibblerApp::showNormally() {

@@ -84,6 +84,10 @@ private:
     /// The main window where the settings file says it was left, else
     /// centred at the design's size.
     void placeMainWindow();
+    /// The end of the program: the window's place into the settings file
+    /// (nothing, where there is none yet and the window stands where a first
+    /// start puts it).
+    void keepWindowPlace();
     void showNormally();
 
     std::unique_ptr<MessageService> messages_;
