@@ -293,10 +293,11 @@ void ImageSurface::drawMarkedText(int x, int y, QByteArrayView text, uint32_t co
                    column < static_cast<size_t>(m.column) + static_cast<size_t>(m.columns);
         });
     };
+    const auto cellCount = static_cast<int64_t>(cells);
     for (const TextMark &mark : marks) {
-        const auto from = static_cast<size_t>(std::clamp<int64_t>(mark.column, 0, cells));
-        const auto to = static_cast<size_t>(
-            std::clamp<int64_t>(int64_t{mark.column} + mark.columns, int64_t(from), cells));
+        const auto from = static_cast<size_t>(std::clamp<int64_t>(mark.column, 0, cellCount));
+        const auto to = static_cast<size_t>(std::clamp<int64_t>(
+            int64_t{mark.column} + mark.columns, static_cast<int64_t>(from), cellCount));
         switch (mark.kind) {
         case TextMark::Ink:
             drawCells(x, y, from, to, mark.colour, Colour::White);
