@@ -118,6 +118,7 @@ private slots:
     void altOOpensOptionsWhileScrollIsDisabled();
     void statusLineReadsAtFourAndAHalfToOne();
     void sideStripStandsBesideTheScrollBar();
+    void fitToWindowMakesRoomForLongerLabels();
 
 private:
     /// The program on recorded messages, its main window not yet initialised.
@@ -1973,6 +1974,33 @@ void TestFormMain::sideStripStandsBesideTheScrollBar() {
     QTRY_COMPARE(form_->size(), designed);
     QCOMPARE(tbox->geometry(), twRect(90, 420, 8175, 3645));
     QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), bar);
+}
+
+/// With Fit to window, a row holds as many groups as fit it; a file whose
+/// offset labels need nine digits has a group fewer where the wider label
+/// leaves no room for it, and gets it back with a small file again.
+void TestFormMain::fitToWindowMakesRoomForLongerLabels() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    control<QAction>("Menu_Bytes_Fit")->trigger();
+    Tbox *tbox = control<Tbox>("Tbox");
+    const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
+    // Room for a row of 20 bytes with a six-digit label (78 cells), not for
+    // one with nine digits (81 cells).
+    form_->resize(form_->width() + 79 * w - tbox->width(), form_->height());
+    QTRY_COMPARE(tbox->width(), 79 * w);
+    const Viewport &view = app_->scroller().viewport();
+    openFile(file(QStringLiteral("small.bin"), 4096));
+    QCOMPARE(view.lineBytes(), 20);
+    openFile(sparseFile(QStringLiteral("large.bin"), qint64(6) << 30));
+    QTRY_COMPARE(view.lineBytes(), 16);
+    QCOMPARE(view.top(), 0);
+    // Fewer bytes, not a smaller font.
+    QCOMPARE(app_->surface().font(),
+             ImageSurface::fittingFixedFont(QSize(tw(8175), tw(3645)), 65, 16));
+    openFile(file(QStringLiteral("small2.bin"), 4096));
+    QTRY_COMPARE(view.lineBytes(), 20);
+    QVERIFY(messages_->boxes.empty());
 }
 
 QTEST_MAIN(TestFormMain)

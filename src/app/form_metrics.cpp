@@ -94,6 +94,7 @@ public:
 
     void placed(const Placement &how) {
         frame_ = frameMargins(window_);
+        userPlaced_ = false;
         if (how_.anchor && how_.anchor != how.anchor)
             how_.anchor->removeEventFilter(this);
         if (how.kind == Placement::Kind::Beside && how.anchor && !following_) {
@@ -113,7 +114,12 @@ public:
             return false;
         const Qt::WindowStates away =
             Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-        if (!window_->isVisible() || (window_->windowState() & away))
+        // Maximized or minimized, the window has been placed by the window
+        // system and the user: it is not placed again, nor when restored (its
+        // restored geometry comes a moment after its state).
+        if (watched == window_ && (window_->windowState() & away))
+            userPlaced_ = true;
+        if (!window_->isVisible() || (window_->windowState() & away) || userPlaced_)
             return false;
         if (watched == window_ && frameMargins(window_) != frame_) {
             place();
@@ -143,6 +149,7 @@ private:
     Placement how_;
     bool following_ = false;
     bool placingNow_ = false;
+    bool userPlaced_ = false;
 };
 } // namespace
 

@@ -27,8 +27,10 @@
 #include "view/view_choices_controller.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QSettings>
+#include <QWindow>
 
 namespace {
 
@@ -221,8 +223,6 @@ void NibblerApp::initialise() {
 
     switch (startUpEnd(options, files_->openFromCommand())) {
     case StartUpEnd::ShowMinimized:
-        if (maximizeAtShow_)
-            main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
         main_->showMinimized();
         return;
     case StartUpEnd::Show:
@@ -245,7 +245,8 @@ void NibblerApp::placeMainWindow() {
         return;
     }
     placeAt(main_.get(), place->geometry);
-    maximizeAtShow_ = place->maximized;
+    if (place->maximized)
+        main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
 }
 
 void NibblerApp::keepWindowPlace() {
@@ -261,10 +262,6 @@ void NibblerApp::keepWindowPlace() {
 void NibblerApp::showNormally() {
     const Renderer::HeldRepaints showing(scroll_->scroller().renderer());
     main_->show();
-    // Maximized once shown at its place, so that the window system keeps
-    // that place as the one it is restored to.
-    if (maximizeAtShow_)
-        main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     inspector_->windowShown();
     // The display is first in the tab order: its keys work from the start.
     main_->display().setFocus(Qt::OtherFocusReason);

@@ -114,6 +114,4 @@ private:
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<StatusLine> status_;
     QPointer<FormLogo> splash_;
-    /// The settings file keeps the window maximized.
-    bool maximizeAtShow_ = false;
 };

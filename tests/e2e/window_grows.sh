@@ -135,8 +135,9 @@ grep -qx 'WindowMaximized=YES' "$INI" ||
 
 start "$FIXTURE"
 e2e_poll "$T_WINDOW" 0.2 maximized || e2e_fail "the next start did not open the window maximized"
-# The frame the window manager gives a maximized window comes a moment later.
-sleep 2
+# The frame, and with it the title to click, comes a moment later.
+framed() { xprop -id "$WID" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
+e2e_poll "$T_WINDOW" 0.1 framed || e2e_fail "the window manager gave the window no frame"
 focus "$WID"
 toggle_maximized
 e2e_poll "$T_WINDOW" 0.2 restored || e2e_fail "restored, the window is ${WIN_W}x${WIN_H}"
