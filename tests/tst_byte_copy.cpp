@@ -50,6 +50,8 @@ private slots:
     void theSelectionIsReadFromTheFile();
     void nothingIsCopiedWithoutASelection();
     void copyTakesTheSelectionOrThePage();
+    void copiesInTheViewsCharacters_data();
+    void copiesInTheViewsCharacters();
     void theLimitIsSixteenMiB_data();
     void theLimitIsSixteenMiB();
     void aFailingFileIsReported_data();
@@ -215,6 +217,40 @@ void TestByteCopy::copyTakesTheSelectionOrThePage() {
     QCOMPARE(copy(), QByteArray("000000   4E696262 6C657220 72656164 73          Nibbler reads\n"));
     selection_ = ByteRange{0, 3};
     QCOMPARE(copy(), QByteArray("4E 69 62 62"));
+    QVERIFY(rig_->messages.boxes.empty());
+}
+
+void TestByteCopy::copiesInTheViewsCharacters_data() {
+    QTest::addColumn<CopyFormat>("format");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QByteArray>("text"); // UTF-8
+    // "café!€" in UTF-8: é is C3 A9 at 3, € E2 82 AC at 6.
+    QTest::newRow("text: a character begun before the selection gives nothing")
+        << CopyFormat::Text << 4LL << 5LL << QByteArray("!");
+    QTest::newRow("text: a character that ends after it is copied whole")
+        << CopyFormat::Text << 2LL << 3LL << QByteArray("f\xC3\xA9");
+    QTest::newRow("text: a character cut by the file's end is a dot")
+        << CopyFormat::Text << 6LL << 7LL << QByteArray(".."); // E2 82, and the file ends
+    QTest::newRow("hex dump: the view's lines with the marks")
+        << CopyFormat::HexDump << 1LL << 5LL
+        << QByteArray("000001   61 66 C3 A9 21") + QByteArray(13, ' ') + "af\xC3\xA9\xC2\xB7!\n";
+}
+
+/// Copy as Text gives the characters of the view's encoding as UTF-8, and
+/// the hex dump the view's lines: both read the bytes around the selection
+/// that a character crossing its ends needs.
+void TestByteCopy::copiesInTheViewsCharacters() {
+    QFETCH(CopyFormat, format);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(QByteArray, text);
+    open("caf\xC3\xA9!\xE2\x82");
+    LineFormat lines{8, 1};
+    lines.characters = CharEncoding::Utf8;
+    rig_->viewport.setFormat(lines);
+    selection_ = ByteRange{first, last};
+    QCOMPARE(copySelection(format), std::optional<QByteArray>(text));
     QVERIFY(rig_->messages.boxes.empty());
 }
 

@@ -1,3 +1,4 @@
+#include "app/form_metrics.h"
 #include "support/display_rig.h"
 #include "support/message_checks.h"
 #include "view/form_inspector.h"
@@ -30,6 +31,8 @@ private slots:
     void closingHidesIt();
     void placedBesideItsMainWindow_data();
     void placedBesideItsMainWindow();
+    void mainWindowLeavesRoomForTheInspector_data();
+    void mainWindowLeavesRoomForTheInspector();
 
 private:
     QString value(const char *name) const;
@@ -198,8 +201,8 @@ void TestFormInspector::placedBesideItsMainWindow_data() {
     QTest::newRow("room on the right") << QRect(20, 20, 300, 200) << QPoint(330, 18);
     QTest::newRow("room on the left only") << QRect(420, 50, 370, 200) << QPoint(58, 48);
     QTest::newRow("no room beside: below") << QRect(10, 10, 780, 300) << QPoint(8, 320);
-    QTest::newRow("no room around: covering the least")
-        << QRect(100, 100, 600, 600) << QPoint(98, 468);
+    QTest::newRow("no room around: the corner diagonal to it covers the least")
+        << QRect(100, 100, 600, 600) << QPoint(448, 468);
     QTest::newRow("low on the screen: lifted onto it")
         << QRect(0, 700, 300, 90) << QPoint(310, 468);
 }
@@ -219,6 +222,37 @@ void TestFormInspector::placedBesideItsMainWindow() {
     inspector.hide();
     inspector.show();
     QCOMPARE(inspector.pos(), QPoint(5, 6));
+}
+
+void TestFormInspector::mainWindowLeavesRoomForTheInspector_data() {
+    QTest::addColumn<QSize>("mainWindow");
+    QTest::addColumn<QPoint>("mainPlaced"); // the main window's frame's corner
+    QTest::addColumn<QPoint>("placed");     // the inspector's
+    QTest::newRow("room for both side by side: the main window left of the centre")
+        << QSize(300, 200) << QPoint(136, 298) << QPoint(448, 298);
+    QTest::newRow("room for both one above the other")
+        << QSize(500, 300) << QPoint(148, 156) << QPoint(148, 468);
+    QTest::newRow("no room for both: the corners")
+        << QSize(600, 600) << QPoint(0, 0) << QPoint(448, 468);
+}
+
+/// Centred at the start with the inspector to open beside it, the main
+/// window leaves it room on the screen where there is room for both, so that
+/// the inspector covers none of it, frames included.
+void TestFormInspector::mainWindowLeavesRoomForTheInspector() {
+    QFETCH(QSize, mainWindow);
+    QFETCH(QPoint, mainPlaced);
+    QFETCH(QPoint, placed);
+    QWidget main;
+    main.resize(mainWindow);
+    main.show();
+    centreOnScreen(&main, FormInspector::designedSize());
+    QCOMPARE(main.frameGeometry().topLeft(), mainPlaced);
+    FormInspector inspector(rig_->messages, &main);
+    inspector.show();
+    QCOMPARE(inspector.frameGeometry().topLeft(), placed);
+    if (mainWindow.width() < 600)
+        QVERIFY(!inspector.frameGeometry().intersects(main.frameGeometry()));
 }
 
 QTEST_MAIN(TestFormInspector)

@@ -1,5 +1,6 @@
 #include "app/form_logo.h"
 #include "app/form_metrics.h"
+#include "app/form_palette.h"
 #include "app/nibbler_app.h"
 #include "app/viewed_document.h"
 #include "search/search_busy_label.h"
@@ -8,13 +9,16 @@
 #include "support/recorders.h"
 #include "view/arrow_button.h"
 #include "view/byte_cursor.h"
+#include "view/display_controller.h"
 #include "view/file_controller.h"
 #include "view/form_main.h"
 #include "view/image_surface.h"
 #include "view/scroller.h"
 #include "view/tbox.h"
+#include "view/view_choices_controller.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
@@ -105,6 +109,16 @@ private slots:
     void noTwoCommandsShareAKey();
     void openDialogOnlyChooses();
     void closeRequestEndsTheProgram();
+    void windowGrowsWithItsDisplay();
+    void viewMenuChoices_data();
+    void viewMenuChoices();
+    void keysAndClicksFollowTheLineWidth();
+    void zoomKeepsTheWindowsSize();
+    void choicesAndPlaceAreKeptAcrossARestart();
+    void altOOpensOptionsWhileScrollIsDisabled();
+    void statusLineReadsAtFourAndAHalfToOne();
+    void sideStripStandsBesideTheScrollBar();
+    void fitToWindowMakesRoomForLongerLabels();
 
 private:
     /// The program on recorded messages, its main window not yet initialised.
@@ -317,10 +331,13 @@ void TestFormMain::startUpHandsOverFromTheSplashAndOpensTheCommandLine() {
 
 void TestFormMain::designedWindow() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Nibbler"));
-    QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
     form_->show();
-    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    // The design's size is the first and the least; the window may grow.
+    QCOMPARE(form_->centralWidget()->size(), QSize(tw(9000), tw(4680)));
+    QCOMPARE(form_->minimumSizeHint(), form_->size());
+    QVERIFY(form_->maximumSize().width() > form_->size().width() * 4);
     QCOMPARE(control<Tbox>("Tbox")->geometry(), twRect(90, 420, 8175, 3645));
     QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), twRect(8610, 420, 315, 3645));
     QCOMPARE(control<QLabel>("Label6")->text(), QStringLiteral("Searching"));
@@ -525,6 +542,7 @@ void TestFormMain::exitLeavesTheInspectorRememberedOpen() {
     QCOMPARE(exits.count(), 1);
     QVERIFY(!inspector->isVisible());
     QCOMPARE(closed.count(), 0);
+    // The window stands where a first start puts it: its place is not kept.
     QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), QByteArray("[Nibbler]\nInspector=YES\n"));
@@ -1708,6 +1726,304 @@ void TestFormMain::closeRequestEndsTheProgram() {
     QVERIFY(!autoScrolling());
     QVERIFY(!fileOpen());
     QVERIFY(!form_->isVisible());
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// Grown, the display takes all the room: as many whole rows as fit, the
+/// labels above stretched, the arrow buttons and the scroll bar at its right
+/// edge, the bottom band at the bottom; the top line stays, the page is the
+/// rows times 16 bytes, and each size step reads no more than the page.
+/// Back at the design's size every control is at its designed place.
+void TestFormMain::windowGrowsWithItsDisplay() {
+    openFile(file(QStringLiteral("grow.bin"), 64 * 1024));
+    app_->scroller().goToOffset(0x1234);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const QSize designed = form_->size();
+    Tbox *tbox = control<Tbox>("Tbox");
+    FailingFile *reads = files_->lastOpened;
+    const int readsBefore = reads->reads;
+    const int64_t bytesBefore = reads->bytesRead;
+
+    form_->resize(designed + QSize(300, 200));
+    QTRY_COMPARE(tbox->size(), QSize(545 + 300, 243 + 200));
+    QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), QRect(574 + 300, 28, 21, 243 + 200));
+    QCOMPARE(control<ArrowButton>("ArrowUp")->geometry(), QRect(552 + 300, 28, 21, 121 + 100));
+    QCOMPARE(control<ArrowButton>("ArrowDn")->geometry(),
+             QRect(552 + 300, 150 + 100, 21, 121 + 100));
+    QCOMPARE(control<QLabel>("Label3")->geometry(), QRect(8, 281 + 200, 182, 23));
+    // The name label takes 5685 / 8070 of the width, the length label the rest.
+    QCOMPARE(control<QLabel>("Label4")->geometry(), QRect(8, 2, 379 + 211, 21));
+    QCOMPARE(control<QLabel>("Label5")->geometry(), QRect(390 + 211, 2, 159 + 89, 21));
+    QCOMPARE(control<QLabel>("Label1")->geometry().topLeft(), QPoint(518 + 300, 276 + 200));
+    QCOMPARE(QSize(app_->surface().width(), app_->surface().height()), tbox->size());
+    const Viewport &view = app_->scroller().viewport();
+    QCOMPARE(view.rows(), (243 + 200) / lineHeight());
+    QCOMPARE(view.top(), 0x1230);
+    QCOMPARE(control<QScrollBar>("VScroll2")->maximum(), 64 * 1024 / (view.rows() * 16));
+    QCOMPARE(control<QScrollBar>("VScroll2")->value(), 0x1230 / (view.rows() * 16));
+    QCOMPARE(reads->reads - readsBefore, 1);
+    QVERIFY(reads->bytesRead - bytesBefore <= view.pageBytes());
+
+    form_->resize(designed);
+    QTRY_COMPARE(tbox->geometry(), twRect(90, 420, 8175, 3645));
+    QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), twRect(8610, 420, 315, 3645));
+    QCOMPARE(control<ArrowButton>("ArrowDn")->geometry(), twRect(8280, 2250, 315, 1815));
+    QCOMPARE(control<QLabel>("Label4")->geometry(), twRect(120, 30, 5685, 315));
+    QCOMPARE(view.rows(), 16);
+    QCOMPARE(view.pageBytes(), 256);
+    QCOMPARE(view.top(), 0x1230);
+    QCOMPARE(control<QScrollBar>("VScroll2")->maximum(), 256);
+    QVERIFY(messages_->boxes.empty());
+}
+
+void TestFormMain::viewMenuChoices_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("firstLine"); // of the page, as Ctrl+C copies it
+    QTest::newRow("8 bytes") << QStringLiteral("Menu_Bytes_8") << QByteArray("BytesPerLine=8")
+                             << QStringLiteral("000000   636166C3 A920E9C1    caf.. ..");
+    QTest::newRow("32 bytes") << QStringLiteral("Menu_Bytes_32") << QByteArray("BytesPerLine=32")
+                              << QStringLiteral("000000   636166C3 A920E9C1 80DB4142 43444546 "
+                                                "00010203 04050607 08090A0B 0C0D0E0F    "
+                                                "caf.. ....ABCDEF................");
+    QTest::newRow("groups of 1")
+        << QStringLiteral("Menu_Group_1") << QByteArray("Group=1")
+        << QStringLiteral(
+               "000000   63 61 66 C3 A9 20 E9 C1 80 DB 41 42 43 44 45 46    caf.. ....ABCDEF");
+    QTest::newRow("groups of 8")
+        << QStringLiteral("Menu_Group_8") << QByteArray("Group=8")
+        << QStringLiteral("000000   636166C3A920E9C1 80DB414243444546    caf.. ....ABCDEF");
+    QTest::newRow("Latin-1") << QStringLiteral("Menu_Characters_Latin1")
+                             << QByteArray("Characters=latin1")
+                             << QStringLiteral("000000   636166C3 A920E9C1 80DB4142 43444546    "
+                                               "caf\u00C3\u00A9 \u00E9\u00C1.\u00DBABCDEF");
+    QTest::newRow("Windows-1252") << QStringLiteral("Menu_Characters_Windows1252")
+                                  << QByteArray("Characters=cp1252")
+                                  << QStringLiteral(
+                                         "000000   636166C3 A920E9C1 80DB4142 43444546    "
+                                         "caf\u00C3\u00A9 \u00E9\u00C1\u20AC\u00DBABCDEF");
+    QTest::newRow("UTF-8") << QStringLiteral("Menu_Characters_Utf8")
+                           << QByteArray("Characters=utf8")
+                           << QStringLiteral("000000   636166C3 A920E9C1 80DB4142 43444546    "
+                                             "caf\u00E9\u00B7 ....ABCDEF");
+}
+
+/// Each View choice shows at once in the display's lines (what Copy copies
+/// of the page is what the display shows), is checked alone in its menu and
+/// is written to the settings file. Printing keeps its paper's lines.
+void TestFormMain::viewMenuChoices() {
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, firstLine);
+    iniPath() = dir_.filePath(QStringLiteral("view.INI"));
+    QFile::remove(iniPath());
+    QSignalSpy characters(&app_->viewChoices(), &ViewChoicesController::charactersChanged);
+    form_->show();
+    openFile(writeFile(dir_, QStringLiteral("view.bin"),
+                       QByteArray("caf\xC3\xA9 \xE9\xC1\x80\xDB"
+                                  "ABCDEF") +
+                           countingBytes(48)));
+    QAction *item = control<QAction>(choice.toLatin1().constData());
+    item->trigger();
+    QVERIFY(item->isChecked());
+    const QList<QAction *> group = item->actionGroup()->actions();
+    QCOMPARE(std::count_if(group.begin(), group.end(), [](QAction *a) { return a->isChecked(); }),
+             1);
+    QTest::keyClick(form_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().section(QLatin1Char('\n'), 0, 0), firstLine);
+    QFile ini(iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY2(ini.readAll().contains(setting + '\n'), setting.constData());
+    QCOMPARE(characters.count(), choice.startsWith(QStringLiteral("Menu_Characters")) ? 1 : 0);
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// With 32 bytes a line, Up and Down move the cursor 32 bytes, a click on a
+/// byte's digits or character takes it, and a page is 16 rows of 32.
+void TestFormMain::keysAndClicksFollowTheLineWidth() {
+    openFile(file(QStringLiteral("wide.bin"), 64 * 1024));
+    control<QAction>("Menu_Bytes_32")->trigger();
+    form_->resize(form_->size() + QSize(500, 0)); // room for the longer rows
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QTRY_COMPARE(app_->surface().font(),
+                 ImageSurface::fittingFixedFont(QSize(tw(8175), tw(3645)), 65, 16));
+    Tbox *tbox = control<Tbox>("Tbox");
+    QTest::keyClick(tbox, Qt::Key_Down);
+    QCOMPARE(cursorState().CursorOffset, 32);
+    QTest::keyClick(tbox, Qt::Key_PageDown);
+    QCOMPARE(cursorState().CursorOffset, 32 + 16 * 32);
+    QCOMPARE(topOnView(), 16 * 32);
+    const LineFormat format = app_->scroller().viewport().format();
+    QCOMPARE(format.bytesPerLine, 32);
+    const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
+    // Row 2, byte 21: its hex digits, then its character (a row begins with a blank).
+    const int y = 2 * lineHeight() + lineHeight() / 2;
+    mouse(QEvent::MouseButtonPress, QPoint((1 + format.hexColumn(21)) * w + 1, y));
+    mouse(QEvent::MouseButtonRelease, QPoint((1 + format.hexColumn(21)) * w + 1, y));
+    QCOMPARE(cursorState().CursorOffset, 16 * 32 + 2 * 32 + 21);
+    mouse(QEvent::MouseButtonPress, QPoint((1 + format.charColumn(30)) * w + w / 2, y));
+    mouse(QEvent::MouseButtonRelease, QPoint((1 + format.charColumn(30)) * w + w / 2, y));
+    QCOMPARE(cursorState().CursorOffset, 16 * 32 + 2 * 32 + 30);
+}
+
+/// Zoom changes the display's font in steps from half to three times the
+/// design's; the window keeps its size, the rows follow; Actual size is the
+/// design's font again.
+void TestFormMain::zoomKeepsTheWindowsSize() {
+    openFile(file(QStringLiteral("zoom.bin"), 64 * 1024));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const QSize size = form_->size();
+    const QFont designed = app_->surface().font();
+    const Viewport &view = app_->scroller().viewport();
+    QTest::keyClick(form_, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(app_->display().choices().zoomPercent, 110);
+    for (int i = 0; i < 20; ++i)
+        control<QAction>("Menu_Zoom_In")->trigger();
+    QCOMPARE(app_->display().choices().zoomPercent, 300);
+    QCOMPARE(form_->size(), size);
+    QVERIFY(app_->surface().textHeight() > 2 * QFontMetrics(designed).height());
+    QCOMPARE(view.rows(), tw(3645) / app_->surface().textHeight());
+    QVERIFY(view.rows() < 16);
+    QTest::keyClick(form_, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(app_->surface().font(), designed);
+    QCOMPARE(view.rows(), 16);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(form_, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(app_->display().choices().zoomPercent, 50);
+    QVERIFY(view.rows() > 16);
+    QCOMPARE(form_->size(), size);
+    QVERIFY(messages_->boxes.empty());
+}
+
+/// The View choices, the window's size and place and its maximized state
+/// are read back at the next start.
+void TestFormMain::choicesAndPlaceAreKeptAcrossARestart() {
+    build({}, QStringLiteral("restart.INI"));
+    QFile::remove(iniPath());
+    form_->handOverTick();
+    control<QAction>("Menu_Bytes_Fit")->trigger();
+    control<QAction>("Menu_Group_2")->trigger();
+    control<QAction>("Menu_Characters_Utf16Be")->trigger();
+    control<QAction>("Menu_Zoom_Out")->trigger();
+    form_->setGeometry(QRect(40, 60, 700, 420));
+    QTRY_COMPARE(form_->geometry(), QRect(40, 60, 700, 420));
+    control<QAction>("Menu_Exit")->trigger();
+
+    build({}, QStringLiteral("restart.INI"));
+    form_->handOverTick();
+    const DisplayChoices kept = app_->display().choices();
+    QCOMPARE(kept.bytesPerLine, DisplayChoices::FitToWindow);
+    QCOMPARE(kept.bytesPerGroup, 2);
+    QCOMPARE(kept.characters, CharEncoding::Utf16Be);
+    QCOMPARE(kept.zoomPercent, 90);
+    for (const char *checked : {"Menu_Bytes_Fit", "Menu_Group_2", "Menu_Characters_Utf16Be"})
+        QVERIFY2(control<QAction>(checked)->isChecked(), checked);
+    QCOMPARE(app_->scroller().viewport().format().characters, CharEncoding::Utf16Be);
+    QTRY_COMPARE(form_->geometry(), QRect(40, 60, 700, 420));
+
+    form_->showMaximized();
+    QTRY_VERIFY(form_->isMaximized());
+    control<QAction>("Menu_Exit")->trigger();
+    build({}, QStringLiteral("restart.INI"));
+    form_->handOverTick();
+    QTRY_VERIFY(form_->isMaximized());
+    QCOMPARE(form_->normalGeometry(), QRect(40, 60, 700, 420));
+}
+
+/// Scroll and Options share the key O: while Scroll is disabled (no file),
+/// Alt+O opens Options; with a file open Scroll has its key again.
+void TestFormMain::altOOpensOptionsWhileScrollIsDisabled() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    auto *options = form_->findChild<QMenu *>(QStringLiteral("Menu_Options"));
+    auto *scroll = form_->findChild<QMenu *>(QStringLiteral("Menu_Scroll"));
+    QCOMPARE(scroll->menuAction()->text(), QStringLiteral("Scroll"));
+    QTest::keyClick(form_, Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(options->isVisible());
+    options->close();
+    openFile(file(QStringLiteral("keys.bin"), 100));
+    QCOMPARE(scroll->menuAction()->text(), QStringLiteral("Scr&oll"));
+    control<QAction>("Menu_Close")->trigger();
+    QCOMPARE(scroll->menuAction()->text(), QStringLiteral("Scroll"));
+}
+
+/// The status line's white text stands on a grey dark enough to read it at
+/// 4.5 : 1 or more; the window around it keeps its designed grey.
+void TestFormMain::statusLineReadsAtFourAndAHalfToOne() {
+    openFile(file(QStringLiteral("status.bin"), 100));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QLabel *status = control<QLabel>("CursorLabel");
+    QVERIFY(status->isVisible());
+    const QImage picture = form_->centralWidget()->grab().toImage();
+    const QColor behind = picture.pixelColor(status->geometry().bottomRight() - QPoint(2, 2));
+    QVERIFY2(contrastRatio(Qt::white, behind) >= 4.5, qPrintable(behind.name()));
+    QCOMPARE(picture.pixelColor(status->geometry().topRight() + QPoint(2, 0)), QColor(0x808080));
+    // The text is white; drawn smooth, its strokes come near it.
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::white));
+    int brightest = 0;
+    for (int x = status->x(); x < status->x() + 60; ++x)
+        for (int y = status->y(); y < status->geometry().bottom(); ++y)
+            brightest = std::max(brightest, qGray(picture.pixel(x, y)));
+    QVERIFY(brightest > 0xE0);
+}
+
+/// A side strip stands beside the scroll bar, as high as the display; shown,
+/// it widens the window by its width and a gap and the display keeps its
+/// size; hidden, the window is as without it.
+void TestFormMain::sideStripStandsBesideTheScrollBar() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const QSize designed = form_->size();
+    auto *strip = new QWidget;
+    strip->setFixedWidth(40);
+    form_->setSideStrip(strip);
+    QCOMPARE(strip->parentWidget(), form_->centralWidget());
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(form_->size(), designed);
+
+    strip->show();
+    QTRY_COMPARE(form_->size(), designed + QSize(40 + 4, 0));
+    Tbox *tbox = control<Tbox>("Tbox");
+    QTRY_COMPARE(tbox->geometry(), twRect(90, 420, 8175, 3645));
+    const QRect bar = control<QScrollBar>("VScroll2")->geometry();
+    QCOMPARE(bar, twRect(8610, 420, 315, 3645));
+    QCOMPARE(strip->geometry(), QRect(bar.right() + 1 + 4, bar.top(), 40, bar.height()));
+    QCOMPARE(form_->minimumSizeHint().width(), designed.width() + 44);
+
+    strip->hide();
+    QTRY_COMPARE(form_->size(), designed);
+    QCOMPARE(tbox->geometry(), twRect(90, 420, 8175, 3645));
+    QCOMPARE(control<QScrollBar>("VScroll2")->geometry(), bar);
+}
+
+/// With Fit to window, a row holds as many groups as fit it; a file whose
+/// offset labels need nine digits has a group fewer where the wider label
+/// leaves no room for it, and gets it back with a small file again.
+void TestFormMain::fitToWindowMakesRoomForLongerLabels() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    control<QAction>("Menu_Bytes_Fit")->trigger();
+    Tbox *tbox = control<Tbox>("Tbox");
+    const int w = QFontMetrics(app_->surface().font()).horizontalAdvance(QLatin1Char('0'));
+    // Room for a row of 20 bytes with a six-digit label (78 cells), not for
+    // one with nine digits (81 cells).
+    form_->resize(form_->width() + 79 * w - tbox->width(), form_->height());
+    QTRY_COMPARE(tbox->width(), 79 * w);
+    const Viewport &view = app_->scroller().viewport();
+    openFile(file(QStringLiteral("small.bin"), 4096));
+    QCOMPARE(view.lineBytes(), 20);
+    openFile(sparseFile(QStringLiteral("large.bin"), qint64(6) << 30));
+    QTRY_COMPARE(view.lineBytes(), 16);
+    QCOMPARE(view.top(), 0);
+    // Fewer bytes, not a smaller font.
+    QCOMPARE(app_->surface().font(),
+             ImageSurface::fittingFixedFont(QSize(tw(8175), tw(3645)), 65, 16));
+    openFile(file(QStringLiteral("small2.bin"), 4096));
+    QTRY_COMPARE(view.lineBytes(), 20);
     QVERIFY(messages_->boxes.empty());
 }
 

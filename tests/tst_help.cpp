@@ -110,7 +110,7 @@ void TestHelp::labels_data() {
     QTest::newRow("Cursor keys, selection and wheel")
         << 20 << false
         << QString("A click on a byte puts the cursor there.  The arrow keys move it a byte or a "
-                   "line, Page Up and Page Down 256 bytes, Home and End to its line's ends, "
+                   "line, Page Up and Page Down a page, Home and End to its line's ends, "
                    "Ctrl+Home and Ctrl+End to the file's; with Shift, or by a drag, they select.  "
                    "The wheel moves three lines a notch.");
     QTest::newRow("Ctrl+C and the desktop's keys")

@@ -270,8 +270,9 @@ void TestImageSurface::cursorAndSelectionCells_data() {
                                         << Bytes{2, 3, 4, 5} << QList<QPoint>{{0, 0}} << 2;
 }
 
-/// The cursor's byte is framed in both columns by black pixels that replace
-/// only background, its ink as it was; selected bytes are white on navy in
+/// The cursor's byte is framed in both columns by pixels that replace only
+/// background, black on white and white inside the navy of a selection, so
+/// that it stands out there too, its ink as it was; selected bytes are white on navy in
 /// both columns; every other cell is drawn as without them, red on the hit
 /// line.
 void TestImageSurface::cursorAndSelectionCells() {
@@ -326,8 +327,9 @@ void TestImageSurface::cursorAndSelectionCells() {
                 cellBlends(image, cellAt(row, GapColumn[gap], 1), background, background, false));
         }
 
-    // The frame: the cells' outermost pixels, black where the glyph left
-    // background; inside it and everywhere else the picture is unchanged.
+    // The frame: the cells' outermost pixels, black (white on navy) where the
+    // glyph left background; inside it and everywhere else the picture is
+    // unchanged.
     const int at = static_cast<int>(cursor);
     const QRect frames[] = {cellAt(at / 16, HexCellColumn[at % 16], 2),
                             cellAt(at / 16, CharCellColumn + at % 16, 1)};
@@ -342,7 +344,7 @@ void TestImageSurface::cursorAndSelectionCells() {
                            (x == f.left() || x == f.right() || y == f.top() || y == f.bottom());
                 });
             if (onFrame && before == background) {
-                QCOMPARE(image.pixel(x, y), BlackPixel);
+                QCOMPARE(image.pixel(x, y), background == NavyPixel ? WhitePixel : BlackPixel);
                 ++framePixels;
             } else {
                 QCOMPARE(image.pixel(x, y), before);

@@ -2,7 +2,10 @@
 
 #include <QTest>
 
+#include <array>
 #include <limits>
+
+Q_DECLARE_METATYPE(CharEncoding)
 
 class TestLineFormat : public QObject {
     Q_OBJECT
@@ -16,6 +19,11 @@ private slots:
     void fullLineAgreesWithSingleBytes_data();
     void fullLineAgreesWithSingleBytes();
     void labelsOfEveryWidth();
+    void groupsAndWidths_data();
+    void groupsAndWidths();
+    void charactersInEveryEncoding_data();
+    void charactersInEveryEncoding();
+    void aCharacterCutByTheLineIsDrawnWhereItBegins();
 };
 
 void TestLineFormat::format_data() {
@@ -154,6 +162,131 @@ void TestLineFormat::labelsOfEveryWidth() {
             formatLine(LineFormat{}.withLabelDigits(digits), 0x0123456789ABCDEF, "\xff");
         QCOMPARE(line.left(digits + 5), all.right(digits) + "   FF");
     }
+}
+
+void TestLineFormat::groupsAndWidths_data() {
+    QTest::addColumn<int>("bytesPerLine");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("count"); // bytes 00, 01, 02, ... on the line
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("8 bytes in groups of 4")
+        << 8 << 4 << 8 << QByteArray("000000   00010203 04050607    ........");
+    QTest::newRow("8 bytes in groups of 1")
+        << 8 << 1 << 8 << QByteArray("000000   00 01 02 03 04 05 06 07    ........");
+    QTest::newRow("8 bytes in one group of 8")
+        << 8 << 8 << 8 << QByteArray("000000   0001020304050607    ........");
+    QTest::newRow("16 bytes in groups of 1")
+        << 16 << 1 << 16
+        << QByteArray(
+               "000000   00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F    ................");
+    QTest::newRow("16 bytes in groups of 2")
+        << 16 << 2 << 16
+        << QByteArray("000000   0001 0203 0405 0607 0809 0A0B 0C0D 0E0F    ................");
+    QTest::newRow("16 bytes in groups of 8")
+        << 16 << 8 << 16
+        << QByteArray("000000   0001020304050607 08090A0B0C0D0E0F    ................");
+    QTest::newRow("16 bytes in groups of 1, a short line of 3")
+        << 16 << 1 << 3 << QByteArray("000000   00 01 02") + QByteArray(43, ' ') + "...";
+    QTest::newRow("32 bytes in groups of 4")
+        << 32 << 4 << 32
+        << QByteArray("000000   00010203 04050607 08090A0B 0C0D0E0F 10111213 14151617 18191A1B "
+                      "1C1D1E1F    ................................");
+    QTest::newRow("32 bytes in groups of 8, a short line of 9")
+        << 32 << 8 << 9
+        << QByteArray("000000   0001020304050607 08") + QByteArray(52, ' ') + ".........";
+    QTest::newRow("20 bytes, as many as fit, in groups of 4")
+        << 20 << 4 << 20
+        << QByteArray("000000   00010203 04050607 08090A0B 0C0D0E0F 10111213    "
+                      "....................");
+}
+
+void TestLineFormat::groupsAndWidths() {
+    QFETCH(int, bytesPerLine);
+    QFETCH(int, group);
+    QFETCH(int, count);
+    QFETCH(QByteArray, line);
+    const LineFormat format{bytesPerLine, group};
+    const QByteArray bytes = QByteArray::fromHex(QByteArray("000102030405060708090A0B0C0D0E0F"
+                                                            "101112131415161718191A1B1C1D1E1F"))
+                                 .left(count);
+    QCOMPARE(formatLine(format, 0, bytes), line);
+    // The columns the cursor and the marks are placed by are the text's.
+    QCOMPARE(format.lineChars(count), line.size());
+    QCOMPARE(line.mid(format.hexColumn(count - 1), 2), bytes.right(1).toHex().toUpper());
+}
+
+void TestLineFormat::charactersInEveryEncoding_data() {
+    QTest::addColumn<CharEncoding>("encoding");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("after"); // shorter than three bytes: the file's end
+    QTest::addColumn<QString>("characters");
+    const QByteArray none;
+    using E = CharEncoding;
+    QTest::newRow("Standard: E9 is no character")
+        << E::Standard << 0LL << none << QByteArray("A\xE9") << none << QStringLiteral("A.");
+    QTest::newRow("Latin-1 E9") << E::Latin1 << 0LL << none << QByteArray("\xE9") << none
+                                << QStringLiteral("\u00E9");
+    QTest::newRow("Windows-1252 80")
+        << E::Windows1252 << 0LL << none << QByteArray("\x80") << none << QStringLiteral("\u20AC");
+    QTest::newRow("CP437 DB") << E::Cp437 << 0LL << none << QByteArray("\xDB") << none
+                              << QStringLiteral("\u2588");
+    QTest::newRow("EBCDIC C1") << E::Ebcdic037 << 0LL << none << QByteArray("\xC1\x81") << none
+                               << QStringLiteral("Aa");
+    QTest::newRow("UTF-8 C3 A9") << E::Utf8 << 0LL << none << QByteArray("\xC3\xA9!") << none
+                                 << QStringLiteral("\u00E9\u00B7!");
+    QTest::newRow("UTF-8 cut by the file's end")
+        << E::Utf8 << 0LL << none << QByteArray("A\xC3") << none << QStringLiteral("A.");
+    QTest::newRow("UTF-8 begun on the line before")
+        << E::Utf8 << 16LL << QByteArray("AB\xE2") << QByteArray("\x82\xACZ") << none
+        << QStringLiteral("\u00B7\u00B7Z");
+    QTest::newRow("UTF-16 LE surrogate pair")
+        << E::Utf16Le << 0LL << none << QByteArray::fromHex("00D848DF4100") << none
+        << QStringLiteral("\U00010348\u00B7\u00B7\u00B7A\u00B7");
+    QTest::newRow("UTF-16 BE, a lone high surrogate")
+        << E::Utf16Be << 0LL << none << QByteArray::fromHex("D8000041") << none
+        << QStringLiteral("..A\u00B7");
+}
+
+void TestLineFormat::charactersInEveryEncoding() {
+    QFETCH(CharEncoding, encoding);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, characters);
+    LineFormat format;
+    format.characters = encoding;
+    const QByteArray line = formatLine(format, offset, bytes, before, after);
+    // The hex digits as ever, then the characters as UTF-8, one a cell.
+    QCOMPARE(line.left(11), offsetLabel(offset) + "   " + bytes.left(1).toHex().toUpper());
+    QCOMPARE(QString::fromUtf8(line.mid(format.charColumn(0))), characters);
+    QCOMPARE(QString::fromUtf8(line).toUcs4().size(), format.lineChars(int(bytes.size())));
+}
+
+/// A character that begins at the end of one line is drawn on that line, the
+/// faint marks of its later bytes begin the next, whatever the line's width.
+void TestLineFormat::aCharacterCutByTheLineIsDrawnWhereItBegins() {
+    // "A€B" with the euro sign's three bytes across the line's end.
+    const QByteArray file = QByteArray("0123456") + "A\xE2\x82\xAC" + "BCDEF";
+    LineFormat format{8, 4};
+    format.characters = CharEncoding::Utf8;
+    const ContextBytes run{file, 0, file.size(), 0};
+    std::array<CharCell, 8> cells;
+    char out[MaxLineChars];
+    const int first = formatLine(format, run, 0, 8, out, cells);
+    QCOMPARE(QString::fromUtf8(out + format.charColumn(0), first - format.charColumn(0)),
+             QStringLiteral("0123456A"));
+    const int second = formatLine(format, run, 8, 8, out, cells);
+    const QByteArray line(out, second);
+    QCOMPARE(line.left(6), QByteArray("000008"));
+    QCOMPARE(QString::fromUtf8(line.mid(format.charColumn(0))),
+             QStringLiteral("\u20AC\u00B7\u00B7BCDEF"));
+    QCOMPARE(cells[0].kind, CharCell::Kind::Character);
+    QCOMPARE(cells[1].kind, CharCell::Kind::Continuation);
+    QCOMPARE(cells[2].kind, CharCell::Kind::Continuation);
+    QCOMPARE(cells[3], (CharCell{U'B', CharCell::Kind::Character}));
 }
 
 QTEST_APPLESS_MAIN(TestLineFormat)

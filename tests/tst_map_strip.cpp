@@ -255,10 +255,12 @@ void TestMapStrip::menuItemShowsTheStripBesideTheScrollBar() {
     const QRect bar = form_->findChild<QScrollBar *>(QStringLiteral("VScroll2"))->geometry();
     item->trigger();
     QVERIFY(strip().isVisible());
-    QCOMPARE(strip().geometry(), twRect(8955, 420, 375, 3645));
+    // A gap of 60 twips right of the scroll bar, 375 twips wide.
+    const QRect beside(bar.right() + 1 + tw(60), bar.top(), tw(375), bar.height());
+    QCOMPARE(strip().geometry(), beside);
+    QCOMPARE(strip().geometry().top(), display.top());
     QCOMPARE(strip().height(), display.height());
-    QVERIFY(strip().geometry().left() > bar.right());
-    QCOMPARE(form_->size(), before + QSize(tw(375), 0));
+    QCOMPARE(form_->size(), before + QSize(tw(60) + tw(375), 0));
     QCOMPARE(form_->findChild<Tbox *>(QStringLiteral("Tbox"))->geometry(), display);
     QCOMPARE(form_->findChild<QScrollBar *>(QStringLiteral("VScroll2"))->geometry(), bar);
     QFile ini(app_->settings().IniFilePath);
@@ -276,13 +278,16 @@ void TestMapStrip::menuItemShowsTheStripBesideTheScrollBar() {
 void TestMapStrip::theStripIsRememberedForTheNextStart() {
     const int narrow = form_->width();
     showStrip();
-    const int wide = narrow + tw(375);
+    const int wide = narrow + tw(60) + tw(375);
     QCOMPARE(form_->width(), wide);
     start();
     QVERIFY(action("Menu_File_Map")->isChecked());
     QVERIFY(strip().isVisible());
     QCOMPARE(form_->width(), wide);
-    QVERIFY(centredOnScreen(*form_)); // placed at the width it shows with
+    // Centred at the width it shows with (at the narrow one it would stand
+    // 14 pixels right of the centre); the frame may move it by its width.
+    const int centre = form_->screen()->geometry().center().x();
+    QVERIFY(qAbs(form_->geometry().center().x() - centre) <= 3);
 
     action("Menu_File_Map")->trigger();
     start();

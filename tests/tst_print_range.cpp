@@ -28,6 +28,8 @@ private slots:
     void checkText();
     void prepare_data();
     void prepare();
+    void currentPageIsThePageOnView_data();
+    void currentPageIsThePageOnView();
 };
 
 void TestPrintRange::digits_data() {
@@ -220,6 +222,42 @@ void TestPrintRange::prepare() {
     if (outcome == int(PrintRangeCheck::Outcome::RangeInvalid))
         QCOMPARE(messages.boxes[0].text,
                  QStringLiteral("Invalid starting and/or ending offset value(s)"));
+}
+
+void TestPrintRange::currentPageIsThePageOnView_data() {
+    QTest::addColumn<qint64>("fileLen");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("bytesPerLine");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<QString>("startHex");
+    QTest::addColumn<QString>("endHex");
+    QTest::newRow("37 rows of 32 bytes") << qint64(65536) << 37 << 32 << qint64(0x1240) << "001240"
+                                         << "0016DF";
+    QTest::newRow("37 x 32, the last page, shorter")
+        << qint64(10000) << 37 << 32 << qint64(0x2500) << "002500"
+        << "00270F";
+    QTest::newRow("8 rows of 8 bytes") << qint64(4096) << 8 << 8 << qint64(0x40) << "000040"
+                                       << "00007F";
+}
+
+/// "Current page" is the page on view, whatever its rows and lines: the
+/// paper's lines are the job's own.
+void TestPrintRange::currentPageIsThePageOnView() {
+    QFETCH(qint64, fileLen);
+    QFETCH(int, rows);
+    QFETCH(int, bytesPerLine);
+    QFETCH(qint64, pageTop);
+    const auto document = documentOf(fileLen);
+    Viewport view;
+    view.setLayout(rows, LineFormat{bytesPerLine, 1});
+    view.showTop(pageTop);
+    RecordingMessages messages;
+    PrintRangeState range{fileLen, "old", "old", 0, 0};
+    PrintRangeCheck check(*document, view, messages, range);
+    QCOMPARE(check.prepare(PrintMode::Page, {}, {}), PrintRangeCheck::Outcome::Ready);
+    QTEST(range.StartHex, "startHex");
+    QTEST(range.EndHex, "endHex");
+    QVERIFY(messages.boxes.empty());
 }
 
 QTEST_GUILESS_MAIN(TestPrintRange)

@@ -40,6 +40,8 @@ private slots:
     void cursorChangeRedrawsTheRowsItTouches_data();
     void cursorChangeRedrawsTheRowsItTouches();
     void inksAreDrawnUnderTheCursorAndTheSelection();
+    void rowsAndLinesOfTheViewport();
+    void charactersAcrossLinesAreDrawnWhereTheyBegin();
 
 private:
     void open(const QByteArray &bytes);
@@ -561,6 +563,66 @@ void TestRenderer::inksAreDrawnUnderTheCursorAndTheSelection() {
     open(countingBytes(64));
     QVERIFY(rig_->renderer.inks(Renderer::InkLayer::OtherHits).empty());
     QVERIFY(rig_->renderer.inks(Renderer::InkLayer::ChangedOnDisk).empty());
+}
+
+/// The renderer draws as many rows as the viewport has, of its line width: a
+/// page of 14 rows of 8 bytes, a line step that draws the 15th line in the
+/// 14th row; a change of the layout measures the display again.
+void TestRenderer::rowsAndLinesOfTheViewport() {
+    open(countingBytes(1000));
+    rig_->viewport.setLayout(14, LineFormat{8, 1});
+    QCOMPARE(render(14 * 8, 0), 14 * 8);
+    const auto rows = rig_->surface.textOps();
+    QCOMPARE(rows.size(), size_t(14));
+    QCOMPARE(rows[0].text, QByteArray(" 000000   00 01 02 03 04 05 06 07    ........"));
+    QCOMPARE(rows[13].text, QByteArray(" 000068   68 69 6A 6B 6C 6D 6E 6F    hijklmno"));
+    QCOMPARE(rows[13].y, 13 * 15);
+    QCOMPARE(render(8, 14 * 8, Renderer::LineStep::TowardEnd), 8);
+    QCOMPARE(rig_->surface.count(Op::Scroll), 1);
+    const auto step = rig_->surface.textOps();
+    QCOMPARE(step.size(), size_t(1));
+    QCOMPARE(step[0].y, 13 * 15);
+    QCOMPARE(step[0].text.left(7), QByteArray(" 000070"));
+    QCOMPARE(rig_->viewport.top(), 8);
+    QCOMPARE(rig_->surface.shownLines().size(), 14);
+}
+
+/// In UTF-8 a character whose bytes cross a line's end is drawn at the end
+/// of the line where it begins, its later bytes' faint marks begin the next
+/// line: so it is whichever line is on top, and the page's reads take the
+/// bytes around it.
+void TestRenderer::charactersAcrossLinesAreDrawnWhereTheyBegin() {
+    open(QByteArray("0123456\xE2\x82\xAC") + "BCDEFGHIJKLMNOPQRSTUV");
+    LineFormat format{8, 4};
+    format.characters = CharEncoding::Utf8;
+    rig_->viewport.setLayout(2, format);
+    render(16, 0);
+    auto rows = rig_->surface.textOps();
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].text, QByteArray(" 000000   30313233 343536E2    0123456\xE2\x82\xAC"));
+    QCOMPARE(rows[1].text, QByteArray(" 000008   82AC4243 44454647    \xC2\xB7\xC2\xB7"
+                                      "BCDEFG"));
+    // The marks of the second row: its first two characters faint.
+    QVERIFY(!rows[1].marks.empty());
+    const TextMark faint = rows[1].marks.front();
+    QCOMPARE(faint.kind, TextMark::Faint);
+    QCOMPARE(faint.column, 1 + format.charColumn(0));
+    QCOMPARE(faint.columns, 2);
+    QVERIFY(std::none_of(rows[0].marks.begin(), rows[0].marks.end(),
+                         [](const TextMark &m) { return m.kind == TextMark::Faint; }));
+    // The page from the second line: its marks need the bytes before it.
+    rig_->renderer.forgetLastRender();
+    render(16, 8);
+    rows = rig_->surface.textOps();
+    QCOMPARE(rows[0].text.right(10), QByteArray("\xC2\xB7\xC2\xB7"
+                                                "BCDEFG"));
+    // Drawn again from the bytes it was drawn with: a cursor move reads nothing.
+    rig_->surface.ops.clear();
+    rig_->renderer.setMarks({9, std::nullopt});
+    rows = rig_->surface.textOps();
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].text.right(10), QByteArray("\xC2\xB7\xC2\xB7"
+                                                "BCDEFG"));
 }
 
 QTEST_APPLESS_MAIN(TestRenderer)

@@ -179,6 +179,8 @@ namespace {
 constexpr qint64 TiB2 = qint64(1) << 41;
 constexpr int Max = 2147483647;
 constexpr int Middle = 1073741823;
+/// The design's page and line.
+constexpr qint64 Page = 256, Line = 16;
 } // namespace
 
 void TestScroller::pageOffsetForValue_data() {
@@ -186,32 +188,57 @@ void TestScroller::pageOffsetForValue_data() {
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("value");
     QTest::addColumn<qint64>("offset");
-    QTest::newRow("1000 bytes: a page a position") << qint64(1000) << 3 << 2 << qint64(0x200);
-    QTest::newRow("1000 bytes: the maximum") << qint64(1000) << 3 << 3 << qint64(0x300);
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<qint64>("line");
+    QTest::newRow("1000 bytes: a page a position")
+        << qint64(1000) << 3 << 2 << qint64(0x200) << Page << Line;
+    QTest::newRow("1000 bytes: the maximum")
+        << qint64(1000) << 3 << 3 << qint64(0x300) << Page << Line;
     QTest::newRow("2^31 - 1 pages: a page a position")
-        << qint64(0x7FFFFFFFFF) << Max << Max - 1 << qint64(0x7FFFFFFE00);
+        << qint64(0x7FFFFFFFFF) << Max << Max - 1 << qint64(0x7FFFFFFE00) << Page << Line;
     QTest::newRow("2^31 - 1 pages: the maximum")
-        << qint64(0x7FFFFFFFFF) << Max << Max << qint64(0x7FFFFFFF00);
+        << qint64(0x7FFFFFFFFF) << Max << Max << qint64(0x7FFFFFFF00) << Page << Line;
     QTest::newRow("2^31 pages: spread, still a page apart")
-        << qint64(0x8000000000) << Max << Max - 1 << qint64(0x7FFFFFFE00);
-    QTest::newRow("2 TiB: 0") << TiB2 << Max << 0 << qint64(0);
-    QTest::newRow("2 TiB: 1 is four pages on") << TiB2 << Max << 1 << qint64(0x400);
+        << qint64(0x8000000000) << Max << Max - 1 << qint64(0x7FFFFFFE00) << Page << Line;
+    QTest::newRow("2 TiB: 0") << TiB2 << Max << 0 << qint64(0) << Page << Line;
+    QTest::newRow("2 TiB: 1 is four pages on") << TiB2 << Max << 1 << qint64(0x400) << Page << Line;
     QTest::newRow("2 TiB: where a page a position ended, at 512 GiB")
-        << TiB2 << Max << 536870911 << qint64(0x7FFFFFFCB0);
-    QTest::newRow("2 TiB: past 512 GiB") << TiB2 << Max << 536870912 << qint64(0x80000000C0);
-    QTest::newRow("2 TiB: the middle") << TiB2 << Max << Middle << qint64(0xFFFFFFFD70);
-    QTest::newRow("2 TiB: the maximum - 1") << TiB2 << Max << Max - 1 << qint64(0x1FFFFFFFAF0);
+        << TiB2 << Max << 536870911 << qint64(0x7FFFFFFCB0) << Page << Line;
+    QTest::newRow("2 TiB: past 512 GiB")
+        << TiB2 << Max << 536870912 << qint64(0x80000000C0) << Page << Line;
+    QTest::newRow("2 TiB: the middle")
+        << TiB2 << Max << Middle << qint64(0xFFFFFFFD70) << Page << Line;
+    QTest::newRow("2 TiB: the maximum - 1")
+        << TiB2 << Max << Max - 1 << qint64(0x1FFFFFFFAF0) << Page << Line;
     QTest::newRow("2 TiB: the maximum is the last page")
-        << TiB2 << Max << Max << qint64(0x1FFFFFFFF00);
+        << TiB2 << Max << Max << qint64(0x1FFFFFFFF00) << Page << Line;
     QTest::newRow("2 TiB + 0x1234: the last page, partly filled")
-        << TiB2 + 0x1234 << Max << Max << qint64(0x20000001200);
+        << TiB2 + 0x1234 << Max << Max << qint64(0x20000001200) << Page << Line;
     QTest::newRow("2 TiB + 0x1234: the maximum - 1")
-        << TiB2 + 0x1234 << Max << Max - 1 << qint64(0x20000000DF0);
-    QTest::newRow("2^63 - 1: 1") << qint64(INT64_MAX) << Max << 1 << qint64(0x100000000);
+        << TiB2 + 0x1234 << Max << Max - 1 << qint64(0x20000000DF0) << Page << Line;
+    QTest::newRow("2^63 - 1: 1") << qint64(INT64_MAX) << Max << 1 << qint64(0x100000000) << Page
+                                 << Line;
     QTest::newRow("2^63 - 1: the middle, no overflow")
-        << qint64(INT64_MAX) << Max << Middle << qint64(0x3FFFFFFF7FFFFF70);
+        << qint64(INT64_MAX) << Max << Middle << qint64(0x3FFFFFFF7FFFFF70) << Page << Line;
     QTest::newRow("2^63 - 1: the maximum")
-        << qint64(INT64_MAX) << Max << Max << qint64(0x7FFFFFFFFFFFFF00);
+        << qint64(INT64_MAX) << Max << Max << qint64(0x7FFFFFFFFFFFFF00) << Page << Line;
+    // Pages of other sizes: 37 rows of 32 bytes (0x4A0), 8 rows of 8 bytes.
+    QTest::newRow("37 x 32, 10000 bytes: a page a position")
+        << qint64(10000) << 8 << 2 << qint64(0x940) << qint64(0x4A0) << qint64(32);
+    QTest::newRow("37 x 32, 10000 bytes: the maximum is the last page")
+        << qint64(10000) << 8 << 8 << qint64(0x2500) << qint64(0x4A0) << qint64(32);
+    QTest::newRow("8 x 8, 67 bytes: the last page holds less than a line")
+        << qint64(67) << 1 << 1 << qint64(0x40) << qint64(64) << qint64(8);
+    QTest::newRow("37 x 32, 2^63 - 1: 1")
+        << qint64(INT64_MAX) << Max << 1 << qint64(0x100000000) << qint64(0x4A0) << qint64(32);
+    QTest::newRow("37 x 32, 2^63 - 1: the middle, on a line of 32")
+        << qint64(INT64_MAX) << Max << Middle << qint64(0x3FFFFFFF7FFFFEA0) << qint64(0x4A0)
+        << qint64(32);
+    QTest::newRow("37 x 32, 2^63 - 1: the maximum")
+        << qint64(INT64_MAX) << Max << Max << qint64(0x7FFFFFFFFFFFFD60) << qint64(0x4A0)
+        << qint64(32);
+    QTest::newRow("8 x 8, 2^63 - 1: the maximum")
+        << qint64(INT64_MAX) << Max << Max << qint64(0x7FFFFFFFFFFFFFC0) << qint64(64) << qint64(8);
 }
 
 void TestScroller::pageOffsetForValue() {
@@ -219,7 +246,9 @@ void TestScroller::pageOffsetForValue() {
     QFETCH(int, maximum);
     QFETCH(int, value);
     QFETCH(qint64, offset);
-    QCOMPARE(::pageOffsetForValue(value, maximum, length), offset);
+    QFETCH(qint64, page);
+    QFETCH(qint64, line);
+    QCOMPARE(::pageOffsetForValue(value, maximum, length, page, line), offset);
 }
 
 void TestScroller::valueForOffset_data() {
@@ -227,20 +256,32 @@ void TestScroller::valueForOffset_data() {
     QTest::addColumn<int>("maximum");
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<int>("value");
-    QTest::newRow("1000 bytes: the page of the offset") << qint64(1000) << 3 << qint64(0x2F0) << 2;
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<qint64>("line");
+    QTest::newRow("1000 bytes: the page of the offset")
+        << qint64(1000) << 3 << qint64(0x2F0) << 2 << Page << Line;
     QTest::newRow("1024 bytes: the last page is below the maximum")
-        << qint64(1024) << 4 << qint64(0x300) << 3;
-    QTest::newRow("2 TiB: the first page") << TiB2 << Max << qint64(0xF0) << 0;
-    QTest::newRow("2 TiB: at a position") << TiB2 << Max << qint64(0x400) << 1;
+        << qint64(1024) << 4 << qint64(0x300) << 3 << Page << Line;
+    QTest::newRow("2 TiB: the first page") << TiB2 << Max << qint64(0xF0) << 0 << Page << Line;
+    QTest::newRow("2 TiB: at a position") << TiB2 << Max << qint64(0x400) << 1 << Page << Line;
     QTest::newRow("2 TiB: 512 GiB lies between two positions")
-        << TiB2 << Max << qint64(0x8000000000) << 536870911;
+        << TiB2 << Max << qint64(0x8000000000) << 536870911 << Page << Line;
     QTest::newRow("2 TiB: a line before a position")
-        << TiB2 << Max << qint64(0x80000000B0) << 536870911;
+        << TiB2 << Max << qint64(0x80000000B0) << 536870911 << Page << Line;
     QTest::newRow("2 TiB: a page before the last")
-        << TiB2 << Max << qint64(0x1FFFFFFFE00) << Max - 1;
-    QTest::newRow("2 TiB: the last page") << TiB2 << Max << qint64(0x1FFFFFFFF00) << Max;
+        << TiB2 << Max << qint64(0x1FFFFFFFE00) << Max - 1 << Page << Line;
+    QTest::newRow("2 TiB: the last page")
+        << TiB2 << Max << qint64(0x1FFFFFFFF00) << Max << Page << Line;
     QTest::newRow("2^63 - 1: the last page")
-        << qint64(INT64_MAX) << Max << qint64(0x7FFFFFFFFFFFFF00) << Max;
+        << qint64(INT64_MAX) << Max << qint64(0x7FFFFFFFFFFFFF00) << Max << Page << Line;
+    QTest::newRow("37 x 32, 10000 bytes: a line into the third page")
+        << qint64(10000) << 8 << qint64(0x960) << 2 << qint64(0x4A0) << qint64(32);
+    QTest::newRow("37 x 32, 2^63 - 1: a line before the middle's page")
+        << qint64(INT64_MAX) << Max << qint64(0x3FFFFFFF7FFFFE80) << Middle - 1 << qint64(0x4A0)
+        << qint64(32);
+    QTest::newRow("37 x 32, 2^63 - 1: the last page")
+        << qint64(INT64_MAX) << Max << qint64(0x7FFFFFFFFFFFFD60) << Max << qint64(0x4A0)
+        << qint64(32);
 }
 
 void TestScroller::valueForOffset() {
@@ -248,7 +289,9 @@ void TestScroller::valueForOffset() {
     QFETCH(int, maximum);
     QFETCH(qint64, offset);
     QFETCH(int, value);
-    QCOMPARE(::valueForOffset(offset, maximum, length), value);
+    QFETCH(qint64, page);
+    QFETCH(qint64, line);
+    QCOMPARE(::valueForOffset(offset, maximum, length, page, line), value);
 }
 
 void TestScroller::scrollBarReachesEveryPageOfAHugeFile_data() {

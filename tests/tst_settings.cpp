@@ -1,5 +1,6 @@
 #include "app/ini_file.h"
 #include "app/options.h"
+#include "app/window_place.h"
 #include "support/as_nobody.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,8 @@ private slots:
     void tickingWritesAndReadsBack();
     void togglingTwiceLeavesNo();
     void inspectorIsAThirdOptionOfTheSection();
+    void windowPlace_data();
+    void windowPlace();
     void otherSectionsAndCommentsKept();
     void writeCreatesTheSettingsFolder();
     void writeKeepsTheFile_data();
@@ -243,6 +246,42 @@ void TestSettings::inspectorIsAThirdOptionOfTheSection() {
     QVERIFY(readYesOption(settings_, inspector));
     write(iniPath(), "[Other]\nInspector=YES\n[Nibbler]\nInspector=true\n");
     QVERIFY(!readYesOption(settings_, inspector));
+}
+
+void TestSettings::windowPlace_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<std::optional<WindowPlace>>("place");
+    QTest::newRow("no file") << QByteArray() << std::optional<WindowPlace>();
+    QTest::newRow("a place, not maximized")
+        << QByteArray("[Nibbler]\nWindowPlace=40,60,700,420\n")
+        << std::optional(WindowPlace{QRect(40, 60, 700, 420), false});
+    QTest::newRow("maximized, with blanks, on a screen left of the first")
+        << QByteArray("[Nibbler]\nWindowPlace= -1900 , 10,600,329\nWindowMaximized=yes\n")
+        << std::optional(WindowPlace{QRect(-1900, 10, 600, 329), true});
+    QTest::newRow("maximized alone is no place")
+        << QByteArray("[Nibbler]\nWindowMaximized=YES\n") << std::optional<WindowPlace>();
+    QTest::newRow("three numbers")
+        << QByteArray("[Nibbler]\nWindowPlace=1,2,3\n") << std::optional<WindowPlace>();
+    QTest::newRow("no width") << QByteArray("[Nibbler]\nWindowPlace=1,2,0,300\n")
+                              << std::optional<WindowPlace>();
+    QTest::newRow("not numbers") << QByteArray("[Nibbler]\nWindowPlace=a,b,c,d\n")
+                                 << std::optional<WindowPlace>();
+}
+
+/// The main window's place is read back as it was written; a value that is
+/// no place reads as none, and the window then opens centred.
+void TestSettings::windowPlace() {
+    QFETCH(QByteArray, ini);
+    QFETCH(std::optional<WindowPlace>, place);
+    if (!ini.isEmpty())
+        write(iniPath(), ini);
+    QCOMPARE(readWindowPlace(settings_), place);
+    const WindowPlace written{QRect(-5, 7, 900, 500), true};
+    writeWindowPlace(settings_, written);
+    QCOMPARE(readWindowPlace(settings_), std::optional(written));
+    const QByteArray text = readAll(iniPath());
+    QVERIFY(text.contains("WindowPlace=-5,7,900,500"));
+    QCOMPARE(text.count("WindowMaximized="), 1);
 }
 
 void TestSettings::otherSectionsAndCommentsKept() {

@@ -246,21 +246,38 @@ void TestViewer::openShowsTheFirstPageAndTheLabels() {
 
 void TestViewer::scrollMaximum_data() {
     QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("page"); // rows times bytes per line
     QTest::addColumn<int>("maximum");
-    QTest::newRow("100 bytes") << qint64(100) << 0;
-    QTest::newRow("1000 bytes") << qint64(1000) << 3;
-    QTest::newRow("8,388,352 bytes") << qint64(8388352) << 32767;
+    QTest::addColumn<qint64>("lastTop"); // the last page's top
+    QTest::newRow("100 bytes") << qint64(100) << qint64(256) << 0 << qint64(0);
+    QTest::newRow("1000 bytes") << qint64(1000) << qint64(256) << 3 << qint64(0x300);
+    QTest::newRow("8,388,352 bytes") << qint64(8388352) << qint64(256) << 32767 << qint64(0x7FFE00);
     // One position per page beyond the old 16-bit limit, so the thumb reaches every page.
-    QTest::newRow("8 MiB") << qint64(8388608) << 32768;
-    QTest::newRow("100 MiB") << qint64(100) * 1024 * 1024 << 409600;
-    QTest::newRow("10 GiB") << qint64(10) * 1024 * 1024 * 1024 << 41943040;
-    QTest::newRow("capped at the scroll bar's largest value") << (qint64(1) << 62) << 2147483647;
+    QTest::newRow("8 MiB") << qint64(8388608) << qint64(256) << 32768 << qint64(0x7FFF00);
+    QTest::newRow("100 MiB") << qint64(100) * 1024 * 1024 << qint64(256) << 409600
+                             << qint64(0x63FFF00);
+    QTest::newRow("10 GiB") << qint64(10) * 1024 * 1024 * 1024 << qint64(256) << 41943040
+                            << qint64(0x27FFFFF00);
+    QTest::newRow("capped at the scroll bar's largest value")
+        << (qint64(1) << 62) << qint64(256) << 2147483647 << qint64(0x3FFFFFFFFFFFFF00);
+    QTest::newRow("2^63 - 1 bytes")
+        << qint64(INT64_MAX) << qint64(256) << 2147483647 << qint64(0x7FFFFFFFFFFFFF00);
+    // Pages of a grown window.
+    QTest::newRow("57 rows of 8 bytes, 1000 bytes")
+        << qint64(1000) << qint64(57 * 8) << 2 << qint64(0x390);
+    QTest::newRow("127 rows of 140 bytes, a last page shorter than a line")
+        << qint64(17783) << qint64(127 * 140) << 1 << qint64(0x4574);
+    QTest::newRow("127 rows of 140 bytes, 2^63 - 1 bytes")
+        << qint64(INT64_MAX) << qint64(127 * 140) << 2147483647 << qint64(0x7FFFFFFFFFFFF594);
 }
 
 void TestViewer::scrollMaximum() {
     QFETCH(qint64, length);
+    QFETCH(qint64, page);
     QFETCH(int, maximum);
-    QCOMPARE(scrollMaximumFor(length), maximum);
+    QFETCH(qint64, lastTop);
+    QCOMPARE(scrollMaximumFor(length, page), maximum);
+    QCOMPARE(lastPageTop(length, page), lastTop);
 }
 
 void TestViewer::groupThousands_data() {

@@ -13,8 +13,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 double logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -43,8 +46,6 @@ void shrinkToArea(QWidget *window, const QRect &area) {
     window->resize(fitted);
 }
 
-void placeOnScreen(QWidget *window, QWidget *anchor);
-
 /// The widths of the frame the window system draws around a window.
 QMargins frameMargins(const QWidget *window) {
     const QRect frame = window->frameGeometry(), inner = window->geometry();
@@ -52,9 +53,28 @@ QMargins frameMargins(const QWidget *window) {
             frame.bottom() - inner.bottom()};
 }
 
+/// How a window is placed on its screen.
+struct Placement {
+    enum class Kind {
+        Centre, ///< centred
+        Beside, ///< beside anchor, as placeBeside says
+        Keep,   ///< where it is now
+    };
+    Kind kind = Kind::Centre;
+    QPointer<QWidget> anchor;
+    /// Centre: the inner size of a window to stand beside it, whose room the
+    /// centring leaves where the area has it.
+    QSize companion;
+};
+
+void placeOnScreen(QWidget *window, const Placement &how);
+
 /// Places its window again when the window's frame changes: the window system
 /// tells the frame only once the window is shown, after it was first placed;
-/// the window learns it at its next move, resize or activation.
+/// the window learns it at its next move, resize or activation. A window
+/// placed beside another follows that one's first placement too: until both
+/// frames are known and both were placed with them, every move of the other
+/// places it beside it again.
 class FrameWatch final : public QObject {
 public:
     static constexpr const char *Name = "nibblerFrameWatch";
@@ -66,28 +86,70 @@ public:
         window->installEventFilter(this);
     }
 
-    void placed(QWidget *anchor) {
-        frame_ = frameMargins(window_);
-        anchor_ = anchor;
+    static FrameWatch *of(const QWidget *window) {
+        return window ? window->findChild<FrameWatch *>(QLatin1String(Name),
+                                                        Qt::FindDirectChildrenOnly)
+                      : nullptr;
     }
+
+    void placed(const Placement &how) {
+        frame_ = frameMargins(window_);
+        userPlaced_ = false;
+        if (how_.anchor && how_.anchor != how.anchor)
+            how_.anchor->removeEventFilter(this);
+        if (how.kind == Placement::Kind::Beside && how.anchor && !following_) {
+            how.anchor->installEventFilter(this);
+            following_ = true;
+        }
+        how_ = how;
+    }
+    /// Whether the window is shown and was placed with the frame it has.
+    bool settled() const { return window_->isVisible() && frameMargins(window_) == frame_; }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
-        if (watched != window_ || (type != QEvent::Show && type != QEvent::Move &&
-                                   type != QEvent::Resize && type != QEvent::ActivationChange))
+        const bool placing = type == QEvent::Show || type == QEvent::Move ||
+                             type == QEvent::Resize || type == QEvent::ActivationChange;
+        if (!placing || placingNow_)
             return false;
         const Qt::WindowStates away =
             Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-        if (window_->isVisible() && !(window_->windowState() & away) &&
-            frameMargins(window_) != frame_)
-            placeOnScreen(window_, anchor_);
+        // Maximized or minimized, the window has been placed by the window
+        // system and the user: it is not placed again, nor when restored (its
+        // restored geometry comes a moment after its state).
+        if (watched == window_ && (window_->windowState() & away))
+            userPlaced_ = true;
+        if (!window_->isVisible() || (window_->windowState() & away) || userPlaced_)
+            return false;
+        if (watched == window_ && frameMargins(window_) != frame_) {
+            place();
+        } else if (watched == how_.anchor && following_) {
+            place();
+            const FrameWatch *anchorWatch = of(how_.anchor);
+            if (settled() && (!anchorWatch || anchorWatch->settled()))
+                stopFollowing();
+        }
         return false;
     }
 
 private:
+    void place() {
+        placingNow_ = true;
+        placeOnScreen(window_, how_);
+        placingNow_ = false;
+    }
+    void stopFollowing() {
+        if (following_ && how_.anchor)
+            how_.anchor->removeEventFilter(this);
+        following_ = false;
+    }
+
     QWidget *window_;
     QMargins frame_;
-    QPointer<QWidget> anchor_;
+    Placement how_;
+    bool following_ = false;
+    bool placingNow_ = false;
+    bool userPlaced_ = false;
 };
 } // namespace
 
@@ -110,61 +172,127 @@ QPoint ontoArea(const QPoint &wanted, const QSize &size, const QRect &area) {
                    std::max(area.top(), area.bottom() + 1 - size.height()))};
 }
 
-/// Where a window of frame size lies beside anchor on area: right of it, left
-/// of it (its top at anchor's), below or above it (its left at anchor's), the
-/// first of them that covers none of anchor; where each covers some, the one
-/// that covers least.
-std::optional<QPoint> besideAnchor(const QWidget *anchor, const QSize &size, const QRect &area) {
-    if (!anchor || !anchor->isVisible())
-        return std::nullopt;
-    constexpr int Gap = 8;
-    const QRect beside = anchor->frameGeometry();
-    const QPoint sides[] = {{beside.right() + 1 + Gap, beside.top()},
-                            {beside.left() - Gap - size.width(), beside.top()},
-                            {beside.left(), beside.bottom() + 1 + Gap},
-                            {beside.left(), beside.top() - Gap - size.height()}};
-    std::optional<QPoint> best;
-    int64_t bestCovered = 0;
-    for (const QPoint &side : sides) {
-        const QPoint placed = ontoArea(side, size, area);
-        const QRect covered = QRect(placed, size).intersected(beside);
-        const int64_t area2 =
-            covered.isEmpty() ? 0 : int64_t{covered.width()} * int64_t{covered.height()};
-        if (!best || area2 < bestCovered) {
-            best = placed;
-            bestCovered = area2;
-        }
-    }
-    return best;
+constexpr int Gap = 8;
+
+/// The places beside the frame beside for a window of frame size: right of
+/// it, left of it (the tops level), below and above it (the left edges
+/// level); then the four corners diagonal to it.
+std::array<QPoint, 8> sidesOf(const QRect &beside, const QSize &size) {
+    const int right = beside.right() + 1 + Gap, left = beside.left() - Gap - size.width();
+    const int below = beside.bottom() + 1 + Gap, above = beside.top() - Gap - size.height();
+    return {{{right, beside.top()},
+             {left, beside.top()},
+             {beside.left(), below},
+             {beside.left(), above},
+             {right, below},
+             {left, below},
+             {right, above},
+             {left, above}}};
 }
 
-void placeOnScreen(QWidget *window, QWidget *anchor) {
+int64_t coveredArea(const QRect &a, const QRect &b) {
+    const QRect covered = a.intersected(b);
+    return covered.isEmpty() ? 0 : int64_t{covered.width()} * int64_t{covered.height()};
+}
+
+/// Where a window of frame size lies beside the frame beside on area: the
+/// first of its places that covers none of it; where each covers some, the
+/// one that covers least, and how much.
+std::pair<QPoint, int64_t> besideFrame(const QRect &beside, const QSize &size, const QRect &area) {
+    std::optional<QPoint> best;
+    int64_t bestCovered = 0;
+    for (const QPoint &side : sidesOf(beside, size)) {
+        const QPoint placed = ontoArea(side, size, area);
+        const int64_t covered = coveredArea(QRect(placed, size), beside);
+        if (!best || covered < bestCovered) {
+            best = placed;
+            bestCovered = covered;
+        }
+    }
+    return {*best, bestCovered};
+}
+
+/// Where window goes beside anchor on area.
+std::optional<QPoint> besideAnchor(const QWidget *window, const QWidget *anchor,
+                                   const QRect &area) {
+    if (!anchor || !anchor->isVisible())
+        return std::nullopt;
+    return besideFrame(anchor->frameGeometry(), window->frameGeometry().size(), area).first;
+}
+
+/// The top left corner that centres a window of frame size on whole, moved
+/// so that a window of frame companion has room right of it on area, else
+/// below it, where area has room for both; else the area's top left corner.
+QPoint centredWithRoom(const QSize &size, const QSize &companion, const QRect &whole,
+                       const QRect &area) {
+    QPoint centre(whole.x() + (whole.width() - size.width()) / 2,
+                  whole.y() + (whole.height() - size.height()) / 2);
+    if (companion.isEmpty())
+        return centre;
+    if (size.width() + Gap + companion.width() <= area.width()) {
+        const int right = area.right() + 1 - Gap - companion.width() - size.width();
+        centre.setX(std::min(centre.x(), right));
+    } else if (size.height() + Gap + companion.height() <= area.height()) {
+        const int below = area.bottom() + 1 - Gap - companion.height() - size.height();
+        centre.setY(std::min(centre.y(), below));
+    } else {
+        // No room for both: the companion in the corner diagonal to it
+        // covers the least of it.
+        centre = area.topLeft();
+    }
+    return centre;
+}
+
+void placeOnScreen(QWidget *window, const Placement &how) {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
     shrinkToArea(window, area);
-    const QRect whole = screen->geometry();
     const QSize size = window->frameGeometry().size();
-    const QPoint centre(whole.x() + (whole.width() - size.width()) / 2,
-                        whole.y() + (whole.height() - size.height()) / 2);
-    const QPoint wanted = besideAnchor(anchor, size, area).value_or(centre);
-    // Wholly on the area that panels and docks leave free.
-    window->move(ontoArea(wanted, size, area));
-    auto *watch = window->findChild<FrameWatch *>(QLatin1String(FrameWatch::Name),
-                                                  Qt::FindDirectChildrenOnly);
+    const QPoint now = window->frameGeometry().topLeft();
+    QPoint wanted = now;
+    if (how.kind != Placement::Kind::Keep) {
+        // A companion's frame is taken to be as wide as the window's own.
+        const QSize frame = size - window->size();
+        const QSize companion = how.companion.isEmpty() ? QSize() : how.companion + frame;
+        const QPoint centre = centredWithRoom(size, companion, screen->geometry(), area);
+        wanted = how.kind == Placement::Kind::Beside
+                     ? besideAnchor(window, how.anchor, area).value_or(centre)
+                     : centre;
+    }
+    // Wholly on the area that panels and docks leave free. A window that
+    // stays where it is is not moved: before the window system gives its
+    // frame a move would put the frame where its inner area was asked to be.
+    const QPoint placed = ontoArea(wanted, size, area);
+    if (placed != now || how.kind != Placement::Kind::Keep)
+        window->move(window->pos() + (placed - now));
+    FrameWatch *watch = FrameWatch::of(window);
     if (!watch)
         watch = new FrameWatch(window);
-    watch->placed(anchor);
+    watch->placed(how);
 }
 } // namespace
 
-void centreOnScreen(QWidget *window) {
-    placeOnScreen(window, nullptr);
+void centreOnScreen(QWidget *window, const QSize &companion) {
+    placeOnScreen(window, {Placement::Kind::Centre, nullptr, companion});
 }
 
 void placeBeside(QWidget *window, QWidget *anchor) {
-    placeOnScreen(window, anchor);
+    placeOnScreen(window, {Placement::Kind::Beside, anchor, {}});
+}
+
+bool standsCentred(const QWidget *window) {
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QPoint centre = window->frameGeometry().center(), wanted = screen->geometry().center();
+    return std::abs(centre.x() - wanted.x()) <= 1 && std::abs(centre.y() - wanted.y()) <= 1;
+}
+
+void placeAt(QWidget *window, const QRect &geometry) {
+    window->setGeometry(geometry);
+    placeOnScreen(window, {Placement::Kind::Keep, nullptr, {}});
 }
 
 void useDesignedFont(QWidget *window) {

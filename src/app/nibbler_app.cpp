@@ -4,6 +4,7 @@
 #include "app/form_metrics.h"
 #include "app/start_up.h"
 #include "app/viewed_file.h"
+#include "app/window_place.h"
 #include "dialogs/mbox3d_message_service.h"
 #include "map/map_controller.h"
 #include "print/print_controller.h"
@@ -17,6 +18,7 @@
 #include "view/file_controller.h"
 #include "view/file_window_ui.h"
 #include "view/follow_end_controller.h"
+#include "view/form_inspector.h"
 #include "view/form_main.h"
 #include "view/help_controller.h"
 #include "view/image_surface.h"
@@ -26,10 +28,13 @@
 #include "view/status_line.h"
 #include "view/tbox.h"
 #include "view/user_activity.h"
+#include "view/view_choices_controller.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QSettings>
+#include <QWindow>
 
 namespace {
 
@@ -78,6 +83,8 @@ NibblerApp::NibblerApp(std::unique_ptr<MessageService> messages, std::unique_ptr
     Scroller &scroller = scroll_->scroller();
     cursor_ = std::make_unique<ByteCursor>(scroller, messages_ref);
     display_ = std::make_unique<DisplayController>(window.display(), *surface_, scroller, *cursor_);
+    viewChoices_ =
+        std::make_unique<ViewChoicesController>(*display_, settings_, *commands_, &window);
     fileUi_ = std::make_unique<FileWindowUi>(window, window.nameLabel(), window.lengthLabel());
     files_ = std::make_unique<FileController>(scroller, *fileSystem_, messages_ref, *fileUi_,
                                               *commands_);
@@ -126,6 +133,9 @@ void NibblerApp::createMenus() {
     const auto items = clipboard_->copyAsItems();
     for (size_t i = 0; i < items.size(); ++i)
         copyAs[i] = items[i].first;
+    // The line's choices and the zoom, then the views that follow the file.
+    std::vector<QAction *> view = viewChoices_->menuItems();
+    view.insert(view.end(), {nullptr, followEnd_->followEndAction(), map_->mapAction()});
     main_->createMenus({.open = files_->openAction(),
                         .reload = files_->reloadAction(),
                         .close = files_->closeAction(),
@@ -136,7 +146,7 @@ void NibblerApp::createMenus() {
                         .selectAll = clipboard_->selectAllAction(),
                         .selectRange = clipboard_->selectRangeAction(),
                         .inspector = inspector_->inspectorAction(),
-                        .view = {followEnd_->followEndAction(), map_->mapAction()},
+                        .view = std::move(view),
                         .find = search_->findAction(),
                         .findNext = search_->findNextAction(),
                         .findPrevious = search_->findPreviousAction(),
@@ -197,6 +207,7 @@ void NibblerApp::connectParts() {
 
     connect(window, &FormMain::handedOver, this, &NibblerApp::initialise);
     connect(window, &FormMain::exiting, this, [this] {
+        keepWindowPlace();
         files_->closeFile();
         scroll_->stop();
         inspector_->hideForExit();
@@ -219,14 +230,15 @@ void NibblerApp::start() {
 void NibblerApp::initialise() {
     // No file, the controls disabled, the display and the labels empty.
     files_->CloseFileCommand();
+    viewChoices_->readAtStart();
     // The strip first: the window is placed at the width it shows with.
     map_->readOption();
-    if (!main_->isMinimized())
-        centreOnScreen(main_.get());
-
-    const StartUpOptions options = options_->readAtStart();
     // Shown with the window, or when a minimized start is restored.
     inspector_->readOption();
+    if (!main_->isMinimized())
+        placeMainWindow();
+
+    const StartUpOptions options = options_->readAtStart();
     followEnd_->readOption();
 
     files_->clearPending();
@@ -247,6 +259,29 @@ void NibblerApp::initialise() {
         files_->OpenFileCommand();
         return;
     }
+}
+
+void NibblerApp::placeMainWindow() {
+    const std::optional<WindowPlace> place = readWindowPlace(settings_);
+    if (!place) {
+        // Room beside it for the inspector that opens with it.
+        centreOnScreen(main_.get(),
+                       inspector_->checked() ? FormInspector::designedSize() : QSize());
+        return;
+    }
+    placeAt(main_.get(), place->geometry);
+    if (place->maximized)
+        main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
+}
+
+void NibblerApp::keepWindowPlace() {
+    const WindowPlace place{main_->normalGeometry(), main_->isMaximized()};
+    // A window left where a first start puts it needs no settings file.
+    const bool firstPlace =
+        !place.maximized && main_->size() == main_->sizeHint() && standsCentred(main_.get());
+    if (firstPlace && !readWindowPlace(settings_))
+        return;
+    writeWindowPlace(settings_, place);
 }
 
 void NibblerApp::showNormally() {

@@ -33,6 +33,7 @@ class SearchBusyLabel;
 class SearchController;
 class StatusLine;
 class UserActivity;
+class ViewChoicesController;
 
 /// The program: builds every part from the seams (the message service, the
 /// file system) up, in the order in which they are built (and destroyed,
@@ -68,6 +69,8 @@ public:
     InspectorController &inspector() { return *inspector_; }
     MapController &map() { return *map_; }
     DiskChangeInks &diskChanges() { return *diskChanges_; }
+    DisplayController &display() { return *display_; }
+    ViewChoicesController &viewChoices() { return *viewChoices_; }
 
 private:
     /// The program's box service, and the same as itself, to give it the
@@ -85,6 +88,13 @@ private:
     /// options read, display measured, shown (minimized if that option is on),
     /// then the command line's file or the open dialog if asked for.
     void initialise();
+    /// The main window where the settings file says it was left, else
+    /// centred at the design's size.
+    void placeMainWindow();
+    /// The end of the program: the window's place into the settings file
+    /// (nothing, where there is none yet and the window stands where a first
+    /// start puts it).
+    void keepWindowPlace();
     void showNormally();
 
     std::unique_ptr<MessageService> messages_;
@@ -99,6 +109,7 @@ private:
     std::unique_ptr<ScrollController> scroll_;
     std::unique_ptr<ByteCursor> cursor_;
     std::unique_ptr<DisplayController> display_;
+    std::unique_ptr<ViewChoicesController> viewChoices_;
     std::unique_ptr<FileWindowUi> fileUi_;
     std::unique_ptr<FileController> files_;
     std::unique_ptr<SearchBusyLabel> busy_;

@@ -45,13 +45,16 @@ bool readYesOption(const SettingsAccess &settings, const QString &key) {
 }
 
 bool WriteOption(const SettingsAccess &settings, const QString &key, bool yes) {
+    return WriteOptionText(settings, key, yes ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
+bool WriteOptionText(const SettingsAccess &settings, const QString &key, const QString &value) {
     if (settings.IniFilePath.isEmpty())
         return false;
     const QString folder = QFileInfo(settings.IniFilePath).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    return writeProfileString(settings.IniFilePath, appSection(), key,
-                              yes ? QStringLiteral("YES") : QStringLiteral("NO"));
+    return writeProfileString(settings.IniFilePath, appSection(), key, value);
 }
 
 QString settingsFilePath(const QString &executablePath, ExecutablePlace place,

@@ -36,6 +36,9 @@ bool isYes(const QString &value);
 /// creating the file and its folder when they are missing. A failure is not
 /// reported to the user; the result tells whether the value was written.
 bool WriteOption(const SettingsAccess &settings, const QString &key, bool yes);
+/// WriteOption for a value other than yes or no (at most IniValueChars of it
+/// are read back).
+bool WriteOptionText(const SettingsAccess &settings, const QString &key, const QString &value);
 
 /// Where an executable stands, as far as its settings file is concerned.
 enum class ExecutablePlace {

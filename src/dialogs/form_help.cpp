@@ -75,7 +75,7 @@ const HelpLabel Page[] = {
      "searched; press Escape, or click on the display or on the label, to stop the search."},
     {Kind::Text, 885, 8160, 8070, 660,
      "A click on a byte puts the cursor there.  The arrow keys move it a byte or a line, Page "
-     "Up and Page Down 256 bytes, Home and End to its line's ends, Ctrl+Home and Ctrl+End to "
+     "Up and Page Down a page, Home and End to its line's ends, Ctrl+Home and Ctrl+End to "
      "the file's; with Shift, or by a drag, they select.  The wheel moves three lines a notch."},
     {Kind::Text, 885, 8865, 8070, 660,
      "Ctrl+C copies the selection as hex, or the lines on the display as text; Ctrl+A selects "

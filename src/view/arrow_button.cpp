@@ -17,6 +17,16 @@ void ArrowButton::setPressedLook(bool pressed) {
     update();
 }
 
+void ArrowButton::setHome(const QRect &home) {
+    home_ = home;
+    setGeometry(home_.translated(shift_, shift_));
+}
+
+void ArrowButton::setShift(int shift) {
+    shift_ = shift;
+    setGeometry(home_.translated(shift_, shift_));
+}
+
 void ArrowButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const int w = width();

@@ -15,6 +15,10 @@ public:
 
     void setPressedLook(bool pressed);
     bool pressedLook() const { return pressed_; }
+    /// Its place in the window's layout; it stands there shifted by shift
+    /// pixels right and down (pressed, a little right of and below it).
+    void setHome(const QRect &home);
+    void setShift(int shift);
     void setPressHandler(std::function<void(bool leftButton)> handler) {
         press_ = std::move(handler);
     }
@@ -28,6 +32,8 @@ protected:
 private:
     Direction direction_;
     bool pressed_ = false;
+    QRect home_;
+    int shift_ = 0;
     std::function<void(bool)> press_;
     std::function<void()> release_;
 };

@@ -46,18 +46,19 @@ QByteArray cArray(QByteArrayView bytes) {
     return out;
 }
 
-/// The lines of bytes from first0 on; with charactersOnly their character
-/// parts alone, run together.
-QByteArray displayLines(QByteArrayView bytes, int64_t first0, const LineFormat &format,
-                        bool charactersOnly) {
+/// The lines of run's bytes; with charactersOnly their character parts
+/// alone, run together.
+QByteArray displayLines(const ContextBytes &run, const LineFormat &format, bool charactersOnly) {
     QByteArray out;
     char line[MaxLineChars];
     const qsizetype step = format.bytesPerLine;
-    for (qsizetype i = 0; i < bytes.size(); i += step) {
-        const int count = static_cast<int>(std::min<qsizetype>(step, bytes.size() - i));
-        const int n = formatLine(format, first0 + i, bytes.data() + i, count, line);
+    for (qsizetype i = 0; i < run.length; i += step) {
+        const int count = static_cast<int>(std::min<qsizetype>(step, run.length - i));
+        const int n = formatLine(format, run, i, count, line);
         if (charactersOnly) {
-            out.append(line + (n - count), count); // a line ends in its characters
+            const int text = format.withLabelDigits(std::clamp(format.labelDigits, 6, 16))
+                                 .charColumn(0); // a line ends in its characters
+            out.append(line + text, n - text);
             continue;
         }
         out.append(line, n);
@@ -68,18 +69,25 @@ QByteArray displayLines(QByteArrayView bytes, int64_t first0, const LineFormat &
 } // namespace
 
 QByteArray formatCopy(CopyFormat format, QByteArrayView bytes, int64_t first0,
-                      const LineFormat &lines) {
+                      const LineFormat &lines, QByteArrayView before, QByteArrayView after) {
+    // The bytes with their context, as formatLine reads them.
+    QByteArray all;
+    all.reserve(before.size() + bytes.size() + after.size());
+    all.append(before).append(bytes).append(after);
+    const ContextBytes run{all, before.size(), bytes.size(), first0};
     switch (format) {
     case CopyFormat::Hex:
         return hexText(bytes);
     case CopyFormat::Text:
-        return displayLines(bytes, first0, lines, true);
+        if (lines.characters != CharEncoding::Standard)
+            return charactersAsUtf8(lines.characters, first0, bytes, before, after);
+        return displayLines(run, lines, true);
     case CopyFormat::CArray:
         return cArray(bytes);
     case CopyFormat::Base64:
         return bytes.toByteArray().toBase64();
     case CopyFormat::HexDump:
-        return displayLines(bytes, first0, lines, false);
+        return displayLines(run, lines, false);
     }
     return {};
 }
@@ -108,8 +116,21 @@ std::optional<QByteArray> selectionCopyText(ViewedDocument *document,
                 throw std::system_error(ENODATA, std::generic_category());
             done += got;
         }
+        // The characters' context, where the lines' encoding needs it.
+        const bool text = format == CopyFormat::Text || format == CopyFormat::HexDump;
+        const int context = text ? contextBytes(lines) : 0;
+        QByteArray before(static_cast<qsizetype>(std::min<int64_t>(context, selected.first)), '\0');
+        QByteArray after(
+            static_cast<qsizetype>(std::clamp<int64_t>(length - selected.last - 1, 0, context)),
+            '\0');
+        if (!before.isEmpty())
+            before.resize(static_cast<qsizetype>(
+                document->readAt(selected.first - before.size(), before.data(), before.size())));
+        if (!after.isEmpty())
+            after.resize(static_cast<qsizetype>(
+                document->readAt(selected.last + 1, after.data(), after.size())));
         return formatCopy(format, bytes, selected.first,
-                          lines.withLabelDigits(offsetDigits(length)));
+                          lines.withLabelDigits(offsetDigits(length)), before, after);
     } catch (const std::system_error &e) {
         reportFileIoError(messages, e.code().value());
         return std::nullopt;

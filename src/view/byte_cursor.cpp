@@ -138,7 +138,10 @@ ByteCursor::ByteCursor(Scroller &scroller, MessageService &messages)
     : scroller_(scroller)
     , viewport_(scroller.viewport())
     , renderer_(scroller.renderer())
-    , messages_(messages) {}
+    , messages_(messages) {
+    // After the scroller, which draws the new page first.
+    connect(&viewport_, &Viewport::layoutChanged, this, &ByteCursor::layoutChanged);
+}
 
 void ByteCursor::cursorChanged(const CursorState &before) {
     if (Cursor == before)
@@ -340,6 +343,20 @@ void ByteCursor::pageMoved() {
         Cursor.CursorOffset = cursorOnMovedPage(Cursor.CursorOffset, pageTop0_, newTop0, length,
                                                 viewport_.pageBytes());
     pageTop0_ = newTop0;
+    cursorChanged(before);
+}
+
+void ByteCursor::layoutChanged() {
+    pageTop0_ = std::max<int64_t>(viewport_.top(), 0);
+    if (!document_ || onPage(Cursor.CursorOffset))
+        return;
+    const int64_t length = document_->knownLength();
+    if (length <= 0)
+        return;
+    const CursorState before = Cursor;
+    const int64_t line = viewport_.lineBytes();
+    const int64_t lastRow = pageTop0_ + viewport_.pageBytes() - line;
+    Cursor.CursorOffset = std::clamp<int64_t>(lastRow + Cursor.CursorOffset % line, 0, length - 1);
     cursorChanged(before);
 }
 

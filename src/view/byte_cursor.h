@@ -102,6 +102,10 @@ public:
     /// The scroller showed another page: the cursor stays on its byte while
     /// that is on the page, else takes the same place on the new page.
     void pageMoved();
+    /// The view has other rows or lines (the window was resized, the View
+    /// menu chose another line): the cursor stays on its byte while that is
+    /// on the page, else goes to the same column of the page's last row.
+    void layoutChanged();
     /// A search hit of length bytes at the 0-based hit0, whose page from
     /// pageTop0 is about to be drawn: its bytes are selected and the cursor is
     /// on its first byte.

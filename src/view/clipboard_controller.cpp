@@ -74,7 +74,7 @@ void ClipboardController::followFile() {
 
 void ClipboardController::putOnClipboard(const std::optional<QByteArray> &text) {
     if (text)
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(*text));
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(*text));
 }
 
 void ClipboardController::menuSelectRange() {

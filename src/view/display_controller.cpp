@@ -7,13 +7,19 @@
 #include "view/scroller.h"
 #include "view/tbox.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 /// Files up to 16 MiB have labels of six digits: the design's rows.
 constexpr int SmallFileLabelDigits = 6;
+/// The smallest font the display takes, in pixels.
+constexpr int SmallestFontPixels = 6;
 } // namespace
 
 DisplayController::DisplayController(Tbox &tbox, ImageSurface &surface, Scroller &scroller,
@@ -22,13 +28,84 @@ DisplayController::DisplayController(Tbox &tbox, ImageSurface &surface, Scroller
     , surface_(surface)
     , scroller_(scroller)
     , cursor_(cursor)
-    , designedFont_(surface.font())
-    , size_(surface.width(), surface.height()) {
+    , designedFont_(surface.font()) {
     tbox_.setSurface(&surface_);
     placeSeparator(SmallFileLabelDigits);
     connect(&scroller_.renderer(), &Renderer::labelDigitsChanged, this,
             &DisplayController::labelDigitsChanged);
+    connect(&tbox_, &Tbox::resized, this, &DisplayController::relayout);
     connectDisplay();
+}
+
+void DisplayController::setChoices(const DisplayChoices &choices) {
+    choices_ = choices;
+    relayout();
+}
+
+QFont DisplayController::zoomedFont() const {
+    if (choices_.zoomPercent == 100)
+        return designedFont_;
+    QFont font = designedFont_;
+    const double pixels = std::max(1, designedFont_.pixelSize()) * choices_.zoomPercent / 100.0;
+    font.setPixelSize(std::max(SmallestFontPixels, static_cast<int>(std::lround(pixels))));
+    return font;
+}
+
+DisplayShape DisplayController::shape() const {
+    const QFontMetrics zoomed(zoomedFont());
+    DisplayShape shape =
+        displayShape(choices_, tbox_.width(), tbox_.height(),
+                     zoomed.horizontalAdvance(QLatin1Char('0')), zoomed.height(), labelDigits_);
+    // As many rows as fit in the font the lines are drawn in.
+    shape.rows = displayShape(choices_, tbox_.width(), tbox_.height(), 1,
+                              QFontMetrics(fittingFont(shape.format)).height(), labelDigits_)
+                     .rows;
+    return shape;
+}
+
+QFont DisplayController::fittingFont(const LineFormat &format) const {
+    QFont font = zoomedFont();
+    // A zoom in is the user's: the rows may run past the right edge then.
+    if (choices_.zoomPercent > 100)
+        return font;
+    const int columns = rowCells(format.withLabelDigits(labelDigits_));
+    for (int pixels = font.pixelSize(); pixels > SmallestFontPixels; --pixels) {
+        if (QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * columns <= tbox_.width())
+            break;
+        font.setPixelSize(pixels - 1);
+    }
+    return font;
+}
+
+void DisplayController::relayout() {
+    relayoutQueued_ = false;
+    // The picture is as large as the display; a new one is blank.
+    const QSize size = tbox_.size();
+    const bool resized = size != QSize(surface_.width(), surface_.height());
+    if (resized)
+        surface_.resize(size);
+    const DisplayShape now = shape();
+    const QFont font = fittingFont(now.format);
+    const bool newFont = font != surface_.font();
+    if (newFont)
+        surface_.setFont(font);
+    Viewport &view = scroller_.viewport();
+    Renderer &renderer = scroller_.renderer();
+    if (now.rows != view.rows() || now.format != view.format()) {
+        // The renderer measures the display, the scroller draws the new page.
+        view.setLayout(now.rows, now.format);
+    } else if (resized || newFont) {
+        renderer.measureDisplay();
+        renderer.repaintPage();
+    }
+    placeSeparator(labelDigits_);
+}
+
+void DisplayController::relayoutLater() {
+    if (relayoutQueued_)
+        return;
+    relayoutQueued_ = true;
+    QMetaObject::invokeMethod(this, &DisplayController::relayout, Qt::QueuedConnection);
 }
 
 void DisplayController::connectDisplay() {
@@ -94,19 +171,22 @@ void DisplayController::placeSeparator(int labelDigits) {
     int x = tw(5730);
     if (x < hexEnd || x > charsStart)
         x = (hexEnd + charsStart) / 2;
-    tbox_.setSeparator(x, tw(30), tw(4320));
+    // It runs from near the top to the display's bottom.
+    tbox_.setSeparator(x, tw(30), std::max(tw(4320), tbox_.height()));
     tbox_.update();
     cursor_.setCharWidth(advance);
 }
 
 void DisplayController::labelDigitsChanged(int labelDigits) {
-    // A file up to 16 MiB is drawn in the designed font; a wider label takes
-    // the largest fixed-pitch font in which its longer rows fit.
+    // The page about to be drawn takes the font its rows fit, as a file up
+    // to 16 MiB the zoomed font; as many bytes as fit a row with the wider
+    // labels are another line, for the next page.
+    labelDigits_ = labelDigits;
     const Viewport &view = scroller_.viewport();
-    const int columns = 1 + view.format().withLabelDigits(labelDigits).maxLineChars();
-    const QFont font = labelDigits <= SmallFileLabelDigits
-                           ? designedFont_
-                           : ImageSurface::fittingFixedFont(size_, columns, view.rows());
+    const DisplayShape drawn{view.rows(), view.format()};
+    if (shape() != drawn)
+        relayoutLater();
+    const QFont font = fittingFont(drawn.format);
     if (font != surface_.font()) {
         surface_.setFont(font);
         scroller_.renderer().measureDisplay();

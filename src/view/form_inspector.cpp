@@ -43,9 +43,13 @@ FormInspector::FormInspector(MessageService &messages, QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     useDesignedFont(this);
     useDialogBackground(this);
-    setFixedSize(tw(WindowWidth), tw(windowHeight(rows_.size())));
+    setFixedSize(designedSize());
     createControls();
     showRows();
+}
+
+QSize FormInspector::designedSize() {
+    return {tw(WindowWidth), tw(windowHeight(blankInspectorRows().size()))};
 }
 
 void FormInspector::createControls() {

@@ -25,6 +25,8 @@ class FormInspector final : public QDialog {
 
 public:
     explicit FormInspector(MessageService &messages, QWidget *parent = nullptr);
+    /// Its size, without the frame.
+    static QSize designedSize();
 
     /// Reads the bytes at the 0-based cursor in document and shows their
     /// rows: empty values with no file open, an em dash in every row after a

@@ -29,26 +29,65 @@
 namespace {
 constexpr QColor DarkGrey = toColour(Colour::Grey);
 
-/// A designed line of the window background: from (x1, y1) to (x2, y2) in twips.
+/// The window's background at the design's size, in twips: the window has
+/// the menu bar above it.
+constexpr int DesignedWidth = 9000, DesignedHeight = 4680;
+
+/// The room between the scroll bar and a side strip, in twips.
+constexpr int StripGap = 60;
+
+/// How far an edge of a designed place or line moves as the window grows:
+/// not at all, by the file name label's share of the extra width, by all of
+/// the extra width (the right-hand controls), by all of the extra height (the
+/// bottom band), by the upper arrow button's share of it.
+enum class Moves : uint8_t { Not, NameShare, Width, Height, UpperShare };
+
+/// The pixels the window has beyond the design's size, and their shares.
+struct Growth {
+    int width = 0, height = 0;
+    int name = 0;  ///< the file name label's share of the width; the length label has the rest
+    int upper = 0; ///< the upper arrow button's share of the height
+    int by(Moves moves) const {
+        switch (moves) {
+        case Moves::Not:
+            return 0;
+        case Moves::NameShare:
+            return name;
+        case Moves::Width:
+            return width;
+        case Moves::Height:
+            return height;
+        case Moves::UpperShare:
+            return upper;
+        }
+        return 0;
+    }
+};
+
+/// A designed line of the window background: from (x1, y1) to (x2, y2) in
+/// twips, each end moving with the window as x1Moves, x2Moves and yMoves say.
 struct BackgroundLine {
     int x1, y1, x2, y2, width;
     bool autoOnly; ///< shown only during automatic scrolling
+    Moves x1Moves = Moves::Not, x2Moves = Moves::Not, yMoves = Moves::Not;
 };
+
+using enum Moves;
 
 // The white edges of the labels and the leaders from "Line" and "Block".
 constexpr BackgroundLine BackgroundLines[] = {
-    {120, 30, 120, 330, 1, false},      // Line9
-    {120, 330, 5790, 330, 1, false},    // Line2
-    {5850, 30, 5850, 340, 1, false},    // Line11
-    {5850, 330, 8220, 330, 1, false},   // Line10
-    {8280, 30, 8280, 330, 1, true},     // Line12
-    {8280, 330, 8880, 330, 1, true},    // Line13
-    {120, 4230, 120, 4575, 1, false},   // Line7
-    {120, 4560, 2820, 4560, 1, false},  // Line8
-    {8250, 4290, 8400, 4290, 2, false}, // Line3
-    {8430, 4290, 8430, 4080, 2, false}, // Line4
-    {8250, 4470, 8740, 4470, 2, false}, // Line5
-    {8760, 4080, 8760, 4470, 2, false}, // Line6
+    {120, 30, 120, 330, 1, false},                            // Line9
+    {120, 330, 5790, 330, 1, false, Not, NameShare},          // Line2
+    {5850, 30, 5850, 340, 1, false, NameShare, NameShare},    // Line11
+    {5850, 330, 8220, 330, 1, false, NameShare, Width},       // Line10
+    {8280, 30, 8280, 330, 1, true, Width, Width},             // Line12
+    {8280, 330, 8880, 330, 1, true, Width, Width},            // Line13
+    {120, 4230, 120, 4575, 1, false, Not, Not, Height},       // Line7
+    {120, 4560, 2820, 4560, 1, false, Not, Not, Height},      // Line8
+    {8250, 4290, 8400, 4290, 2, false, Width, Width, Height}, // Line3
+    {8430, 4290, 8430, 4080, 2, false, Width, Width, Height}, // Line4
+    {8250, 4470, 8740, 4470, 2, false, Width, Width, Height}, // Line5
+    {8760, 4080, 8760, 4470, 2, false, Width, Width, Height}, // Line6
 };
 
 } // namespace
@@ -58,8 +97,13 @@ class FormMain::Background final : public QWidget {
 public:
     using QWidget::QWidget;
     bool autoShown = false;
+    Growth growth;
     /// A press anywhere on it.
     std::function<void()> clicked;
+    /// Its size changed.
+    std::function<void()> resized;
+
+    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -69,7 +113,9 @@ protected:
             if (line.autoOnly && !autoShown)
                 continue;
             painter.setPen(QPen(Qt::white, line.width, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(tw(line.x1), tw(line.y1), tw(line.x2), tw(line.y2));
+            const int dy = growth.by(line.yMoves);
+            painter.drawLine(tw(line.x1) + growth.by(line.x1Moves), tw(line.y1) + dy,
+                             tw(line.x2) + growth.by(line.x2Moves), tw(line.y2) + dy);
         }
     }
     void mousePressEvent(QMouseEvent *event) override {
@@ -77,20 +123,53 @@ protected:
             clicked();
         QWidget::mousePressEvent(event);
     }
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
 };
 
 namespace {
 
-/// A designed place: left, top, width and height in twips.
+/// A designed place: left, top, width and height in twips, and how its edges
+/// follow the window as it grows: its left and top edges move by leftMoves and
+/// topMoves, its right and bottom edges by rightMoves and bottomMoves.
 struct Place {
     int left, top, width, height;
+    Moves leftMoves = Not, rightMoves = Not, topMoves = Not, bottomMoves = Not;
     QRect rect() const { return twRect(left, top, width, height); }
+    QRect rect(const Growth &g) const {
+        return rect().adjusted(g.by(leftMoves), g.by(topMoves), g.by(rightMoves),
+                               g.by(bottomMoves));
+    }
 };
 
-// The places the code needs besides the table in createControls.
-constexpr Place DisplayPlace = {90, 420, 8175, 3645};
-constexpr Place ArrowUpPlace = {8280, 420, 315, 1815};
-constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815};
+// The display grows with the window; the labels above it stretch; the arrow
+// buttons and the scroll bar keep to its right edge, the bottom band to its
+// bottom.
+constexpr Place Label4Place = {120, 30, 5685, 315, Not, NameShare};
+constexpr Place Label5Place = {5850, 30, 2385, 315, NameShare, Width};
+constexpr Place Label7Place = {8280, 30, 615, 315, Width, Width};
+constexpr Place Label3Place = {120, 4215, 2730, 345, Not, Not, Height, Height};
+constexpr Place Label6Place = {3450, 4290, 3645, 255, Not, Not, Height, Height};
+// Two lines high: a selection's text in labels of 9 digits and more goes on
+// to the second.
+constexpr Place CursorLabelPlace = {2940, 4170, 4710, 450, Not, Width, Height, Height};
+constexpr Place Label1Place = {7770, 4140, 405, 225, Width, Width, Height, Height};
+constexpr Place Label2Place = {7680, 4350, 525, 255, Width, Width, Height, Height};
+constexpr Place DisplayPlace = {90, 420, 8175, 3645, Not, Width, Not, Height};
+constexpr Place ArrowUpPlace = {8280, 420, 315, 1815, Width, Width, Not, UpperShare};
+constexpr Place ArrowDnPlace = {8280, 2250, 315, 1815, Width, Width, UpperShare, Height};
+constexpr Place VScroll2Place = {8610, 420, 315, 3645, Width, Width, Not, Height};
+constexpr Place ScrollOptUPPlace = {3300, 4170, 645, 225, Not, Not, Height, Height};
+constexpr Place ScrollOptDownPlace = {3300, 4410, 855, 225, Not, Not, Height, Height};
+constexpr Place SpeedBarPlace = {4320, 4170, 2805, 255, Not, Not, Height, Height};
+constexpr Place SpeedLabelPlace = {4320, 4440, 2835, 225, Not, Not, Height, Height};
+
+/// The status line's background: darker than the window's grey, so that its
+/// white text reads at a contrast of 4.9 : 1 (on the window's grey 3.9 : 1).
+constexpr uint32_t StatusGrey = 0x707070;
 
 /// The display shows 16 rows of 65 characters: a blank, a six-digit offset
 /// label and the 58 characters after it.
@@ -135,9 +214,11 @@ FormMain::FormMain(QWidget *parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(AppName));
-    // A fixed single border with a minimize button and no maximize button.
+    // A sizeable border with minimize and maximize buttons: the design's size
+    // is the least, and the window may grow from there.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFont(uiFont(7.8));
     setWindowIcon(nibblerIcon());
     createBackground();
@@ -168,8 +249,6 @@ ScrollControls FormMain::scrollControls() const {
     controls.ScrollOptDown = ScrollOptDown;
     controls.SpeedBar = SpeedBar;
     controls.autoOnly = {Label7, ScrollOptUP, ScrollOptDown, SpeedBar, SpeedLabel};
-    controls.arrowUpPlace = ArrowUpPlace.rect();
-    controls.arrowDnPlace = ArrowDnPlace.rect();
     // Pressed, the button sits 25 twips right of and below its designed place.
     controls.pressedShift = tw(25);
     return controls;
@@ -179,13 +258,12 @@ void FormMain::createBackground() {
     background_ = new Background(this);
     background_->setObjectName(QStringLiteral("Background"));
     background_->clicked = [this] { emit stopAutoScrolling(); };
-    background_->setFixedSize(tw(9000), tw(4680));
+    background_->resized = [this] { layoutControls(); };
+    // The design's size is the least and the first.
+    background_->setMinimumSize(tw(DesignedWidth), tw(DesignedHeight));
     // Every control on it takes the designed colours; the menus keep the desktop's.
     useDesignedPalette(background_, Colour::Grey, Colour::White);
     setCentralWidget(background_);
-    // A fixed border: the window never changes its size but by minimizing (and
-    // once, to fit a screen smaller than it).
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void FormMain::placeControls() {
@@ -208,35 +286,96 @@ void FormMain::placeControls() {
     SpeedBar = new QScrollBar(Qt::Horizontal, background_);
     SpeedLabel = new QLabel(QStringLiteral("<--S        Scroll Speed         F-->"), background_);
 
-    struct Placement {
-        QWidget *widget;
-        const char *name;
-        Place place;
+    const std::pair<QWidget *, const char *> names[] = {
+        {Label4, "Label4"},
+        {Label5, "Label5"},
+        {Label7, "Label7"},
+        {Label3, "Label3"},
+        {Label6, "Label6"},
+        {CursorLabel, "CursorLabel"},
+        {Label1, "Label1"},
+        {Label2, "Label2"},
+        {tbox_, "Tbox"},
+        {ArrowUp, "ArrowUp"},
+        {ArrowDn, "ArrowDn"},
+        {VScroll2, "VScroll2"},
+        {ScrollOptUP, "ScrollOptUP"},
+        {ScrollOptDown, "ScrollOptDown"},
+        {SpeedBar, "SpeedBar"},
+        {SpeedLabel, "SpeedLabel"},
     };
-    const Placement placements[] = {
-        {Label4, "Label4", {120, 30, 5685, 315}},
-        {Label5, "Label5", {5850, 30, 2385, 315}},
-        {Label7, "Label7", {8280, 30, 615, 315}},
-        {Label3, "Label3", {120, 4215, 2730, 345}},
-        {Label6, "Label6", {3450, 4290, 3645, 255}},
-        // Two lines high: a selection's text in labels of 9 digits and more
-        // goes on to the second.
-        {CursorLabel, "CursorLabel", {2940, 4170, 4710, 450}},
-        {Label1, "Label1", {7770, 4140, 405, 225}},
-        {Label2, "Label2", {7680, 4350, 525, 255}},
-        {tbox_, "Tbox", DisplayPlace},
-        {ArrowUp, "ArrowUp", ArrowUpPlace},
-        {ArrowDn, "ArrowDn", ArrowDnPlace},
-        {VScroll2, "VScroll2", {8610, 420, 315, 3645}},
-        {ScrollOptUP, "ScrollOptUP", {3300, 4170, 645, 225}},
-        {ScrollOptDown, "ScrollOptDown", {3300, 4410, 855, 225}},
-        {SpeedBar, "SpeedBar", {4320, 4170, 2805, 255}},
-        {SpeedLabel, "SpeedLabel", {4320, 4440, 2835, 225}},
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+    layoutControls();
+}
+
+int FormMain::stripRoom() const {
+    if (!strip_ || !strip_->isVisibleTo(background_))
+        return 0;
+    return tw(StripGap) + std::max(strip_->minimumWidth(), strip_->sizeHint().width());
+}
+
+void FormMain::layoutControls() {
+    // What the window has beyond the design's size, the side strip's room
+    // left out: the display takes it all.
+    Growth g;
+    g.width = std::max(0, background_->width() - tw(DesignedWidth) - stripRoom());
+    g.height = std::max(0, background_->height() - tw(DesignedHeight));
+    g.name = g.width * Label4Place.width / (Label4Place.width + Label5Place.width);
+    g.upper = g.height / 2;
+    background_->growth = g;
+    const std::pair<QWidget *, const Place *> places[] = {
+        {Label4, &Label4Place},           {Label5, &Label5Place},
+        {Label7, &Label7Place},           {Label3, &Label3Place},
+        {Label6, &Label6Place},           {CursorLabel, &CursorLabelPlace},
+        {Label1, &Label1Place},           {Label2, &Label2Place},
+        {tbox_, &DisplayPlace},           {VScroll2, &VScroll2Place},
+        {ScrollOptUP, &ScrollOptUPPlace}, {ScrollOptDown, &ScrollOptDownPlace},
+        {SpeedBar, &SpeedBarPlace},       {SpeedLabel, &SpeedLabelPlace},
     };
-    for (const Placement &p : placements) {
-        p.widget->setObjectName(QString::fromLatin1(p.name));
-        p.widget->setGeometry(p.place.rect());
+    for (const auto &[widget, place] : places)
+        widget->setGeometry(place->rect(g));
+    ArrowUp->setHome(ArrowUpPlace.rect(g));
+    ArrowDn->setHome(ArrowDnPlace.rect(g));
+    if (strip_) {
+        // Beside the scroll bar, as high as the display.
+        const QRect bar = VScroll2->geometry();
+        strip_->setGeometry(bar.right() + 1 + tw(StripGap), bar.top(), stripRoom() - tw(StripGap),
+                            bar.height());
     }
+    background_->update();
+}
+
+void FormMain::setSideStrip(QWidget *strip) {
+    if (strip_)
+        strip_->removeEventFilter(this);
+    strip_ = strip;
+    stripShown_ = false;
+    if (!strip_) {
+        stripShownChanged();
+        return;
+    }
+    strip_->setParent(background_);
+    strip_->installEventFilter(this);
+    stripShownChanged();
+}
+
+void FormMain::stripShownChanged() {
+    const int room = stripRoom();
+    const bool shown = room > 0;
+    const int change = shown == stripShown_ ? 0 : shown ? room : -shownRoom_;
+    stripShown_ = shown;
+    shownRoom_ = room;
+    const int width = this->width();
+    background_->setMinimumSize(tw(DesignedWidth) + room, tw(DesignedHeight));
+    // The window's least size follows at once, before it narrows.
+    layout()->activate();
+    // The display keeps its size: the window widens by the strip's room, or
+    // narrows by it again; maximized, the display gives the room.
+    const Qt::WindowStates whole = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (change != 0 && isVisible() && !(windowState() & whole))
+        resize(width + change, height());
+    layoutControls();
 }
 
 void FormMain::styleLabels() {
@@ -251,7 +390,7 @@ void FormMain::styleLabels() {
     label3Font.setItalic(true);
     Label3->setFont(label3Font);
     styleLabel(Label6, QColor::fromRgb(Colour::Red), LabelEdge::Box, centre);
-    styleLabel(CursorLabel, DarkGrey, LabelEdge::None, left);
+    styleLabel(CursorLabel, toColour(StatusGrey), LabelEdge::None, left);
     CursorLabel->setAccessibleName(QStringLiteral("Cursor"));
     CursorLabel->setWordWrap(true);
     CursorLabel->hide();
@@ -310,6 +449,13 @@ void FormMain::createMenus(const MenuItems &items, CommandRegistry &commands) {
     Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));
     Menu_Scroll->addAction(items.manual);
     Menu_Scroll->addAction(items.automatic);
+    // Scroll and Options share their key: while Scroll is disabled its
+    // caption has none, so that Alt+O opens Options.
+    QAction *scroll = Menu_Scroll->menuAction();
+    const auto scrollCaption = [scroll] {
+        scroll->setText(scroll->isEnabled() ? QStringLiteral("Scr&oll") : QStringLiteral("Scroll"));
+    };
+    connect(scroll, &QAction::enabledChanged, this, scrollCaption);
 
     // Opening the Options menu leaves automatic scrolling alone.
     Menu_Options = makeMenu("Menu_Options", QStringLiteral("&Options"));
@@ -324,6 +470,9 @@ void FormMain::createMenus(const MenuItems &items, CommandRegistry &commands) {
         connect(menu, &QMenu::aboutToShow, this, &FormMain::stopAutoScrolling);
     for (QMenu *menu : {Menu_Edit, Menu_Find, Menu_Scroll})
         commands.add(menu->menuAction(), CommandRegistry::When::FileOpen);
+    scrollCaption();
+    // The design's size, the menu bar above it, until the window is placed.
+    resize(sizeHint());
 }
 
 void FormMain::startHandOver() {
@@ -345,18 +494,6 @@ void FormMain::ExitProgram() {
 void FormMain::showAutoScrollLines(bool shown) {
     background_->autoShown = shown;
     background_->update();
-}
-
-// Until the window grows with its contents: the strip laid right of the
-// scroll bar by hand, the fixed background widened while it shows. Replaced
-// by the resizable layout's setSideStrip.
-void FormMain::setSideStrip(QWidget *strip) {
-    sideStrip_ = strip;
-    const bool shown = !strip->isHidden();
-    strip->setParent(background_);
-    strip->setGeometry(QRect(tw(8955), tw(420), strip->width(), tw(3645)));
-    strip->installEventFilter(this);
-    strip->setVisible(shown);
 }
 
 void FormMain::closeEvent(QCloseEvent *event) {
@@ -407,15 +544,10 @@ void FormMain::dropEvent(QDropEvent *event) {
 }
 
 bool FormMain::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == sideStrip_ &&
-        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
-        const int strip = event->type() == QEvent::ShowToParent ? sideStrip_->width() : 0;
-        background_->setFixedSize(tw(9000) + strip, tw(4680));
-        // The window takes its new size now: it may be placed before it shows.
-        layout()->activate();
-        return false;
-    }
     if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel *>(watched))
         emit stopAutoScrolling();
+    if (watched == strip_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        stripShownChanged();
     return QMainWindow::eventFilter(watched, event);
 }

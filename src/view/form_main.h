@@ -21,6 +21,10 @@ class Tbox;
 /// arrow buttons and the automatic-scrolling controls at their designed
 /// places, and the menus from the commands of the controllers it hosts. It has
 /// no logic of its own: what happens on its events is the controllers'.
+///
+/// The design's size is its least and first; as it grows, the display grows
+/// with it, the labels above the display stretch, the arrow buttons and the
+/// scroll bar keep to its right edge and the bottom band to its bottom.
 class FormMain final : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,6 +42,13 @@ public:
     QLabel &busyLabel() const { return *Label6; }
     QLabel &statusLabel() const { return *CursorLabel; }
     ScrollControls scrollControls() const;
+
+    /// Lays strip (a view of the file beside the dump, such as its map) at
+    /// the right edge beside the scroll bar, as high as the display, at the
+    /// width its size hint asks. Shown, it widens the window by its width and
+    /// a gap (the display keeps its size); hidden, the layout is as without
+    /// it. The window takes the strip as its child; nullptr takes none.
+    void setSideStrip(QWidget *strip);
 
     /// The commands of the menus, in their designed order.
     struct MenuItems {
@@ -68,12 +79,6 @@ public:
     void ExitProgram();
     /// The background's leaders of the automatic-scrolling controls.
     void showAutoScrollLines(bool shown);
-    /// A strip right of the scroll bar, as high as the display (the file
-    /// map's): shown, it widens the window by its width and the display
-    /// keeps its size; hidden, the window is as without it.
-    // Until the window grows with its contents: replaced by the resizable
-    // layout's setSideStrip.
-    void setSideStrip(QWidget *strip);
 
 signals:
     /// Timer2 fired: the window is to be initialised and shown.
@@ -102,8 +107,16 @@ private:
 
     /// The dark grey background the controls stand on, as the central widget.
     void createBackground();
-    /// Creates the controls and puts each at its designed place, by the table.
+    /// Creates the controls and lays them out.
     void placeControls();
+    /// Puts each control at its designed place, moved and stretched by the
+    /// window's growth beyond the design's size.
+    void layoutControls();
+    /// The width the side strip takes with its gap while shown, else 0.
+    int stripRoom() const;
+    /// The strip was shown or hidden (or another one set): the least size and
+    /// the window's width follow.
+    void stripShownChanged();
     void styleLabels();
 
     /// True from the splash's start until the window's real initialisation.
@@ -113,6 +126,9 @@ private:
     // The controls, with their object names set to these member names; only
     // the display, whose class is named Tbox, is tbox_ here.
     Background *background_ = nullptr;
+    QWidget *strip_ = nullptr;
+    bool stripShown_ = false;
+    int shownRoom_ = 0; ///< the room the strip took when last shown
     Tbox *tbox_ = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
@@ -130,7 +146,6 @@ private:
     QRadioButton *ScrollOptUP = nullptr;
     QRadioButton *ScrollOptDown = nullptr;
     QTimer *Timer2 = nullptr;
-    QWidget *sideStrip_ = nullptr;
 
     QMenu *Menu_File = nullptr;
     QMenu *Menu_Edit = nullptr;

@@ -39,6 +39,10 @@ void InspectorController::readOption() {
     Menu_Inspector->setChecked(readYesOption(settings_, QString::fromLatin1(OptionInspector)));
 }
 
+bool InspectorController::checked() const {
+    return Menu_Inspector->isChecked();
+}
+
 void InspectorController::windowShown() {
     if (Menu_Inspector->isChecked())
         setInspectorShown(true);

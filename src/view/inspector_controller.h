@@ -25,6 +25,8 @@ public:
 
     /// The start-up's part: the check mark as the settings file remembers it.
     void readOption();
+    /// Whether the inspector shows with the main window.
+    bool checked() const;
     /// The main window was shown (or restored): the inspector too, when checked.
     void windowShown();
     /// The end of the program: the window hides, and stays remembered open.

@@ -37,10 +37,14 @@ std::array<char, 256> characterTable(unsigned char low, unsigned char high) {
     return shown;
 }
 
-/// A full line with every digit and character cell blank: the frame to fill in.
-constexpr char BlankLine[MaxLineChars + 1] =
+/// The most characters a designed line has: with a 16-digit label.
+constexpr int DesignedLineChars = Designed.withLabelDigits(16).maxLineChars();
+
+/// A full designed line with every digit and character cell blank: the frame
+/// to fill in.
+constexpr char BlankLine[DesignedLineChars + 1] =
     "                                                                          ";
-static_assert(sizeof(BlankLine) == MaxLineChars + 1);
+static_assert(sizeof(BlankLine) == DesignedLineChars + 1);
 
 // Full lines are assembled in 64-bit words in memory order, where the byte at
 // the lowest address is the word's lowest: on little-endian machines.
@@ -147,7 +151,7 @@ int formatDesignedLine(const LineFormat &format, int64_t offset0, const char *by
     const int wider = clampDigits(format.labelDigits) - 6; // label digits beyond the usual six
     const int chars = 48 + wider;
     // The whole frame, a fixed size: cheaper to copy than the part in use.
-    std::memcpy(out, BlankLine, MaxLineChars);
+    std::memcpy(out, BlankLine, DesignedLineChars);
     putLabel(out, offset0, 6 + wider);
     char *hex = out + wider;
     char *text = out + chars;
@@ -178,38 +182,97 @@ int formatDesignedLine(const LineFormat &format, int64_t offset0, const char *by
     return chars + count;
 }
 
-/// A line of any other layout, a byte at a time.
-int formatAnyLine(const LineFormat &format, int64_t offset0, const char *bytes, int count,
-                  char *out) {
-    std::array<char, 256> other;
-    const std::array<char, 256> &shown = shownCharacters(format, other);
-    const LineFormat f = format.withLabelDigits(clampDigits(format.labelDigits));
-    const int chars = f.lineChars(count);
-    std::fill_n(out, chars, ' ');
-    putLabel(out, offset0, f.labelDigits);
-    for (int i = 0; i < count; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        std::memcpy(out + f.hexColumn(i), HexPairs[b].data(), 2);
-        out[f.charColumn(i)] = shown[b];
+/// Writes the UTF-8 bytes of c at out and returns their end.
+char *putUtf8(char *out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
-    return chars;
+    return out;
+}
+
+/// A line of any other layout or encoding, a byte at a time.
+int formatAnyLine(const LineFormat &format, int64_t offset0, const char *bytes, int count,
+                  char *out, QByteArrayView before, QByteArrayView after,
+                  std::span<CharCell> cellsOut) {
+    const LineFormat f = format.withLabelDigits(clampDigits(format.labelDigits));
+    const int textStart = f.charColumn(0);
+    std::fill_n(out, textStart, ' ');
+    putLabel(out, offset0, f.labelDigits);
+    for (int i = 0; i < count; ++i)
+        std::memcpy(out + f.hexColumn(i), HexPairs[static_cast<unsigned char>(bytes[i])].data(), 2);
+    char *text = out + textStart;
+    if (format.characters == CharEncoding::Standard) {
+        std::array<char, 256> other;
+        const std::array<char, 256> &shown = shownCharacters(format, other);
+        const auto lo = static_cast<unsigned char>(format.PrintableLow);
+        const auto hi = static_cast<unsigned char>(format.PrintableHigh);
+        for (int i = 0; i < count; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            text[i] = shown[b];
+            if (static_cast<size_t>(i) < cellsOut.size())
+                cellsOut[static_cast<size_t>(i)] =
+                    b < lo || b > hi ? CharCell{} : CharCell{b, CharCell::Kind::Character};
+        }
+        return textStart + count;
+    }
+    std::array<CharCell, MaxBytesPerLine> cells;
+    decodeCells(format.characters, offset0, QByteArrayView(bytes, count), before, after,
+                std::span(cells).first(static_cast<size_t>(count)));
+    for (int i = 0; i < count; ++i)
+        text = putUtf8(text, cells[static_cast<size_t>(i)].code);
+    std::copy_n(cells.begin(), std::min<size_t>(static_cast<size_t>(count), cellsOut.size()),
+                cellsOut.begin());
+    return static_cast<int>(text - out);
 }
 } // namespace
 
-int formatLine(const LineFormat &format, int64_t offset0, const char *bytes, int count, char *out) {
-    count = std::clamp(count, 0, format.bytesPerLine);
+int formatLine(const LineFormat &format, int64_t offset0, const char *bytes, int count, char *out,
+               QByteArrayView before, QByteArrayView after, std::span<CharCell> cells) {
+    count = std::clamp(count, 0, std::min(format.bytesPerLine, MaxBytesPerLine));
     if (format.bytesPerLine == Designed.bytesPerLine &&
-        format.bytesPerGroup == Designed.bytesPerGroup)
+        format.bytesPerGroup == Designed.bytesPerGroup &&
+        format.characters == CharEncoding::Standard && cells.empty())
         return formatDesignedLine(format, offset0, bytes, count, out);
-    return formatAnyLine(format, offset0, bytes, count, out);
+    return formatAnyLine(format, offset0, bytes, count, out, before, after, cells);
 }
 
-QByteArray formatLine(const LineFormat &format, int64_t offset0, QByteArrayView bytes) {
+QByteArray formatLine(const LineFormat &format, int64_t offset0, QByteArrayView bytes,
+                      QByteArrayView before, QByteArrayView after) {
     char buf[MaxLineChars];
     const int n =
         formatLine(format, offset0, bytes.data(),
-                   static_cast<int>(std::min<qsizetype>(bytes.size(), format.bytesPerLine)), buf);
+                   static_cast<int>(std::min<qsizetype>(bytes.size(), format.bytesPerLine)), buf,
+                   before, after);
     return QByteArray(buf, n);
+}
+
+QByteArrayView ContextBytes::before(qsizetype start) const {
+    const qsizetype from = lead + start;
+    const qsizetype n = std::min<qsizetype>(CharContextBytes, from);
+    return data.sliced(from - n, n);
+}
+
+QByteArrayView ContextBytes::after(qsizetype start, qsizetype count) const {
+    const qsizetype from = lead + start + count;
+    return data.sliced(from, std::clamp<qsizetype>(data.size() - from, 0, CharContextBytes));
+}
+
+int formatLine(const LineFormat &format, const ContextBytes &run, qsizetype start, int count,
+               char *out, std::span<CharCell> cells) {
+    return formatLine(format, run.offset0 + start, run.at(start), count, out, run.before(start),
+                      run.after(start, count), cells);
 }
 
 void appendHexByte(QByteArray &out, unsigned char b) {

@@ -13,7 +13,7 @@ class Viewport;
 /// file and formatted as the display's lines (the offset label in the width
 /// the file needs, three blanks, the hex groups, four blanks, the characters,
 /// without the one-blank margin the display draws them with), each ended by a
-/// line feed. Nothing when no file is open or the page lies past the end; a
-/// read failure is reported as "File I/O Error" and gives nothing.
+/// line feed: UTF-8 text, as the view's characters are. Nothing when no file is open or the page
+/// lies past the end; a read failure is reported as "File I/O Error" and gives nothing.
 [[nodiscard]] std::optional<QByteArray> pageText(ViewedDocument *document, const Viewport &view,
                                                  MessageService &messages);

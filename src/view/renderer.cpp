@@ -46,7 +46,9 @@ Renderer::Renderer(Viewport &viewport, DisplaySurface &surface, MessageService &
     : viewport_(viewport)
     , surface_(surface)
     , messages_(messages)
-    , shownRows_(static_cast<size_t>(viewport.rows())) {}
+    , shownRows_(static_cast<size_t>(viewport.rows())) {
+    connect(&viewport_, &Viewport::layoutChanged, this, &Renderer::measureDisplay);
+}
 
 void Renderer::setDocument(ViewedDocument *document) {
     document_ = document;
@@ -73,6 +75,8 @@ void Renderer::measureDisplay() {
     // and the strip below the last row stays blank.
     ScrollRect = {0, 0, surface_.width(),
                   std::min(surface_.height(), viewport_.rows() * LineHeight)};
+    shownRows_.assign(static_cast<size_t>(viewport_.rows()), ShownRow{});
+    LastRenderOffset.reset();
 }
 
 void Renderer::ReadAndShow(int &count, LineStep step) {
@@ -102,12 +106,17 @@ void Renderer::ReadAndShow(int &count, LineStep step) {
         }
         if (length - at < count)
             count = static_cast<int>(length - at);
-        PageBuffer.resize(count);
-        const int64_t got = document_->readAt(at, PageBuffer.data(), count);
+        // The characters' context around the lines, where the format needs it.
+        const int context = contextBytes(viewport_.format());
+        const int lead = static_cast<int>(std::min<int64_t>(context, at));
+        const int trail = static_cast<int>(std::clamp<int64_t>(length - at - count, 0, context));
+        PageBuffer.resize(lead + count + trail);
+        const int64_t got = document_->readAt(at - lead, PageBuffer.data(), PageBuffer.size());
+        PageLead = lead;
         // The file may have shrunk since its length was asked: show what is left.
-        if (got < count) {
-            count = static_cast<int>(got);
-            PageBuffer.resize(count);
+        if (got < PageBuffer.size()) {
+            count = static_cast<int>(std::clamp<int64_t>(got - lead, 0, count));
+            PageBuffer.resize(static_cast<qsizetype>(std::max<int64_t>(got, lead)));
         }
         failureShown_ = false;
         if (count <= 0)
@@ -124,13 +133,19 @@ void Renderer::showPage(int64_t top0, QByteArrayView bytes) {
     const DepthGuard inside(drawing_);
     readFailed_ = false;
     try {
-        // The page was read a moment ago; the file may have shrunk since.
-        const int64_t length = document_->refreshLength();
         viewport_.setReadOffset(top0);
-        PageBuffer = bytes.toByteArray();
         LastRenderOffset.reset();
         const int page = static_cast<int>(viewport_.pageBytes());
         int count = page;
+        if (viewport_.format().needsContext()) {
+            // Its characters need the bytes around the page, which only a read has.
+            ReadAndShow(count);
+            return;
+        }
+        // The page was read a moment ago; the file may have shrunk since.
+        const int64_t length = document_->refreshLength();
+        PageBuffer = bytes.toByteArray();
+        PageLead = 0;
         renderBuffer(count, length, page, LineStep::TowardEnd);
     } catch (const std::system_error &e) {
         readFailed(e.code().value());
@@ -162,7 +177,7 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked, LineStep step
 
     if (count > length - at)
         count = static_cast<int>(std::max<int64_t>(0, length - at));
-    count = std::min(count, static_cast<int>(PageBuffer.size()));
+    count = std::min(count, static_cast<int>(PageBuffer.size()) - PageLead);
     if (count <= 0)
         return;
 
@@ -182,13 +197,14 @@ void Renderer::renderBuffer(int &count, int64_t length, int asked, LineStep step
     }
     const std::optional<LineStep> lineStep =
         fullRedraw ? std::nullopt : std::optional<LineStep>(step);
+    const ContextBytes run{PageBuffer, PageLead, count, at};
     for (int i = 0; i < count; i += line)
-        drawOneLine(lineStep, at + i, PageBuffer.constData() + i, std::min(line, count - i),
-                    digits);
+        drawOneLine(lineStep, run, i, std::min(line, count - i), digits);
 }
 
-void Renderer::drawOneLine(std::optional<LineStep> step, int64_t lineOffset, const char *bytes,
+void Renderer::drawOneLine(std::optional<LineStep> step, const ContextBytes &run, qsizetype start,
                            int count, int digits) {
+    const int64_t lineOffset = run.offset0 + start;
     const int rowsBottom = ScrollRect.bottom;
     if (step == LineStep::TowardEnd) {
         ScrollImageUp();
@@ -212,28 +228,44 @@ void Renderer::drawOneLine(std::optional<LineStep> step, int64_t lineOffset, con
             slot = &row;
     }
     if (slot) {
+        const QByteArrayView before = run.before(start), after = run.after(start, count);
         slot->used = true;
         slot->y = y_;
-        slot->count = std::clamp(count, 0, ShownRow::MaxBytes);
+        slot->count = std::clamp(count, 0, MaxBytesPerLine);
+        slot->lead = static_cast<int>(before.size());
+        slot->trail = static_cast<int>(after.size());
         slot->digits = digits;
         slot->offset0 = lineOffset;
-        std::copy_n(bytes, slot->count, slot->bytes.begin());
+        const auto end = std::copy(before.begin(), before.end(), slot->bytes.begin());
+        std::copy(after.begin(), after.end(), std::copy_n(run.at(start), slot->count, end));
     }
 
-    LineText.resize(MaxLineChars);
-    LineText.resize(formatLine(lineFormat(digits), lineOffset, bytes, count, LineText.data()));
-    drawRow(y_, lineOffset, LineText, count, digits);
+    drawRow(y_, run, start, count, digits);
     y_ += LineHeight;
 }
 
 int Renderer::rowMarks(const LineFormat &format, int64_t lineOffset, int count,
+                       std::span<const CharCell> cells,
                        std::span<TextMark, MaxRowMarks> marks) const {
     // Columns of the drawn row: one blank before the line.
     const int hex = 1;
     const int chars = 1 + format.charColumn(0);
     const int64_t lineLast = lineOffset + count - 1;
     int n = 0;
-    // Inks first: the selection and the cursor are drawn over them.
+    // The faint cells first, then the inks: the selection and the cursor are
+    // drawn over them.
+    for (int i = 0; i < static_cast<int>(cells.size());) {
+        if (cells[static_cast<size_t>(i)].kind != CharCell::Kind::Continuation) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < static_cast<int>(cells.size()) &&
+               cells[static_cast<size_t>(end)].kind == CharCell::Kind::Continuation)
+            ++end;
+        marks[n++] = {TextMark::Faint, chars + i, end - i};
+        i = end;
+    }
     for (const std::vector<ByteInk> &layer : inks_)
         for (const ByteInk &ink : layer) {
             if (ink.bytes.first > lineLast || ink.bytes.last < lineOffset)
@@ -265,17 +297,22 @@ int Renderer::rowMarks(const LineFormat &format, int64_t lineOffset, int count,
     return n;
 }
 
-void Renderer::drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits) {
+void Renderer::drawRow(int y, const ContextBytes &run, qsizetype start, int count, int digits) {
+    const int64_t lineOffset = run.offset0 + start;
     const bool hitLine = hitLine_ == lineOffset;
     const uint32_t colour = hitLine ? Colour::Red : Colour::Black;
+    const LineFormat format = lineFormat(digits);
     // On the screen a row is one blank and the line.
     std::array<char, MaxLineChars + 1> row;
     row[0] = ' ';
-    const auto chars = std::min<qsizetype>(lineText.size(), MaxLineChars);
-    std::copy_n(lineText.data(), chars, row.begin() + 1);
+    std::array<CharCell, MaxBytesPerLine> cells;
+    const std::span<CharCell> lineCells = format.needsContext()
+                                              ? std::span(cells).first(static_cast<size_t>(count))
+                                              : std::span<CharCell>();
+    const int chars = formatLine(format, run, start, count, row.data() + 1, lineCells);
     const QByteArrayView text(row.data(), chars + 1);
     std::array<TextMark, MaxRowMarks> marks;
-    const int n = rowMarks(lineFormat(digits), lineOffset, count, marks);
+    const int n = rowMarks(format, lineOffset, count, lineCells, marks);
     // The separator is the display's, drawn over the picture at every
     // paint: the pixel scroll never cuts it.
     if (n == 0)
@@ -338,7 +375,6 @@ void Renderer::setInks(InkLayer layer, std::vector<ByteInk> inks) {
 void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
     if (!document_ || repaintsHeld_ > 0 || RenderBusy)
         return;
-    std::array<char, MaxLineChars> line;
     for (const ShownRow &row : shownRows_) {
         if (!row.used || row.count <= 0)
             continue;
@@ -348,9 +384,9 @@ void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
         });
         if (!touched)
             continue;
-        const int chars = formatLine(lineFormat(row.digits), row.offset0, row.bytes.data(),
-                                     row.count, line.data());
-        drawRow(row.y, row.offset0, QByteArrayView(line.data(), chars), row.count, row.digits);
+        const ContextBytes bytes{QByteArrayView(row.bytes.data(), row.lead + row.count + row.trail),
+                                 row.lead, row.count, row.offset0};
+        drawRow(row.y, bytes, 0, row.count, row.digits);
     }
 }
 
@@ -358,7 +394,7 @@ std::vector<Renderer::ShownBytes> Renderer::shownBytes() const {
     std::vector<ShownBytes> rows;
     for (const ShownRow &row : shownRows_)
         if (row.used && row.count > 0)
-            rows.push_back({row.offset0, QByteArray(row.bytes.data(), row.count)});
+            rows.push_back({row.offset0, QByteArray(row.bytes.data() + row.lead, row.count)});
     std::sort(rows.begin(), rows.end(),
               [](const ShownBytes &a, const ShownBytes &b) { return a.offset0 < b.offset0; });
     return rows;

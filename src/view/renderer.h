@@ -1,6 +1,8 @@
 #pragma once
 
+#include "view/char_codec.h"
 #include "view/cursor_state.h"
+#include "view/line_format.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,7 +13,6 @@
 #include <span>
 #include <vector>
 
-struct LineFormat;
 struct TextMark;
 class DisplaySurface;
 class MessageService;
@@ -36,6 +37,13 @@ struct ByteInk {
 /// sides of it are selected, so that a selection reads as one band, and white
 /// otherwise), as the byte cursor last gave them (setMarks). The hit line
 /// stays red under them, and so do the bytes given their own ink (setInks).
+/// The "·" in the cells of a character's later bytes is drawn faint.
+///
+/// It draws as many rows as the viewport has, of its line format: a change of
+/// either (Viewport::layoutChanged) measures the display again. Where the
+/// format's characters take more than one byte, every read takes the few
+/// bytes around the lines too (contextBytes), so that a character cut by a
+/// line's end is drawn where it begins.
 class Renderer final : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +60,7 @@ public:
 
     /// Sets LineHeight from the surface, and ScrollRect: the surface's width
     /// and the height of the viewport's rows (at most the surface's height).
+    /// What the picture showed is forgotten: the next page is drawn whole.
     void measureDisplay();
     int lineHeight() const { return LineHeight; }
 
@@ -175,29 +184,36 @@ private:
     /// length: the file's length, as just asked; asked: the count the caller
     /// asked for (a page or a line).
     void renderBuffer(int &count, int64_t length, int asked, LineStep step);
-    void drawOneLine(std::optional<LineStep> step, int64_t lineOffset, const char *bytes, int count,
-                     int digits);
-    /// Draws a formatted line at row y with the cursor and the selection.
-    void drawRow(int y, int64_t lineOffset, QByteArrayView lineText, int count, int digits);
-    /// The most marks a row has: two for each ink of a byte of a row of 32,
-    /// two for the selection and two for the cursor.
-    static constexpr size_t MaxRowMarks = 2 * 32 + 4;
-    /// The marks of a line's inks, cursor and selected bytes, in drawRow's columns.
+    /// Draws the count bytes from index start of run as a line, at the next
+    /// row or (step) one line step on.
+    void drawOneLine(std::optional<LineStep> step, const ContextBytes &run, qsizetype start,
+                     int count, int digits);
+    /// Formats the line of count bytes from index start of run and draws it at
+    /// row y with the cursor and the selection.
+    void drawRow(int y, const ContextBytes &run, qsizetype start, int count, int digits);
+    /// The most marks a row has: one for each run of faint cells (every other
+    /// byte), two for each ink of a byte, two for the selection and two for
+    /// the cursor.
+    static constexpr size_t MaxRowMarks = MaxBytesPerLine / 2 + 1 + 2 * MaxBytesPerLine + 4;
+    /// The marks of a line's faint cells, inks, cursor and selected bytes, in
+    /// drawRow's columns.
     int rowMarks(const LineFormat &format, int64_t lineOffset, int count,
-                 std::span<TextMark, MaxRowMarks> marks) const;
+                 std::span<const CharCell> cells, std::span<TextMark, MaxRowMarks> marks) const;
     void redrawRowsTouching(std::span<const ByteRange> ranges);
     /// Moves the shown rows' record with the picture; rows pushed out go.
     void shiftShownRows(int dy);
     /// The viewport's line format for labels of digits digits.
     LineFormat lineFormat(int digits) const;
 
-    /// A row on the picture and the bytes it shows, so that it can be drawn
-    /// again without reading the file.
+    /// A row on the picture and the bytes it shows with their context, so
+    /// that it can be drawn again without reading the file.
     struct ShownRow {
-        static constexpr int MaxBytes = 32;
+        static constexpr int MaxBytes = MaxBytesPerLine + 2 * CharContextBytes;
         bool used = false;
         int y = 0;
         int count = 0;
+        int lead = 0;  ///< context bytes before the line's
+        int trail = 0; ///< context bytes after them
         int digits = 6;
         int64_t offset0 = 0;
         std::array<char, MaxBytes> bytes{};
@@ -207,13 +223,13 @@ private:
     DisplaySurface &surface_;
     MessageService &messages_;
     ViewedDocument *document_ = nullptr;
-    /// The bytes last read for the display.
+    /// The bytes last read for the display: PageLead bytes of context before
+    /// the read's first, and after its last what the format's context needs.
     QByteArray PageBuffer;
+    int PageLead = 0;
     /// The 0-based offset rendered last; none: the next render draws whatever
     /// offset it gets.
     std::optional<int64_t> LastRenderOffset;
-    /// The line being drawn.
-    QByteArray LineText;
     bool Redrawing = false;
     bool RenderBusy = false;
     /// The height of a row: the height of the text "A" in the display's font.

@@ -102,10 +102,8 @@ void ScrollController::menuGoTo() {
 }
 
 void ScrollController::placeArrow(Arrow which, bool pressed) {
-    const int shift = pressed ? controls_.pressedShift : 0;
-    const QRect place = which == Arrow::Up ? controls_.arrowUpPlace : controls_.arrowDnPlace;
     (which == Arrow::Up ? controls_.ArrowUp : controls_.ArrowDn)
-        ->setGeometry(place.translated(shift, shift));
+        ->setShift(pressed ? controls_.pressedShift : 0);
 }
 
 void ScrollController::setScrollRange(int minimum, int maximum, int smallChange, int largeChange) {

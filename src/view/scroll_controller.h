@@ -29,9 +29,7 @@ struct ScrollControls {
     /// Shown only during automatic scrolling, with the direction buttons and
     /// the speed bar.
     QList<QWidget *> autoOnly;
-    /// The arrow buttons' designed places; pressed, a button sits a little
-    /// right of and below its place.
-    QRect arrowUpPlace, arrowDnPlace;
+    /// Pressed, an arrow button sits this much right of and below its place.
     int pressedShift = 0;
 };
 

@@ -21,6 +21,31 @@ Scroller::Scroller(DisplaySurface &surface, MessageService &messages, ScrollUi &
     , ui_(ui)
     , renderer_(viewport_, surface, messages) {
     connect(&viewport_, &Viewport::moved, this, &Scroller::viewMoved);
+    connect(&viewport_, &Viewport::layoutChanged, this, &Scroller::layoutChanged);
+}
+
+void Scroller::layoutChanged() {
+    // A new line width rounds the top down; that is no move of the user's.
+    const FollowMove following(*this);
+    renderer_.measureDisplay();
+    // The top line stays where it is, on a line of the new width.
+    const int64_t line = viewport_.lineBytes();
+    const int64_t top0 = std::max<int64_t>(viewport_.top(), 0) / line * line;
+    viewport_.showTop(top0);
+    if (!document_)
+        return;
+    // The scroll bar's positions are pages of the new size.
+    setUpScrollBar(ScrollLength);
+    thumbToView(top0);
+    viewport_.setReadOffset(top0);
+    renderer_.forgetLastRender();
+    showPage();
+    // Held arrows and automatic scrolling go on from this page.
+    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
+    emit pageShown();
+    // Following the file, its end stays on view on a page of the new size.
+    if (followEnd_)
+        showTail(document_->knownLength());
 }
 
 int64_t Scroller::movedByPages(int64_t offset, int64_t pages, int64_t length) const {
@@ -103,7 +128,7 @@ void Scroller::followLength() {
     if (shown < pageEnd || offsetDigits(length) != renderer_.labelDigits())
         renderer_.repaintPage();
     // A position of a long file's bar stands for another place now.
-    if (!scrollPositionsArePages(ScrollLength))
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes()))
         thumbToView(viewport_.top());
 }
 
@@ -174,7 +199,7 @@ void Scroller::showKeptTop(int64_t top0) {
 
 void Scroller::setUpScrollBar(int64_t length) {
     const ProgramMove quiet(*this);
-    const int maximum = scrollMaximumFor(length);
+    const int maximum = scrollMaximumFor(length, viewport_.pageBytes());
     ScrollLength = length;
     ui_.setScrollRange(0, maximum, 1, 4);
     LastScrollValue = std::min(LastScrollValue, maximum);
@@ -234,17 +259,18 @@ void Scroller::scrollBarChanged(int value) {
         if (std::llabs(d) <= 4)
             at = movedByPages(at, d, length);
         else
-            at = pageOffsetForValue(value, ui_.scrollMaximum(), ScrollLength);
+            at = pageOffsetForValue(value, ui_.scrollMaximum(), ScrollLength, viewport_.pageBytes(),
+                                    viewport_.lineBytes());
     }
     if (at >= length - 1) {
-        at = lastPageTop(length);
+        at = lastPageTop(length, viewport_.pageBytes());
         LastScrollValue = ui_.scrollMaximum();
     }
     at = std::max<int64_t>(at, 0);
     viewport_.setReadOffset(at);
     // A position of a long file's scroll bar spans more than a page, so a
     // move by pages need not reach the next position: the thumb follows the view.
-    if (!scrollPositionsArePages(ScrollLength))
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes()))
         thumbToView(at);
     showPage();
     emit pageShown();
@@ -368,7 +394,8 @@ void Scroller::showLastPageOf(int64_t length) {
     }
     // The new last page, as the scroll bar's end shows it; its full redraw
     // gives the length label and the scroll bar's range the new length.
-    viewport_.setReadOffset(followEnd_ ? tailTop(length) : lastPageTop(length));
+    viewport_.setReadOffset(followEnd_ ? tailTop(length)
+                                       : lastPageTop(length, viewport_.pageBytes()));
     renderer_.forgetLastRender();
     showPage();
     if (renderer_.readFailed()) {
@@ -383,7 +410,8 @@ void Scroller::showLastPageOf(int64_t length) {
 }
 
 void Scroller::thumbToView(int64_t offset) {
-    const int value = valueForOffset(offset, ui_.scrollMaximum(), ScrollLength);
+    const int value = valueForOffset(offset, ui_.scrollMaximum(), ScrollLength,
+                                     viewport_.pageBytes(), viewport_.lineBytes());
     if (value != ui_.scrollValue())
         moveThumbTo(value);
     LastScrollValue = value;
@@ -391,9 +419,10 @@ void Scroller::thumbToView(int64_t offset) {
 
 void Scroller::placeThumbAt(int64_t top0) {
     const ProgramMove quiet(*this);
-    const int value = valueForOffset(top0, ui_.scrollMaximum(), ScrollLength);
+    const int value = valueForOffset(top0, ui_.scrollMaximum(), ScrollLength, viewport_.pageBytes(),
+                                     viewport_.lineBytes());
     ui_.setScrollValue(value);
-    if (!scrollPositionsArePages(ScrollLength))
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes()))
         LastScrollValue = value;
 }
 
@@ -402,7 +431,7 @@ void Scroller::AdvanceThumb() {
     const bool pageScrolled = RepeatCount >= viewport_.rows();
     if (pageScrolled)
         RepeatCount = 0;
-    if (!scrollPositionsArePages(ScrollLength)) {
+    if (!scrollPositionsArePages(ScrollLength, viewport_.pageBytes())) {
         thumbToView(viewport_.top());
         return;
     }
@@ -552,7 +581,8 @@ void Scroller::goToOffset(int64_t offset0) {
     if (!known || offset0 < 0 || offset0 >= *known)
         return;
     const int64_t line = viewport_.lineBytes();
-    const int64_t top0 = std::min(offset0 / line * line, lastPageTop(*known));
+    const int64_t top0 =
+        std::min(offset0 / line * line, lastPageTop(*known, viewport_.pageBytes()));
     thumbToView(top0);
     viewport_.setReadOffset(top0);
     // The line may be the one a line step drew last, at the bottom.

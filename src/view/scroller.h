@@ -157,6 +157,11 @@ private:
         Scroller &scroller_;
     };
 
+    /// The viewport's rows or line format changed (the window was resized,
+    /// the View menu chose another line): the top line stays, on a line
+    /// boundary of the new width, the scroll bar's positions become pages of
+    /// the new size and the page is drawn again.
+    void layoutChanged();
     /// The scroll bar's range for a file of length bytes.
     void setUpScrollBar(int64_t length);
     void lengthChanged(qint64 length);

@@ -4,7 +4,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 Tbox::Tbox(QWidget *parent)
@@ -26,23 +28,30 @@ void Tbox::setSeparator(int x, int top, int bottom) {
     separatorBottom_ = bottom;
 }
 
-void Tbox::pictureChanged() {
-    if (painting_ || updateAsked_)
+void Tbox::pictureChanged(const QRect &area) {
+    if (painting_)
         return;
     updateAsked_ = true;
-    update();
+    // Only what changed is painted again: a cursor move is two rows.
+    update(area);
 }
 
-void Tbox::paintEvent(QPaintEvent *) {
+void Tbox::paintEvent(QPaintEvent *event) {
     painting_ = true;
     if (!updateAsked_ && repaint_)
         repaint_();
     updateAsked_ = false;
+    const QRect area = event->rect();
     QPainter painter(this);
-    if (surface_)
-        painter.drawImage(0, 0, surface_->image());
-    else
-        painter.fillRect(rect(), Qt::white);
+    if (surface_) {
+        surface_->paint(painter, area);
+        // Where the display is larger than its picture (a moment in a resize).
+        const QRect picture(0, 0, surface_->width(), surface_->height());
+        for (const QRect &beyond : QRegion(area).subtracted(picture))
+            painter.fillRect(beyond, Qt::white);
+    } else {
+        painter.fillRect(area, Qt::white);
+    }
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(separatorX_, separatorTop_, separatorX_, separatorBottom_);
     painting_ = false;
@@ -73,6 +82,11 @@ void Tbox::wheelEvent(QWheelEvent *event) {
         wheel_(event);
     else
         QWidget::wheelEvent(event);
+}
+
+void Tbox::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    emit resized(event->size());
 }
 
 void Tbox::keyPressEvent(QKeyEvent *event) {

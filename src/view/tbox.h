@@ -8,7 +8,8 @@ class ImageSurface;
 
 /// The display: paints the backing picture and the separator rule. A paint
 /// that the picture did not ask for (the window was uncovered or restored)
-/// first redraws the page from the file through the repaint handler.
+/// first redraws the page from the file through the repaint handler. It may
+/// take any size; resized() tells each new one.
 class Tbox final : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,10 @@ public:
     /// Returns whether it took the key; a key it leaves goes on as usual.
     void setKeyHandler(std::function<bool(QKeyEvent *)> handler) { key_ = std::move(handler); }
 
+signals:
+    /// The display has a new size (its first one too).
+    void resized(QSize size);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -37,9 +42,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void pictureChanged();
+    void pictureChanged(const QRect &area);
 
     ImageSurface *surface_ = nullptr;
     std::function<void()> repaint_;

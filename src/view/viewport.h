@@ -9,8 +9,9 @@
 /// Where one view of the open file stands: the 0-based offset of its top line
 /// (PageTopOffset), how many rows it shows and the format of its lines; and
 /// where its next read for the display starts (ReadOffset). A page is its rows
-/// times the bytes of a line. Its data is moved only through its methods, and
-/// every move of the top is told by moved().
+/// times the bytes of a line. Its data is moved only through its methods:
+/// every move of the top is told by moved(), every change of its rows or its
+/// line format by layoutChanged().
 class Viewport final : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +42,18 @@ public:
     /// A file was opened: the first line, the next read from its first byte.
     void reset();
 
+    /// The view shows rows rows (at least one) of lines in format (at most
+    /// MaxBytesPerLine bytes a line): layoutChanged() when either changed.
+    /// The top stays where it is; its owner puts it on a line of the new
+    /// format.
+    void setLayout(int rows, const LineFormat &format);
+    void setRows(int rows) { setLayout(rows, format_); }
+    void setFormat(const LineFormat &format) { setLayout(rows_, format); }
+
 signals:
     void moved(qint64 top);
+    /// The rows or the line format changed: the page is another.
+    void layoutChanged();
 
 private:
     int rows_;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end: the data inspector of the real nibbler under a private Xvfb.
-# Ctrl+I shows the window "Nibbler Inspector" beside the main window; "Big
-# endian" and its Copy button put the rows of the first bytes on the
-# clipboard; Escape closes it, and the settings file remembers it closed; left
-# open at File > Exit, it is remembered open.
+# Ctrl+I shows the window "Nibbler Inspector" beside the main window (or
+# above or below it), covering none of it; "Big endian" and its Copy button
+# put the rows of the first bytes on the clipboard; Escape closes it, and the
+# settings file remembers it closed; left open at File > Exit, it is
+# remembered open.
 #
 #   bash tests/e2e/inspector.sh BUILD_DIR
 #
@@ -34,14 +35,16 @@ T_WINDOW=10
 
 WID=$(e2e_wait_window '^Nibbler$' 30 590 640 320 400) || exit 1
 e2e_window_geometry "$WID"
-MAIN_RIGHT=$((WIN_X + WIN_W))
+MAIN_X=$WIN_X MAIN_Y=$WIN_Y MAIN_RIGHT=$((WIN_X + WIN_W)) MAIN_BOTTOM=$((WIN_Y + WIN_H))
 
 focus "$WID"
 key ctrl+i
 IID=$(e2e_wait_window '^Nibbler Inspector$' "$T_WINDOW" 330 370 310 350) || exit 1
 e2e_window_geometry "$IID"
 e2e_log "inspector $IID: ${WIN_W}x${WIN_H} at ${WIN_X},${WIN_Y}"
-((WIN_X >= MAIN_RIGHT)) || e2e_fail "the inspector at x=$WIN_X covers the main window (right edge $MAIN_RIGHT)"
+# Beside it, above or below it: the two windows do not overlap.
+((WIN_X >= MAIN_RIGHT || WIN_X + WIN_W <= MAIN_X || WIN_Y >= MAIN_BOTTOM || WIN_Y + WIN_H <= MAIN_Y)) ||
+    e2e_fail "the inspector at $WIN_X,$WIN_Y covers the main window ($MAIN_X,$MAIN_Y to $MAIN_RIGHT,$MAIN_BOTTOM)"
 
 # At 96 dpi: "Big endian" at 112,10 (92 x 17) and Copy at 269,7 (70 x 22) in the window.
 xdotool mousemove $((WIN_X + 150)) $((WIN_Y + 18)) click 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the file map's strip in the real nibbler under a private Xvfb,
 # on a sparse file of text, zeros, random bytes, a hole and text again.
-#  1. View > File map (Ctrl+M) widens the window by the strip's 25 px; the
+#  1. View > File map (Ctrl+M) widens the window by the strip's 25 px and its 4 px gap; the
 #     display stays as it was. The strip's rows have their classes' colours
 #     (the hole hatched) and the page on view is framed.
 #  2. A click on a row shows the page that Go to offset of the row's first
@@ -71,9 +71,10 @@ pixel() { convert "$SHOT" -crop "1x1+$1+$2" +repage -depth 8 -format '%[hex:p{0,
 
 # strip_place SCALE: SX SY (the strip's corner on the screen) and BAND (a
 # column of its band of colours), from the display's corner: the strip lies
-# at 8955 twips against the display's 90, as high as it.
+# 60 twips right of the scroll bar (593 pixels right of the display's corner),
+# as high as the display.
 strip_place() {
-    SX=$((DX + 591 * $1)) SY=$DY BAND=$((DX + 591 * $1 + 20 * $1))
+    SX=$((DX + 593 * $1)) SY=$DY BAND=$((DX + 593 * $1 + 20 * $1))
 }
 
 # row_is ROW COLOUR SCALE: the band's colour at a row (its first screen pixel row).
@@ -175,8 +176,8 @@ NARROW=$WIN_W
 display_settled "$WORK/display-before.png"
 focus "$WID"
 key ctrl+m
-e2e_poll "$T_WINDOW" 0.2 window_width_is $((NARROW + 25)) ||
-    e2e_fail "the window is ${WIN_W} px wide with the strip, not $((NARROW + 25))"
+e2e_poll "$T_WINDOW" 0.2 window_width_is $((NARROW + 29)) ||
+    e2e_fail "the window is ${WIN_W} px wide with the strip, not $((NARROW + 29))"
 display_shot "$WORK/display-with-strip.png"
 same "$WORK/display-before.png" "$WORK/display-with-strip.png" || {
     cp -- "$WORK/display-with-strip.png" "$E2E_ART/map_strip-display-with-strip.png"
@@ -187,7 +188,7 @@ wait_strip 1 light
 crop "25x243+${SX}+${SY}" "$E2E_ART/map_strip-strip.png"
 keep_window light
 ((HOLE_KEPT)) || e2e_log "the file system filled the hole: its hatch is not checked"
-e2e_log "Ctrl+M: the window ${NARROW} -> $((NARROW + 25)) px, the display unchanged, the classes' colours on the strip"
+e2e_log "Ctrl+M: the window ${NARROW} -> $((NARROW + 29)) px, the display unchanged, the classes' colours on the strip"
 
 # --- 2. A click, a drag, the wheel, the tooltip -------------------------------
 xdotool mousemove --sync "$BAND" $((SY + 150)) click 1
@@ -237,7 +238,7 @@ exit_by_menu
 export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
 start_run dark "$MAIN_MIN_W" "$MAIN_MAX_W" "$MAIN_MIN_H" "$MAIN_MAX_H"
 unset QT_QPA_PLATFORMTHEME GTK_THEME
-((WIN_W == NARROW + 25)) || e2e_fail "the strip was not shown at the start that followed (${WIN_W} px)"
+((WIN_W == NARROW + 29)) || e2e_fail "the strip was not shown at the start that followed (${WIN_W} px)"
 strip_place 1
 wait_strip 1 dark
 crop "25x243+${SX}+${SY}" "$WORK/strip-dark.png"
