@@ -7,7 +7,7 @@
 #include "app/viewed_document.h"
 #include "search/busy_ui.h"
 #include "search/form_search.h"
-#include "search/hex_codec.h"
+#include "search/hex_pattern.h"
 #include "view/byte_cursor.h"
 #include "view/command_registry.h"
 #include "view/scroller.h"
@@ -207,13 +207,17 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
     state_.SearchText = text.toUtf8();
     setSearchCaption(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
 
+    state_.SearchMask.clear();
     if (mode == Mode::Hex) {
-        std::optional<QByteArray> bytes = parseHexBytes(state_.SearchText);
-        if (!bytes) {
+        // Hex as it is pasted (our own Copy writes "7F 45 4C 46"), with free digits.
+        std::optional<BytePattern> pattern = parseHexPattern(text);
+        if (!pattern) {
             reportHexValueInvalid(messages_);
             return Outcome::KeepOpen;
         }
-        state_.SearchText = std::move(*bytes);
+        state_.SearchText = std::move(pattern->bytes);
+        if (!pattern->exact())
+            state_.SearchMask = std::move(pattern->masks);
     }
 
     SearchFile(SearchDirection::Forward, previous);
@@ -230,12 +234,16 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
 }
 
 const ByteMatcher &SearchController::matcher() {
-    if (!matcher_ || matcherText_ != state_.SearchText ||
+    if (!matcher_ || matcherText_ != state_.SearchText || matcherMask_ != state_.SearchMask ||
         matcherMode_ != state_.SearchCompareMode) {
-        matcher_.emplace(state_.SearchText, state_.SearchCompareMode == CompareMode::IgnoreCase
-                                                ? ByteMatcher::CaseMode::IgnoreCase
-                                                : ByteMatcher::CaseMode::Exact);
+        if (!state_.SearchMask.isEmpty())
+            matcher_.emplace(state_.SearchText, state_.SearchMask);
+        else
+            matcher_.emplace(state_.SearchText, state_.SearchCompareMode == CompareMode::IgnoreCase
+                                                    ? ByteMatcher::CaseMode::IgnoreCase
+                                                    : ByteMatcher::CaseMode::Exact);
         matcherText_ = state_.SearchText;
+        matcherMask_ = state_.SearchMask;
         matcherMode_ = state_.SearchCompareMode;
     }
     return *matcher_;

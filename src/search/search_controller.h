@@ -76,7 +76,8 @@ public:
     /// The find dialog's Begin: a new search from the file's first byte for
     /// the typed text. Trailing blanks of typed are ignored; the text searched
     /// for is the UTF-8 bytes of the rest, or in hex mode the bytes its digits
-    /// stand for. On a hit, closeDialog runs while repaints are held, before
+    /// stand for, read as parseHexPattern reads them (blanks between pairs,
+    /// 0x, free digits). On a hit, closeDialog runs while repaints are held, before
     /// the thumb moves.
     Outcome begin(const QString &typed, Mode mode, CompareMode compare,
                   const std::function<void()> &closeDialog = {});
@@ -122,6 +123,9 @@ private:
     /// back whole when a search is cancelled.
     struct SearchState {
         QByteArray SearchText;
+        /// A hex text with free digits: a mask byte for each byte of
+        /// SearchText (BytePattern's); empty when every bit is known.
+        QByteArray SearchMask;
         CompareMode SearchCompareMode = CompareMode::Exact;
         /// The 0-based offset Find next and Find previous go on from: the last
         /// hit, or the byte before a place to go on from; none when there is no
@@ -171,6 +175,7 @@ private:
     QString caption_;
     std::optional<ByteMatcher> matcher_; ///< for matcherText_ and matcherMode_
     QByteArray matcherText_;
+    QByteArray matcherMask_;
     CompareMode matcherMode_ = CompareMode::Exact;
     bool searching_ = false;
     bool cancelRequested_ = false;
