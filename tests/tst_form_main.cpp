@@ -382,12 +382,17 @@ void TestFormMain::commandLineOffset_data() {
     QTest::addColumn<qint64>("pageTop");
     QTest::addColumn<int>("thumb");
     QTest::addColumn<bool>("invalid"); // "Invalid offset value" was said
-    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230) << 0x12 << false;
-    QTest::newRow("past the end") << "10000" << false << true << qint64(0) << 0 << true;
-    QTest::newRow("a missing file") << "10" << false << false << qint64(0) << 0 << false;
-    QTest::newRow("minimized start") << "50%" << true << true << qint64(0x8000) << 0x80 << false;
+    QTest::addColumn<qint64>("cursor");
+    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230) << 0x12 << false
+                                 << qint64(0x1234);
+    QTest::newRow("past the end") << "10000" << false << true << qint64(0) << 0 << true
+                                  << qint64(0);
+    QTest::newRow("a missing file")
+        << "10" << false << false << qint64(0) << 0 << false << qint64(0);
+    QTest::newRow("minimized start")
+        << "50%" << true << true << qint64(0x8000) << 0x80 << false << qint64(0x8000);
     QTest::newRow("minimized start, past the end")
-        << "+10000" << true << true << qint64(0) << 0 << true;
+        << "+10000" << true << true << qint64(0) << 0 << true << qint64(0);
 }
 
 /// --offset applies once, to the open of the command line's file: at start,
@@ -399,6 +404,7 @@ void TestFormMain::commandLineOffset() {
     QFETCH(qint64, pageTop);
     QFETCH(int, thumb);
     QFETCH(bool, invalid);
+    QFETCH(qint64, cursor);
     QFile::remove(dir_.filePath(QStringLiteral("offset.INI")));
     if (minimized)
         writeFile(dir_, QStringLiteral("offset.INI"), "[Nibbler]\nMinimized=YES\n");
@@ -415,6 +421,8 @@ void TestFormMain::commandLineOffset() {
     QCOMPARE(fileOpen(), fileExists);
     QCOMPARE(topOnView(), pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    // The cursor on the byte asked for, its line at the top.
+    QCOMPARE(app_->cursor().state().CursorOffset, cursor);
     if (invalid)
         QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
                         QStringLiteral("Error!"));

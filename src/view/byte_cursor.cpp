@@ -120,7 +120,9 @@ ByteCursor::ByteCursor(Scroller &scroller, MessageService &messages)
     : scroller_(scroller)
     , viewport_(scroller.viewport())
     , renderer_(scroller.renderer())
-    , messages_(messages) {}
+    , messages_(messages) {
+    connect(&scroller, &Scroller::wentTo, this, &ByteCursor::placeAt);
+}
 
 void ByteCursor::cursorChanged(const CursorState &before) {
     if (Cursor == before)
@@ -296,6 +298,15 @@ void ByteCursor::selectHit(int64_t hit0, int64_t length, int64_t pageTop0) {
     // The search draws the hit's page next: nothing to redraw here.
     renderer_.setMarks(Cursor, Renderer::MarksDrawn::WithTheNextPage);
     emit cursorMoved();
+}
+
+void ByteCursor::placeAt(int64_t offset0) {
+    if (!document_ || !onPage(offset0))
+        return;
+    const CursorState before = Cursor;
+    moveCursorTo(Cursor, offset0, false);
+    pageTop0_ = viewport_.top();
+    cursorChanged(before);
 }
 
 void ByteCursor::selectAll() {
