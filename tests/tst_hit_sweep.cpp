@@ -109,12 +109,14 @@ public:
 /// Find all's offsets, as they come.
 class Listing final : public HitSink {
 public:
-    void hitsFound(std::span<const int64_t> offsets) override {
-        ++batches;
+    void hitsFound(std::span<const int64_t> offsets, int64_t hitsSoFar) override {
         hits.insert(hits.end(), offsets.begin(), offsets.end());
+        inOrder = inOrder && hitsSoFar >= static_cast<int64_t>(hits.size()) && hitsSoFar >= soFar;
+        soFar = hitsSoFar;
     }
     Hits hits;
-    int batches = 0;
+    int64_t soFar = 0;
+    bool inOrder = true; ///< the count so far never fell, nor below the hits listed
 };
 
 /// What every duplicate of a HookedFile shares.
@@ -330,6 +332,7 @@ void TestHitSweep::sameHitsAsThePlainSearch() {
     QCOMPARE(search.findAll(*document, needle.needle(), 1'000'000, listing, progress, &stretches),
              std::optional<int64_t>(static_cast<int64_t>(expected.size())));
     QCOMPARE(listing.hits, expected);
+    QVERIFY(listing.inOrder);
     QCOMPARE(stretches.hit, stretchesOf(expected, data.size(), 3000));
     QVERIFY(progress.inRange);
 
@@ -403,6 +406,7 @@ void TestHitSweep::findAllKeepsTheFirstInFileOrder() {
         Hits first(1000);
         std::iota(first.begin(), first.end(), 0);
         QCOMPARE(listing.hits, first);
+        QVERIFY(listing.inOrder);
         QCOMPARE(stretches.hit, (std::vector<bool>{true, true, true, true}));
     }
 }

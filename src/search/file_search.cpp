@@ -318,11 +318,8 @@ std::optional<int64_t> FileSearch::tally(ViewedDocument &document, const SearchN
             if (sweep.start(document.file(), needle, request)) {
                 HitSweep::Result result;
                 const auto handOver = [&] {
-                    if (!sink)
-                        return;
-                    const std::vector<int64_t> hits = sweep.takeHits();
-                    if (!hits.empty())
-                        sink->hitsFound(hits);
+                    if (sink)
+                        sink->hitsFound(sweep.takeHits(), sweep.orderedCount());
                 };
                 if (!waitForSweep(sweep, progress, 0, pass.length, handOver, result))
                     return std::nullopt;
@@ -335,8 +332,8 @@ std::optional<int64_t> FileSearch::tally(ViewedDocument &document, const SearchN
         HitTally hits(needle, sink ? keep : 0, stretches);
         BlockWalk walk(document.file(), needle, pass.length, pass.blockBytes);
         const auto handOver = [&] {
-            if (sink && !hits.kept().empty()) {
-                sink->hitsFound(hits.kept());
+            if (sink) {
+                sink->hitsFound(hits.kept(), hits.count());
                 hits.kept().clear();
             }
         };

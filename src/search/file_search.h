@@ -43,8 +43,10 @@ struct HitStretches {
 class HitSink {
 public:
     virtual ~HitSink();
-    /// More hits, in file order after those told before.
-    virtual void hitsFound(std::span<const int64_t> offsets) = 0;
+    /// More hits, in file order after those told before (none, between two
+    /// batches), and how many hits lie in the part of the file searched in
+    /// turn so far, those past the listed ones too.
+    virtual void hitsFound(std::span<const int64_t> offsets, int64_t hitsSoFar) = 0;
 };
 
 /// The search of the open document for a matcher's needle, block by block,

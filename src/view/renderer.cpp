@@ -318,6 +318,25 @@ void Renderer::setInks(InkLayer layer, std::vector<ByteInk> inks) {
     redrawRowsTouching(changed);
 }
 
+Renderer::ShownBytes Renderer::shownBytes() const {
+    std::vector<const ShownRow *> rows;
+    for (const ShownRow &row : shownRows_)
+        if (row.used && row.count > 0)
+            rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const ShownRow *a, const ShownRow *b) { return a->y < b->y; });
+    ShownBytes shown;
+    if (rows.empty())
+        return shown;
+    shown.offset0 = rows.front()->offset0;
+    for (const ShownRow *row : rows) {
+        if (row->offset0 != shown.offset0 + shown.bytes.size())
+            break;
+        shown.bytes.append(row->bytes.data(), row->count);
+    }
+    return shown;
+}
+
 void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
     if (!document_ || repaintsHeld_ > 0 || RenderBusy)
         return;

@@ -136,6 +136,14 @@ public:
     const std::vector<ByteInk> &inks(InkLayer layer) const {
         return inks_[static_cast<size_t>(layer)];
     }
+    /// The bytes of the rows on the picture from its top row down, as they
+    /// were drawn (nothing is read), as far as the rows follow each other:
+    /// for a part that colours bytes by what they hold.
+    struct ShownBytes {
+        int64_t offset0 = 0; ///< the top row's first byte
+        QByteArray bytes;
+    };
+    ShownBytes shownBytes() const;
 
     void ScrollImageUp();
     void ScrollImageDown();
