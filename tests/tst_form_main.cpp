@@ -66,6 +66,7 @@ private slots:
     void findNextKeysAfterASearch();
     void countFromTheSearchMenu_data();
     void countFromTheSearchMenu();
+    void findAllFromTheSearchMenu();
     void shiftF3FindsThePreviousHit();
     void longSearchStopsOnEscapeOrAClick_data();
     void longSearchStopsOnEscapeOrAClick();
@@ -694,6 +695,33 @@ void TestFormMain::countFromTheSearchMenu() {
 
     control<QAction>("Menu_Close")->trigger();
     QVERIFY(!count->isEnabled());
+}
+
+/// Search > Find all, after Count, Ctrl+Shift+F, is there exactly when Find
+/// next is: its results window comes with the hits, and goes with the file.
+void TestFormMain::findAllFromTheSearchMenu() {
+    auto *findAll = control<QAction>("Menu_Find_All");
+    QCOMPARE(findAll->text(), QStringLiteral("Find &all"));
+    QCOMPARE(findAll->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
+    QCOMPARE(items.indexOf(findAll), items.indexOf(control<QAction>("Menu_Count")) + 1);
+    QByteArray bytes(4096, '.');
+    bytes.replace(100, 3, "abc");
+    bytes.replace(3000, 3, "abc");
+    openFile(writeFile(dir_, QStringLiteral("all.bin"), bytes));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QVERIFY(!findAll->isEnabled());
+    find("abc");
+    QVERIFY(findAll->isEnabled());
+    QTest::keyClick(form_, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *results = form_->findChild<QDialog *>(QStringLiteral("FormResults"));
+    QVERIFY(results && results->isVisible());
+    QCOMPARE(results->windowTitle(), QStringLiteral("Nibbler Results (2 hits)"));
+
+    control<QAction>("Menu_Close")->trigger();
+    QVERIFY(!findAll->isEnabled());
+    QVERIFY(!results->isVisible());
 }
 
 void TestFormMain::shiftF3FindsThePreviousHit() {

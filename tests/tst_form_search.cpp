@@ -212,7 +212,7 @@ void TestFormSearch::textToCorrectKeepsDialogOpen_data() {
     QTest::newRow("blanks only: a beep") << false << "   "
                                          << "";
     QTest::newRow("invalid hex: a blank inside a pair") << true << "4 1 42"
-                                 << "Hex value invalid";
+                                                        << "Hex value invalid";
 }
 
 void TestFormSearch::textToCorrectKeepsDialogOpen() {

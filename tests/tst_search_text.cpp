@@ -46,6 +46,8 @@ private slots:
     void hexAsPasted();
     void hexInvalid_data();
     void hexInvalid();
+    void charactersInTheViewsEncoding_data();
+    void charactersInTheViewsEncoding();
 };
 
 void TestSearchText::hexAsPasted_data() {
@@ -108,6 +110,79 @@ void TestSearchText::hexInvalid() {
     QVERIFY_ONE_BOX(f.messages, QStringLiteral("Hex value invalid"), StyleExclamation,
                     QStringLiteral("Error!"));
     QVERIFY(!f.findNextEnabled());
+}
+
+void TestSearchText::charactersInTheViewsEncoding_data() {
+    QTest::addColumn<CharEncoding>("encoding");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<Hits>("hits");
+    QTest::addColumn<qint64>("secondLength"); // the second hit's selection, if any
+
+    const auto row = [](const char *name, CharEncoding encoding, const char *typed, bool fold,
+                        const Hits &hits, qint64 secondLength = 0) {
+        QTest::newRow(name) << encoding << QString::fromUtf8(typed) << fold << hits << secondLength;
+    };
+    // The file: see encodedFile() below.
+    row("Standard: UTF-8 bytes", CharEncoding::Standard, "Nib", false, {0});
+    row("Standard folds A-Z only", CharEncoding::Standard, "nib", true, {0, 8});
+    row("EBCDIC", CharEncoding::Ebcdic037, "Nib", false, {100});
+    row("EBCDIC, its letters folded", CharEncoding::Ebcdic037, "nib", true, {100, 104}, 3);
+    row("UTF-16 LE at even offsets only", CharEncoding::Utf16Le, "ab", false, {200});
+    row("UTF-16 BE", CharEncoding::Utf16Be, "ab", false, {300});
+    row("UTF-8: k, K and the Kelvin sign", CharEncoding::Utf8, "k", true, {400, 402, 404}, 1);
+    row("UTF-8: the Kelvin sign is three bytes", CharEncoding::Utf8, "K", true, {400, 402, 404}, 1);
+    row("Latin-1 folds \u00E9 and \u00C9", CharEncoding::Latin1, "été", true, {500, 504}, 3);
+    row("Windows-1252 folds \u0161 and \u0160", CharEncoding::Windows1252, "š", true, {600, 601},
+        1);
+    row("a character Latin-1 lacks", CharEncoding::Latin1, "€", false, {});
+}
+
+namespace {
+/// The texts the rows look for, each in its encoding, at its place.
+QByteArray encodedFile() {
+    QByteArray bytes(1000, '.');
+    bytes.replace(0, 3, "Nib");
+    bytes.replace(8, 3, "NIB");
+    bytes.replace(100, 3, "\xD5\x89\x82");          // Nib in EBCDIC
+    bytes.replace(104, 3, "\xD5\xC9\xC2");          // NIB
+    bytes.replace(200, 4, QByteArray("a\0b\0", 4)); // UTF-16 LE at an even offset
+    bytes.replace(251, 4, QByteArray("a\0b\0", 4)); // and at an odd one
+    bytes.replace(300, 4, QByteArray("\0a\0b", 4)); // UTF-16 BE
+    bytes.replace(400, 7, "k.K.\xE2\x84\xAA");      // k, K, the Kelvin sign
+    bytes.replace(500, 7, "\xE9t\xE9.\xC9T\xC9");   // été, ÉTÉ in Latin-1
+    bytes.replace(600, 2, "\x9A\x8A");              // š, Š in Windows-1252
+    return bytes;
+}
+} // namespace
+
+/// Character mode in the view's encoding: the typed text's bytes there, a
+/// UTF-16 text only where its code units begin, and Ignore Case folding that
+/// encoding's letters, whose forms may differ in length.
+void TestSearchText::charactersInTheViewsEncoding() {
+    QFETCH(CharEncoding, encoding);
+    QFETCH(QString, typed);
+    QFETCH(bool, ignoreCase);
+    QFETCH(Hits, hits);
+    QFETCH(qint64, secondLength);
+
+    SearchFixture f;
+    f.open(encodedFile());
+    f.engine.setCharacters(encoding);
+    const CompareMode compare = ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact;
+    const Hits found = hitsOf(f, typed, Mode::Character, compare);
+    QCOMPARE(found, hits);
+    if (hits.empty()) {
+        QVERIFY_ONE_BOX(f.messages, QStringLiteral("Search Unsuccessful"), StyleExclamation,
+                        QStringLiteral("Warning!"));
+        return;
+    }
+    if (secondLength > 0) {
+        f.engine.startNewSearch();
+        QCOMPARE(f.engine.begin(typed, Mode::Character, compare), Outcome::Found);
+        f.engine.FindNext();
+        QCOMPARE(f.engine.shownHit(), std::optional<SearchHit>(SearchHit{hits[1], secondLength}));
+    }
 }
 
 QTEST_MAIN(TestSearchText)
