@@ -40,6 +40,7 @@ bool HitSweep::start(ViewedFile &file, const SearchNeedle &needle, const Request
             break;
         Worker &worker = workers_.emplace_back();
         worker.file = std::move(own);
+        worker.block = std::make_unique<FileBlock>();
         if (request.stretchBytes > 0 && request.goal == Goal::Tally) {
             worker.stretches.stretchBytes = request.stretchBytes;
             worker.stretches.hit.assign(
@@ -125,6 +126,8 @@ void HitSweep::work(Worker &worker) {
     } catch (const std::exception &) {
         failed(EIO);
     }
+    // No mapping of the file outlives the pass.
+    worker.block->clear();
     {
         const std::lock_guard lock(mutex_);
         --running_;
@@ -147,7 +150,7 @@ void HitSweep::tallyClaim(Worker &worker, const Range &claim) {
         room = request_.keep - listed_ - static_cast<int64_t>(pending_.size());
     }
     HitTally tally(*needle_, room, worker.stretches.stretchBytes > 0 ? &worker.stretches : nullptr);
-    FileBlock block;
+    FileBlock &block = *worker.block;
     BlockWalk walk(*worker.file, *needle_, request_.length, request_.blockBytes);
     const BlockWalk::End end = walk.run(
         from, to,
@@ -174,7 +177,7 @@ void HitSweep::findInClaim(Worker &worker, const Range &claim) {
     const int64_t from = claim.from, to = claim.to, i = claim.index;
     const bool last = request_.goal == Goal::Last;
     std::optional<SearchHit> hit;
-    FileBlock block;
+    FileBlock &block = *worker.block;
     BlockWalk walk(*worker.file, *needle_, request_.length, request_.blockBytes);
     const SearchNeedle &needle = *needle_;
     walk.run(

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DataMap;
+class FileBlock;
 class ViewedFile;
 
 /// A pass of a needle over the starts [from, to) of the file on every core:
@@ -95,8 +96,11 @@ private:
         int64_t count = 0;
         std::vector<int64_t> kept;
     };
+    /// One of the pass's threads: its own access to the file, its block
+    /// (whose mapped window serves the claims that fall in it), its marks.
     struct Worker {
         std::unique_ptr<ViewedFile> file;
+        std::unique_ptr<FileBlock> block;
         HitStretches stretches;
     };
 
