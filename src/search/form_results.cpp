@@ -5,6 +5,7 @@
 #include "dialogs/icons.h"
 #include "search/hit_list_model.h"
 
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QListView>
 #include <QPainter>
@@ -130,6 +131,13 @@ void FormResults::showEvent(QShowEvent *event) {
 void FormResults::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     layOut();
+}
+
+void FormResults::closeEvent(QCloseEvent *event) {
+    if (filling_)
+        emit cancelRequested();
+    hide();
+    event->accept();
 }
 
 void FormResults::reject() {

@@ -10,8 +10,9 @@ class QPushButton;
 /// main window with the list of hits (HitListModel), which Up and Down, Page
 /// Up and Page Down, Home and End walk; Enter or a double click on a row
 /// chooses its hit. While the list fills, its button is Cancel and Escape
-/// cancels too (the rows found stay); once it is full the button and Escape
-/// close the window. Its title is its owner's (resultsTitle).
+/// cancels too (the rows found stay in the window); once it is full the
+/// button and Escape close the window. Closed by its frame while it fills, it
+/// cancels and goes. Its title is its owner's (resultsTitle).
 class FormResults final : public QDialog {
     Q_OBJECT
 
@@ -33,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
