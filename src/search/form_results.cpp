@@ -44,8 +44,12 @@ public:
         painter->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override {
-        return {option.rect.width(), QFontMetrics(option.font).height() + 2};
+    /// The list's rows are alike (uniform sizes): the first one's text tells
+    /// the width of all, give or take a row of another hit's length.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QFontMetrics metrics(option.font);
+        const auto row = index.data(HitListModel::RowRole).value<HitListModel::Row>();
+        return {metrics.horizontalAdvance(row.text) + 2 * tw(60), metrics.height() + 2};
     }
 };
 } // namespace
@@ -61,7 +65,7 @@ FormResults::FormResults(HitListModel &model, QWidget *parent)
     useDesignedFont(this);
     useDialogBackground(this);
     resize(tw(WindowWidth), tw(WindowHeight));
-    setMinimumSize(tw(3600), tw(2400));
+    setMinimumSize(tw(2400), tw(1500));
     createControls();
     layOut();
 }

@@ -86,7 +86,7 @@ HitListModel::Row HitListModel::row(int r) const {
     for (int64_t i = 0; i < shown; ++i) {
         if (i > 0)
             hex += ' ';
-        appendHexByte(hex, static_cast<unsigned char>(bytes[static_cast<qsizetype>(before + i)]));
+        appendHexByte(hex, static_cast<unsigned char>(bytes.constData()[before + i]));
     }
     const int64_t width = std::min(n, RowBytes) * 3 - 1;
     hex = hex.leftJustified(static_cast<qsizetype>(width), ' ');

@@ -228,7 +228,7 @@ void HitSweep::commit(int64_t i, Claim claim) {
         Claim &next = results_[static_cast<size_t>(committed_)];
         orderedCount_ += next.count;
         const int64_t room = request_.keep - listed_ - static_cast<int64_t>(pending_.size());
-        const auto take = static_cast<size_t>(
+        const auto take = static_cast<std::ptrdiff_t>(
             std::clamp<int64_t>(room, 0, static_cast<int64_t>(next.kept.size())));
         pending_.insert(pending_.end(), next.kept.begin(), next.kept.begin() + take);
         next.kept = {};

@@ -63,7 +63,8 @@ void HitTally::countRest(const FileBlock &block, int64_t base, int64_t from, int
         int64_t total = 0;
         for (int64_t a = from; a < ownedEnd;) {
             const int64_t k = (base + a) / bytesPer;
-            const int64_t b = std::min(ownedEnd, (k + 1) * bytesPer - base);
+            // To the next stretch's first byte.
+            const int64_t b = std::min(ownedEnd, a + (bytesPer - (base + a) % bytesPer));
             const int64_t c = countFrom(a, b);
             if (c > 0 && k < static_cast<int64_t>(hit.size()))
                 hit[static_cast<size_t>(k)] = true;

@@ -6,6 +6,7 @@
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/viewed_document.h"
+#include "search/block_walk.h"
 #include "search/busy_ui.h"
 #include "search/form_results.h"
 #include "search/form_search.h"
@@ -264,15 +265,15 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
 
     if (mode == Mode::Hex) {
         // Hex as it is pasted (our own Copy writes "7F 45 4C 46"), with free digits.
-        std::optional<BytePattern> pattern = parseHexPattern(text);
+        const std::optional<BytePattern> pattern = parseHexPattern(text);
         if (!pattern) {
             reportHexValueInvalid(messages_);
             return Outcome::KeepOpen;
         }
         state_.SearchText =
             pattern->exact()
-                ? SearchPattern::ofBytes(std::move(pattern->bytes), ByteMatcher::CaseMode::Exact)
-                : SearchPattern::ofMasked(std::move(pattern->bytes), std::move(pattern->masks));
+                ? SearchPattern::ofBytes(pattern->bytes, ByteMatcher::CaseMode::Exact)
+                : SearchPattern::ofMasked(pattern->bytes, pattern->masks);
     } else {
         state_.SearchText = characterPattern(text, compare);
         if (!state_.SearchText) {
@@ -312,8 +313,8 @@ std::shared_ptr<const SearchPattern> SearchController::characterPattern(const QS
         const std::optional<QList<CaseVariants>> forms = caseVariants(encoding_, text);
         return forms ? SearchPattern::ofForms(*forms, step) : nullptr;
     }
-    std::optional<QByteArray> bytes = encode(encoding_, text);
-    return bytes ? SearchPattern::ofBytes(std::move(*bytes), ByteMatcher::CaseMode::Exact, step)
+    const std::optional<QByteArray> bytes = encode(encoding_, text);
+    return bytes ? SearchPattern::ofBytes(*bytes, ByteMatcher::CaseMode::Exact, step)
                  : nullptr;
 }
 
@@ -495,13 +496,13 @@ void SearchController::updateOtherHits(HitBytes from) {
     const Viewport &view = scroller_.viewport();
     const int64_t top =
         from == HitBytes::KeptBlock ? HitLineOffset : std::max<int64_t>(view.top(), 0);
-    const int64_t pageEnd = top + view.pageBytes();
+    const int64_t pageEnd = addClamped(top, view.pageBytes());
     // The page's bytes and a text's length less one around them: the hits
     // that start on the page, and those that end on it. Where the search's
     // kept block holds them; else the page's own, which the rows on the
     // picture hold: the hits across its edges are not seen then.
     const int64_t first = std::max<int64_t>(0, top - (n - 1));
-    const int64_t end = std::min(pageEnd + n - 1, document_->knownLength());
+    const int64_t end = std::min(addClamped(pageEnd, n - 1), document_->knownLength());
     Renderer::ShownBytes bytes{
         first,
         QByteArray(static_cast<qsizetype>(std::max<int64_t>(end - first, 0)), Qt::Uninitialized)};

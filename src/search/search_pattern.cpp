@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::shared_ptr<const SearchPattern> SearchPattern::ofBytes(QByteArray bytes,
+std::shared_ptr<const SearchPattern> SearchPattern::ofBytes(const QByteArray &bytes,
                                                             ByteMatcher::CaseMode mode, int step) {
     std::shared_ptr<SearchPattern> pattern(new SearchPattern);
     pattern->bytes_.emplace(bytes, mode);
@@ -10,7 +10,8 @@ std::shared_ptr<const SearchPattern> SearchPattern::ofBytes(QByteArray bytes,
     return pattern;
 }
 
-std::shared_ptr<const SearchPattern> SearchPattern::ofMasked(QByteArray bytes, QByteArray masks) {
+std::shared_ptr<const SearchPattern> SearchPattern::ofMasked(const QByteArray &bytes,
+                                                             const QByteArray &masks) {
     std::shared_ptr<SearchPattern> pattern(new SearchPattern);
     pattern->bytes_.emplace(bytes, masks);
     return pattern;
@@ -24,7 +25,7 @@ std::shared_ptr<const SearchPattern> SearchPattern::ofForms(const QList<QList<QB
         QByteArray bytes;
         for (const QList<QByteArray> &f : forms)
             bytes += f.front();
-        return ofBytes(std::move(bytes), ByteMatcher::CaseMode::Exact, step);
+        return ofBytes(bytes, ByteMatcher::CaseMode::Exact, step);
     }
     std::shared_ptr<SearchPattern> pattern(new SearchPattern);
     pattern->forms_.emplace(forms);

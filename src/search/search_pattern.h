@@ -19,9 +19,9 @@
 class SearchPattern {
 public:
     [[nodiscard]] static std::shared_ptr<const SearchPattern>
-    ofBytes(QByteArray bytes, ByteMatcher::CaseMode mode, int step = 1);
-    [[nodiscard]] static std::shared_ptr<const SearchPattern> ofMasked(QByteArray bytes,
-                                                                       QByteArray masks);
+    ofBytes(const QByteArray &bytes, ByteMatcher::CaseMode mode, int step = 1);
+    [[nodiscard]] static std::shared_ptr<const SearchPattern> ofMasked(const QByteArray &bytes,
+                                                                       const QByteArray &masks);
     /// A text of alternatives (caseVariants); a text whose characters have
     /// one form each is its bytes, exactly.
     [[nodiscard]] static std::shared_ptr<const SearchPattern>
