@@ -101,6 +101,8 @@ HitSweep::Range HitSweep::takeClaim() {
     if (start >= request_.to)
         return claim;
     claim = {claims_++, start, std::min(request_.to, addClamped(start, bytes))};
+    if (request_.goal == Goal::Tally)
+        results_.resize(static_cast<size_t>(claims_));
     done_ += start - cursor_;
     cursor_ = claim.to;
     return claim;
@@ -143,13 +145,10 @@ void HitSweep::failed(int code) {
 
 void HitSweep::tallyClaim(Worker &worker, const Range &claim) {
     const int64_t from = claim.from, to = claim.to;
-    int64_t room = 0;
-    {
-        // The hits before this claim's are at least those handed over.
-        const std::lock_guard lock(mutex_);
-        room = request_.keep - listed_ - static_cast<int64_t>(pending_.size());
-    }
-    HitTally tally(*needle_, room, worker.stretches.stretchBytes > 0 ? &worker.stretches : nullptr);
+    const int64_t i = claim.index;
+    HitTally tally(*needle_, roomLeft(i, 0),
+                   worker.stretches.stretchBytes > 0 ? &worker.stretches : nullptr);
+    tally.setRoomLeft([this, i](int64_t listed) { return roomLeft(i, listed); });
     FileBlock &block = *worker.block;
     BlockWalk walk(*worker.file, *needle_, request_.length, request_.blockBytes);
     const BlockWalk::End end = walk.run(
@@ -216,6 +215,20 @@ void HitSweep::findInClaim(Worker &worker, const Range &claim) {
         best_ = i;
         bestHit_ = hit;
     }
+}
+
+int64_t HitSweep::roomLeft(int64_t i, int64_t listed) {
+    if (request_.keep <= 0)
+        return 0;
+    const std::lock_guard lock(mutex_);
+    results_[static_cast<size_t>(i)].listing = listed;
+    // The hits before this claim's are at least those listed before it.
+    int64_t before = listed_ + static_cast<int64_t>(pending_.size());
+    for (int64_t j = committed_; j < i; ++j) {
+        const Claim &earlier = results_[static_cast<size_t>(j)];
+        before += earlier.complete ? static_cast<int64_t>(earlier.kept.size()) : earlier.listing;
+    }
+    return request_.keep - before - listed;
 }
 
 void HitSweep::commit(int64_t i, Claim claim) {

@@ -95,6 +95,8 @@ private:
         bool complete = false;
         int64_t count = 0;
         std::vector<int64_t> kept;
+        /// While it runs: the offsets it has listed so far.
+        int64_t listing = 0;
     };
     /// One of the pass's threads: its own access to the file, its block
     /// (whose mapped window serves the claims that fall in it), its marks.
@@ -118,6 +120,10 @@ private:
     void findInClaim(Worker &worker, const Range &claim);
     /// Tally: claim i is complete; the claims now complete in turn are handed over.
     void commit(int64_t i, Claim claim);
+    /// Tally: the offsets claim i may still list, having listed `listed`:
+    /// the cap less those listed before it, handed over or not, so that the
+    /// claims that run at once list no more than the cap between them.
+    int64_t roomLeft(int64_t i, int64_t listed);
     void failed(int code);
 
     std::optional<SearchNeedle> needle_;

@@ -9,6 +9,11 @@ HitTally::HitTally(const SearchNeedle &needle, int64_t room, HitStretches *stret
     , room_(std::max<int64_t>(room, 0))
     , stretches_(stretches && stretches->stretchBytes > 0 ? stretches : nullptr) {}
 
+void HitTally::refreshRoom() {
+    if (roomLeft_ && room_ > 0)
+        room_ = std::clamp<int64_t>(roomLeft_(static_cast<int64_t>(kept_.size())), 0, room_);
+}
+
 void HitTally::mark(int64_t first, int64_t last) {
     if (!stretches_ || last < first)
         return;
@@ -23,6 +28,7 @@ void HitTally::addBlock(const FileBlock &block, int64_t base, int64_t ownedEnd) 
     const int64_t owned = ownedEnd - base;
     int64_t pos = 0;
     // Listed while there is room, a batch at a time: the scan may not allocate.
+    refreshRoom();
     while (room_ > 0 && pos < owned) {
         const int64_t limit = std::min(room_, Batch);
         int64_t found = 0;
@@ -45,6 +51,7 @@ void HitTally::addBlock(const FileBlock &block, int64_t base, int64_t ownedEnd) 
         count_ += found;
         room_ -= found;
         pos = next;
+        refreshRoom();
     }
     if (pos < owned)
         countRest(block, base, pos, owned);
@@ -79,6 +86,7 @@ void HitTally::addHole(int64_t from, int64_t to) {
     const int64_t hits = needle_.startsIn(from, to);
     if (hits <= 0)
         return;
+    refreshRoom();
     const int64_t step = needle_.step();
     const int64_t first = needle_.firstStart(from, to);
     const int64_t listed = std::min(room_, hits);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class FileBlock;
@@ -23,6 +24,12 @@ public:
     /// stretches, if given, has its stretchBytes set and hit sized for the file.
     HitTally(const SearchNeedle &needle, int64_t room, HitStretches *stretches = nullptr);
 
+    /// The room left as others list meanwhile (the claims before one of a
+    /// pass on several threads): asked with the offsets listed here so far
+    /// before each batch is listed; the room only shrinks.
+    using RoomLeft = std::function<int64_t(int64_t listed)>;
+    void setRoomLeft(RoomLeft roomLeft) { roomLeft_ = std::move(roomLeft); }
+
     /// The hits that start in [base, ownedEnd) and lie wholly inside block,
     /// whose first byte is the file's offset base.
     void addBlock(const FileBlock &block, int64_t base, int64_t ownedEnd);
@@ -36,6 +43,8 @@ public:
     int64_t room() const { return room_; }
 
 private:
+    /// room_ as roomLeft_ says now.
+    void refreshRoom();
     /// Marks the stretches that hold the offsets [first, last].
     void mark(int64_t first, int64_t last);
     /// Counts the hits that start in [from, ownedEnd) (relative to block's
@@ -51,4 +60,5 @@ private:
     int64_t count_ = 0;
     std::vector<int64_t> kept_;
     std::array<int64_t, Batch> batch_{};
+    RoomLeft roomLeft_;
 };
