@@ -271,9 +271,8 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
             return Outcome::KeepOpen;
         }
         state_.SearchText =
-            pattern->exact()
-                ? SearchPattern::ofBytes(pattern->bytes, ByteMatcher::CaseMode::Exact)
-                : SearchPattern::ofMasked(pattern->bytes, pattern->masks);
+            pattern->exact() ? SearchPattern::ofBytes(pattern->bytes, ByteMatcher::CaseMode::Exact)
+                             : SearchPattern::ofMasked(pattern->bytes, pattern->masks);
     } else {
         state_.SearchText = characterPattern(text, compare);
         if (!state_.SearchText) {
@@ -314,8 +313,7 @@ std::shared_ptr<const SearchPattern> SearchController::characterPattern(const QS
         return forms ? SearchPattern::ofForms(*forms, step) : nullptr;
     }
     const std::optional<QByteArray> bytes = encode(encoding_, text);
-    return bytes ? SearchPattern::ofBytes(*bytes, ByteMatcher::CaseMode::Exact, step)
-                 : nullptr;
+    return bytes ? SearchPattern::ofBytes(*bytes, ByteMatcher::CaseMode::Exact, step) : nullptr;
 }
 
 void SearchController::SearchFile(SearchDirection direction, const SearchState &before) {
