@@ -3,7 +3,7 @@
 # Ctrl+F finds "abc" (ignoring case, the dialog's default) in a file that
 # holds it four times in four cases; Ctrl+Shift+F lists them in the window
 # "Nibbler Results (4 hits)" beside the main window (below it, on a screen of
-# 1280 x 1024); Down, End and Home walk
+# 1280 x 1024); Down, End, Home, Page Down and Page Up walk
 # the list and Enter shows each chosen hit in the main window, selected, so
 # that Ctrl+C there copies its bytes; Escape closes the window.
 #
@@ -87,6 +87,9 @@ choose Down Down "41 62 63"
 choose End "61 42 63"
 choose Home "61 62 63"
 choose Down "41 42 43"
+# The four rows fit in the window: a page down is the last, a page up the first.
+choose Next "61 42 63"
+choose Prior "61 62 63"
 e2e_screenshot "$SHOT" || e2e_fail "screenshot failed"
 
 focus "$RID"
