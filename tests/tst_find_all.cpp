@@ -221,7 +221,8 @@ void TestFindAll::rowsAsTheyAreDrawn() {
 
 /// Enter on a row shows its hit as Find next does (its line at the top, its
 /// bytes selected, the cursor on its first byte), and Find next goes on from
-/// there; the list's own search, though a newer one was begun meanwhile.
+/// there; the list's own search, though a newer one was begun meanwhile. A
+/// double click on a row does as Enter.
 void TestFindAll::aRowsHitIsShownAsFindNextShowsOne() {
     const QByteArray data = dataWith(100000, ".", "xyz", {10, 40000, 70000}, 4);
     SearchFixture f;
@@ -241,6 +242,14 @@ void TestFindAll::aRowsHitIsShownAsFindNextShowsOne() {
     QVERIFY(f.findNextEnabled());
     f.engine.FindNext();
     QCOMPARE(f.hitOffset0(), qint64(70000));
+    // A double click on a row goes to its hit as Enter does.
+    const QRect first = list->visualRect(f.engine.resultsList().index(0));
+    // The events of a double click: a press and a release, then the double click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(f.hitOffset0(), qint64(10));
+    QCOMPARE(f.cursor.state().CursorOffset, qint64(10));
+    QCOMPARE(f.cursor.state().Selection, std::optional<ByteRange>(ByteRange{10, 12}));
     QVERIFY(f.messages.boxes.empty());
 }
 
