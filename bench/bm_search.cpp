@@ -394,13 +394,17 @@ QByteArray zerosBenchFile() {
 }
 } // namespace
 
-/// Count of range(0) zero bytes over zerosBenchFile(): every start a hit.
+/// Count of range(0) zero bytes over zerosBenchFile(): every start a hit; on
+/// range(1) threads (0: one per core).
 static void BM_CountZeroRuns(benchmark::State &bench) {
     const std::unique_ptr<ViewedDocument> document = openForSearch(bench, zerosBenchFile());
     if (!document)
         return;
     const ByteMatcher matcher = matcherFor(QByteArray(bench.range(0), '\0'), 0);
     FileSearch search;
+    FileSearch::Threads threads;
+    threads.threads = static_cast<int>(bench.range(1));
+    search.setThreads(threads);
     UnwatchedProgress progress;
     const int64_t length = document->length();
     (void)search.count(*document, matcher, progress); // brings the file into the page cache
@@ -417,9 +421,7 @@ static void BM_CountZeroRuns(benchmark::State &bench) {
     bench.SetItemsProcessed(hits);
 }
 BENCHMARK(BM_CountZeroRuns)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(8)
-    ->ArgName("zeros")
+    ->ArgsProduct({{1, 2, 8}, {1, 0}})
+    ->ArgNames({"zeros", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

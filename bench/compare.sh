@@ -4,6 +4,8 @@
 #
 #   search <case>: nibbler N MB/s; grep N MB/s, vs grep R; rg N MB/s, vs rg R; rg default N MB/s, vs rg default R
 #   count <case>: nibbler N MB/s; rg N MB/s, vs rg R; rg default N MB/s, vs rg default R
+#   findall <case>: nibbler N MB/s; rg -b -o N MB/s, vs rg -b -o R
+#   masked <case>: nibbler N MB/s; rg N MB/s, vs rg R
 #   print <case>: nibbler N MB/s; xxd N MB/s, vs xxd R; hexdump -C N MB/s, vs hexdump R
 #   map <case>: nibbler N MB/s; binwalk -E N MB/s, vs binwalk R
 #
@@ -30,12 +32,23 @@
 # - Every search scans the whole file: each search text is absent from its data
 #   (the shared libraries may hold DE AD BE EF: then every side counts all its
 #   occurrences). Nibbler searches from the first byte and repeats Find next
-#   until no hit is left; grep and rg count with -c, writing to a file (grep
+#   until no hit is left (nibbler_search_cli --find, on every core past each
+#   search's first MiB); grep and rg count with -c, writing to a file (grep
 #   stops at the first hit when its output is /dev/null). The count cases
-#   have many hits: every side counts all occurrences (Nibbler as for the
-#   search, rg with --count-matches); their texts cannot overlap themselves,
-#   so rg's count of matches that do not overlap is the count of all of them,
-#   and the script fails when the counts differ. All search the file
+#   have many hits: every side counts all occurrences (Nibbler as Search >
+#   Count does, on every core; rg with --count-matches); their texts cannot
+#   overlap themselves, so rg's count of matches that do not overlap is the
+#   count of all of them, and the script fails when the counts differ.
+# - Find all (findall lines): Nibbler's list of the hits' offsets as Search >
+#   Find all makes it (nibbler_search_cli --all: the first 1,000,000 offsets
+#   kept in file order, the rest counted), against rg -b -o (every match's
+#   offset, as a user lists them) piped to wc -l, for the texts of the count
+#   cases; the script fails when rg's lines are not Nibbler's count.
+# - Masks (masked lines): Nibbler's count of a hex text with free digits in
+#   the shared libraries against rg --count-matches (as a user runs it) with
+#   the byte regex that says the same ((?s-u)[\x40-\x4F]\x89\xE5 for 4? 89
+#   E5). A masked text may overlap itself (E8 and four free bytes), which rg
+#   does not count: both counts are logged. All search the file
 #   as bytes: LC_ALL=C, and -a, without which grep takes NUL bytes for line ends
 #   and rg stops at a NUL byte after a hit. rg cannot take bytes that are no
 #   UTF-8 as a fixed string, so for the byte texts it gets the same bytes as
@@ -63,7 +76,8 @@
 #
 #   map 1 TiB sparse file, sampled: N s
 #
-# NIBBLER_COMPARE_ONLY=print (or search, count, map) runs only those cases.
+# NIBBLER_COMPARE_ONLY=print (or search, count, findall, masked, map) runs only
+# those cases.
 #
 # Sizes (MiB, environment): NIBBLER_COMPARE_MIB (default 1024) for the search
 # files and the count cases, and a sixteenth of it for the 64 MiB cases;
@@ -187,7 +201,7 @@ SPARSE_SEARCH_DATA=$DATA_DIR/sparse-1t.bin
 # always run.
 make_data() {
     mkdir -p "$DATA_DIR"
-    if [[ -z $ONLY || $ONLY == search || $ONLY == count ]]; then
+    if [[ -z $ONLY || $ONLY == search || $ONLY == count || $ONLY == findall || $ONLY == masked ]]; then
         make_file "$ENGLISH_DATA" "$BIG_MIB" repeat_file /usr/share/common-licenses/GPL-3
         make_file "$LIBRARY_DATA" "$BIG_MIB" repeat_shared_libraries
     fi
@@ -322,7 +336,7 @@ RG_DEFAULT=(rg -a -c)
 # shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
 search_case() {
     local label=$1 data=$2
-    local -a nib=(count.nibbler "$SEARCH_CLI" "${NIBBLER[@]}" "$data")
+    local -a nib=(count.nibbler "$SEARCH_CLI" --find "${NIBBLER[@]}" "$data")
     local -a grp=(count.grep grep -a -c "${GREP[@]}" "$data")
     local -a rgp=(count.rg "${RG_ONE[@]}" "${RG[@]}" "$data")
     local -a rgd=(count.rgd "${RG_DEFAULT[@]}" "${RG[@]}" "$data")
@@ -404,6 +418,64 @@ count_cases() {
     count_case "exact, $big English text, \"Permission\"" "$ENGLISH_DATA"
 }
 
+# ---- find all --------------------------------------------------------------
+# findall_case LABEL FILE: Nibbler's list of the hits of NIBBLER against rg -b
+# -o's of RG, counted by wc -l.
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
+findall_case() {
+    local label=$1 data=$2
+    local -a nib=(count.nibbler "$SEARCH_CLI" --all "${NIBBLER[@]}" "$data")
+    # shellcheck disable=SC2016 # the pipe's words are the inner shell's
+    local -a rgo=(count.rgo bash -c 'rg -a -b -o "$@" | wc -l' rg-offsets "${RG[@]}" "$data")
+    run_case "$data" nib rgo
+    log "$label: hits: nibbler listed ${OUTPUTS[0]}, rg -b -o ${OUTPUTS[1]} lines"
+    if [[ ${OUTPUTS[0]##* of } != "${OUTPUTS[1]// /}" ]]; then
+        log "$label: the counts differ"
+        COUNTS_DIFFER=1
+    fi
+    echo "findall $label: nibbler ${SPEEDS[0]} MB/s;" \
+        "rg -b -o ${SPEEDS[1]} MB/s, vs rg -b -o ${RATIOS[1]}"
+}
+
+findall_cases() {
+    local big
+    big=$(mib_label "$BIG_MIB")
+    NIBBLER=(-x -e 4889E5) RG=(--no-unicode -e '\x48\x89\xE5')
+    findall_case "exact, $big shared libraries, 48 89 E5" "$LIBRARY_DATA"
+    NIBBLER=(-x -e 0F1F440000) RG=(--no-unicode -e '\x0F\x1F\x44\x00\x00')
+    findall_case "exact, $big shared libraries, 0F 1F 44 00 00" "$LIBRARY_DATA"
+    NIBBLER=(-x -e 00) RG=(--no-unicode -e '\x00')
+    findall_case "exact, $big shared libraries, 00" "$LIBRARY_DATA"
+    NIBBLER=(-i -e the) RG=(-i -F -e the)
+    findall_case "ignore-case, $big English text, \"the\"" "$ENGLISH_DATA"
+    NIBBLER=(-e Permission) RG=(-F -e Permission)
+    findall_case "exact, $big English text, \"Permission\"" "$ENGLISH_DATA"
+}
+
+# ---- masked ----------------------------------------------------------------
+# masked_case LABEL FILE: Nibbler's count of the hex text in NIBBLER against
+# rg --count-matches of the regex in RG.
+# shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
+masked_case() {
+    local label=$1 data=$2
+    local -a nib=(count.nibbler "$SEARCH_CLI" "${NIBBLER[@]}" "$data")
+    local -a rgd=(count.rgd "${RG_DEFAULT[@]}" --count-matches "${RG[@]}" "$data")
+    run_case "$data" nib rgd
+    log "$label: occurrences: nibbler ${OUTPUTS[0]}, rg ${OUTPUTS[1]:-0} (not overlapping)"
+    echo "masked $label: nibbler ${SPEEDS[0]} MB/s; rg ${SPEEDS[1]} MB/s, vs rg ${RATIOS[1]}"
+}
+
+masked_cases() {
+    local big
+    big=$(mib_label "$BIG_MIB")
+    NIBBLER=(-x -e "4? 89 E5") RG=(-e '(?s-u)[\x40-\x4F]\x89\xE5')
+    masked_case "$big shared libraries, 4? 89 E5" "$LIBRARY_DATA"
+    NIBBLER=(-x -e "0F 1F ?? 00 00") RG=(-e '(?s-u)\x0F\x1F.\x00\x00')
+    masked_case "$big shared libraries, 0F 1F ?? 00 00" "$LIBRARY_DATA"
+    NIBBLER=(-x -e "E8 ?? ?? ?? ??") RG=(-e '(?s-u)\xE8....')
+    masked_case "$big shared libraries, E8 ?? ?? ?? ??" "$LIBRARY_DATA"
+}
+
 # ---- print -----------------------------------------------------------------
 # shellcheck disable=SC2034 # the sides' arrays are passed to run_case by name
 print_cases() {
@@ -477,6 +549,8 @@ make_data
 : >"$ERRORS"
 [[ -n $ONLY && $ONLY != search ]] || search_cases
 [[ -n $ONLY && $ONLY != count ]] || count_cases
+[[ -n $ONLY && $ONLY != findall ]] || findall_cases
+[[ -n $ONLY && $ONLY != masked ]] || masked_cases
 [[ -n $ONLY && $ONLY != print ]] || print_cases
 [[ -n $ONLY && $ONLY != map ]] || map_cases
 hole_cases

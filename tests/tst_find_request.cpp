@@ -112,13 +112,13 @@ void TestFindRequest::searchText() {
 
 void TestFindRequest::invalidHexIsReported() {
     Request r;
-    QCOMPARE(r.begin(QStringLiteral("41 42"), Mode::Hex), Outcome::KeepOpen);
+    QCOMPARE(r.begin(QStringLiteral("4 1 42"), Mode::Hex), Outcome::KeepOpen);
     QCOMPARE(r.f.messages.boxes.size(), size_t(1));
     QCOMPARE(r.f.messages.boxes[0].text, QStringLiteral("Hex value invalid"));
     QCOMPARE(r.f.messages.boxes[0].style, 48);
     QCOMPARE(r.f.messages.boxes[0].title, QStringLiteral("Error!"));
     QCOMPARE(r.f.messages.boxes[0].beepsBefore, 1);
-    QCOMPARE(r.f.ui.searchLabelText, QStringLiteral("Searching for: \"41 42\""));
+    QCOMPARE(r.f.ui.searchLabelText, QStringLiteral("Searching for: \"4 1 42\""));
     QVERIFY(!r.f.engine.shownHit());
     QVERIFY(!r.f.findNextEnabled());
     QCOMPARE(r.closes, 0);

@@ -70,6 +70,7 @@ private slots:
     void findNextKeysAfterASearch();
     void countFromTheSearchMenu_data();
     void countFromTheSearchMenu();
+    void findAllFromTheSearchMenu();
     void shiftF3FindsThePreviousHit();
     void longSearchStopsOnEscapeOrAClick_data();
     void longSearchStopsOnEscapeOrAClick();
@@ -399,12 +400,17 @@ void TestFormMain::commandLineOffset_data() {
     QTest::addColumn<qint64>("pageTop");
     QTest::addColumn<int>("thumb");
     QTest::addColumn<bool>("invalid"); // "Invalid offset value" was said
-    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230) << 0x12 << false;
-    QTest::newRow("past the end") << "10000" << false << true << qint64(0) << 0 << true;
-    QTest::newRow("a missing file") << "10" << false << false << qint64(0) << 0 << false;
-    QTest::newRow("minimized start") << "50%" << true << true << qint64(0x8000) << 0x80 << false;
+    QTest::addColumn<qint64>("cursor");
+    QTest::newRow("in the file") << "0x1234" << false << true << qint64(0x1230) << 0x12 << false
+                                 << qint64(0x1234);
+    QTest::newRow("past the end") << "10000" << false << true << qint64(0) << 0 << true
+                                  << qint64(0);
+    QTest::newRow("a missing file")
+        << "10" << false << false << qint64(0) << 0 << false << qint64(0);
+    QTest::newRow("minimized start")
+        << "50%" << true << true << qint64(0x8000) << 0x80 << false << qint64(0x8000);
     QTest::newRow("minimized start, past the end")
-        << "+10000" << true << true << qint64(0) << 0 << true;
+        << "+10000" << true << true << qint64(0) << 0 << true << qint64(0);
 }
 
 /// --offset applies once, to the open of the command line's file: at start,
@@ -416,6 +422,7 @@ void TestFormMain::commandLineOffset() {
     QFETCH(qint64, pageTop);
     QFETCH(int, thumb);
     QFETCH(bool, invalid);
+    QFETCH(qint64, cursor);
     QFile::remove(dir_.filePath(QStringLiteral("offset.INI")));
     if (minimized)
         writeFile(dir_, QStringLiteral("offset.INI"), "[Nibbler]\nMinimized=YES\n");
@@ -432,6 +439,8 @@ void TestFormMain::commandLineOffset() {
     QCOMPARE(fileOpen(), fileExists);
     QCOMPARE(topOnView(), pageTop);
     QCOMPARE(control<QScrollBar>("VScroll2")->value(), thumb);
+    // The cursor on the byte asked for, its line at the top.
+    QCOMPARE(app_->cursor().state().CursorOffset, cursor);
     if (invalid)
         QVERIFY_ONE_BOX(*messages_, QStringLiteral("Invalid offset value"), 48,
                         QStringLiteral("Error!"));
@@ -704,6 +713,33 @@ void TestFormMain::countFromTheSearchMenu() {
 
     control<QAction>("Menu_Close")->trigger();
     QVERIFY(!count->isEnabled());
+}
+
+/// Search > Find all, after Count, Ctrl+Shift+F, is there exactly when Find
+/// next is: its results window comes with the hits, and goes with the file.
+void TestFormMain::findAllFromTheSearchMenu() {
+    auto *findAll = control<QAction>("Menu_Find_All");
+    QCOMPARE(findAll->text(), QStringLiteral("Find &all"));
+    QCOMPARE(findAll->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    const QList<QAction *> items = control<QMenu>("Menu_Find")->actions();
+    QCOMPARE(items.indexOf(findAll), items.indexOf(control<QAction>("Menu_Count")) + 1);
+    QByteArray bytes(4096, '.');
+    bytes.replace(100, 3, "abc");
+    bytes.replace(3000, 3, "abc");
+    openFile(writeFile(dir_, QStringLiteral("all.bin"), bytes));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QVERIFY(!findAll->isEnabled());
+    find("abc");
+    QVERIFY(findAll->isEnabled());
+    QTest::keyClick(form_, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *results = form_->findChild<QDialog *>(QStringLiteral("FormResults"));
+    QVERIFY(results && results->isVisible());
+    QCOMPARE(results->windowTitle(), QStringLiteral("Nibbler Results (2 hits)"));
+
+    control<QAction>("Menu_Close")->trigger();
+    QVERIFY(!findAll->isEnabled());
+    QVERIFY(!results->isVisible());
 }
 
 void TestFormMain::shiftF3FindsThePreviousHit() {

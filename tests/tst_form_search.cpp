@@ -211,8 +211,8 @@ void TestFormSearch::textToCorrectKeepsDialogOpen_data() {
     QTest::addColumn<QString>("box");
     QTest::newRow("blanks only: a beep") << false << "   "
                                          << "";
-    QTest::newRow("invalid hex") << true << "41 42"
-                                 << "Hex value invalid";
+    QTest::newRow("invalid hex: a blank inside a pair") << true << "4 1 42"
+                                                        << "Hex value invalid";
 }
 
 void TestFormSearch::textToCorrectKeepsDialogOpen() {

@@ -97,10 +97,11 @@ void TestHelp::labels_data() {
         << 17 << true << QString("Keys, Mouse and Command Line");
     QTest::newRow("Go to offset")
         << 18 << false
-        << QString("Go to offset (Search menu, or Ctrl+G) moves the display to any offset in the "
-                   "file.  Type the offset in hexadecimal (1F00 or 0x1F00), in decimal after a # "
-                   "(#4096), as a distance from the top of the display (+100 or -100), or as a "
-                   "share of the file (50%).");
+        << QString(
+               "Go to offset (Search menu, or Ctrl+G) puts the cursor on any byte, its line "
+               "at the top.  Type the offset in hexadecimal (1F00 or 0x1F00), in decimal after a # "
+               "(#4096), as a distance from the top of the display (+100 or -100), or as a "
+               "share of the file (50%).");
     QTest::newRow("Find previous and a long search")
         << 19 << false
         << QString("Find previous (Shift+F3) finds the occurrence of the search text before the "
@@ -122,7 +123,7 @@ void TestHelp::labels_data() {
     QTest::newRow("Command line")
         << 22 << false
         << QString("nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with "
-                   "the line of OFFSET at the top of the display, OFFSET written as for Go to "
+                   "the cursor on OFFSET, its line at the top, OFFSET written as for Go to "
                    "offset.  A -- ends the options, so that a file whose name starts with - can "
                    "be opened.  nibbler --help lists the options, nibbler --version shows the "
                    "version.");

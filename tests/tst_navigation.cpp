@@ -1,6 +1,7 @@
 #include "app/viewed_document.h"
 #include "support/message_checks.h"
 #include "support/ui/viewer_rig.h"
+#include "view/byte_cursor.h"
 #include "view/page_text.h"
 #include "view/scroller.h"
 #include "view/view_input.h"
@@ -46,6 +47,8 @@ private slots:
     void aWheelTurnTellsAReadFailureOnce();
     void goToText_data();
     void goToText();
+    void goToPutsTheCursorOnTheByte_data();
+    void goToPutsTheCursorOnTheByte();
     void goToShowsTheLineALineStepDrewLast();
     void goToStopsAutomaticScrolling();
     void goToWithoutAFileDoesNothing();
@@ -202,6 +205,43 @@ void TestNavigation::goToText() {
         rig_->ui.setScrollValue(thumb - 1);
         QCOMPARE(rig_->viewport.top(), pageTop - 256);
     }
+}
+
+void TestNavigation::goToPutsTheCursorOnTheByte_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("pageTop");
+    QTest::addColumn<qint64>("cursor"); // -1: where it was, with the selection
+    // The page on view is 0x200; bytes 0x210 to 0x21F are selected, the cursor on 0x210.
+    QTest::newRow("a byte inside its line") << "1234" << qint64(0x1230) << qint64(0x1234);
+    QTest::newRow("a byte of the page on view") << "215" << qint64(0x210) << qint64(0x215);
+    QTest::newRow("from the page on view") << "+1D" << qint64(0x210) << qint64(0x21D);
+    QTest::newRow("on the last page") << "#65535" << qint64(0xFF00) << qint64(0xFFFF);
+    QTest::newRow("invalid: nothing moves") << "10000" << qint64(0x200) << qint64(-1);
+}
+
+/// Go to offset puts the cursor on the byte asked for and drops the selection
+/// (a search hit's), as every cursor move without Shift does: Ctrl+C after it
+/// copies nothing that is off the page.
+void TestNavigation::goToPutsTheCursorOnTheByte() {
+    QFETCH(QString, text);
+    QFETCH(qint64, pageTop);
+    QFETCH(qint64, cursor);
+    open(64 * 1024);
+    ByteCursor bytes(rig_->scroller, rig_->messages);
+    connect(&rig_->scroller, &Scroller::pageShown, &bytes, &ByteCursor::pageMoved);
+    bytes.fileOpened(*rig_->document());
+    rig_->scroller.goToOffset(0x200);
+    bytes.selectRange(ByteRange{0x210, 0x21F});
+    const CursorState before = bytes.state();
+
+    (void)rig_->scroller.goToText(text);
+    QCOMPARE(rig_->viewport.top(), pageTop);
+    if (cursor < 0) {
+        QCOMPARE(bytes.state(), before);
+        return;
+    }
+    QCOMPARE(bytes.state().CursorOffset, cursor);
+    QCOMPARE(bytes.state().Selection, std::nullopt);
 }
 
 void TestNavigation::goToShowsTheLineALineStepDrewLast() {

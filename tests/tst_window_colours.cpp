@@ -112,6 +112,7 @@ void TestWindowColours::looksTheSameOnADarkDesktop_data() {
         {"about", ProgramWindow::About},
         {"splash", ProgramWindow::Splash},
         {"inspector", ProgramWindow::Inspector},
+        {"results", ProgramWindow::Results},
         {"main window", ProgramWindow::Main},
     };
     for (const auto &w : windows) {
@@ -133,6 +134,7 @@ void TestWindowColours::dialogsLookTheSameWithALargeDesktopFont_data() {
     QTest::newRow("print") << ProgramWindow::Print;
     QTest::newRow("about") << ProgramWindow::About;
     QTest::newRow("inspector") << ProgramWindow::Inspector;
+    QTest::newRow("results") << ProgramWindow::Results;
 }
 
 void TestWindowColours::dialogsLookTheSameWithALargeDesktopFont() {

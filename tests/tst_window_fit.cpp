@@ -38,6 +38,7 @@ void TestWindowFit::everyWindowIsShrunkToTheScreenAndLiesOnIt_data() {
     QTest::newRow("about") << ProgramWindow::About;
     QTest::newRow("splash") << ProgramWindow::Splash;
     QTest::newRow("inspector") << ProgramWindow::Inspector;
+    QTest::newRow("results") << ProgramWindow::Results;
     QTest::newRow("main window") << ProgramWindow::Main;
 }
 

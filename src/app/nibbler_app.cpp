@@ -151,6 +151,7 @@ void NibblerApp::createMenus() {
                         .findNext = search_->findNextAction(),
                         .findPrevious = search_->findPreviousAction(),
                         .count = search_->countAction(),
+                        .findAll = search_->findAllAction(),
                         .goTo = scroll_->goToAction(),
                         .manual = scroll_->manualAction(),
                         .automatic = scroll_->autoAction(),

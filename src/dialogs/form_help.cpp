@@ -66,7 +66,8 @@ const HelpLabel Page[] = {
      "positions the file wherever you want it."},
     {Kind::Heading, 105, 6300, 3000, 240, "Keys, Mouse and Command Line"},
     {Kind::Text, 885, 6540, 8070, 870,
-     "Go to offset (Search menu, or Ctrl+G) moves the display to any offset in the file.  Type "
+     "Go to offset (Search menu, or Ctrl+G) puts the cursor on any byte, its line at the top.  "
+     "Type "
      "the offset in hexadecimal (1F00 or 0x1F00), in decimal after a # (#4096), as a distance "
      "from the top of the display (+100 or -100), or as a share of the file (50%)."},
     {Kind::Text, 885, 7455, 8070, 660,
@@ -82,8 +83,8 @@ const HelpLabel Page[] = {
      "all and Ctrl+I shows the data inspector.  Ctrl+O, Ctrl+W, Ctrl+P and Ctrl+Q open, close, "
      "print and exit, Ctrl+F finds and F1 shows this page.  A dropped file is opened."},
     {Kind::Text, 885, 9570, 8070, 870,
-     "nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with the line of "
-     "OFFSET at the top of the display, OFFSET written as for Go to offset.  A -- ends the "
+     "nibbler FILE opens FILE at start.  nibbler --offset OFFSET FILE opens it with the cursor "
+     "on OFFSET, its line at the top, OFFSET written as for Go to offset.  A -- ends the "
      "options, so that a file whose name starts with - can be opened.  nibbler --help lists the "
      "options, nibbler --version shows the version."},
 };

@@ -1,209 +1,57 @@
 #include "search/file_search.h"
 
 #include "app/viewed_document.h"
-#include "search/byte_matcher.h"
+#include "search/block_walk.h"
+#include "search/hit_sweep.h"
+#include "search/hit_tally.h"
 
 #include <algorithm>
 #include <system_error>
 
+SearchProgress::~SearchProgress() = default;
+HitSink::~HitSink() = default;
+
 namespace {
-/// a + b for b >= 0, at most INT64_MAX: the end of a block or a stretch that
-/// would reach past 2^63 - 1 ends there, as every file does.
-int64_t addClamped(int64_t a, int64_t b) {
-    return a > INT64_MAX - b ? INT64_MAX : a + b;
+/// Waits for sweep in slices, asking progress between two as between two
+/// blocks, with each() first; false when it was cancelled (the sweep stopped
+/// and its threads ended). Throws what the sweep's reads threw.
+template <typename Each>
+bool waitForSweep(HitSweep &sweep, SearchProgress &progress, int64_t doneBefore, int64_t total,
+                  Each each, HitSweep::Result &result) {
+    for (;;) {
+        const bool ended = sweep.wait(FileSearch::WaitSliceMs);
+        each();
+        if (ended)
+            break;
+        if (!progress.checkpoint(doneBefore + sweep.done(), total)) {
+            sweep.stop();
+            result = sweep.finish();
+            return false;
+        }
+    }
+    result = sweep.finish();
+    if (result.error != 0)
+        throw std::system_error(result.error, std::generic_category());
+    return !result.stopped;
 }
 } // namespace
-
-SearchProgress::~SearchProgress() = default;
-
-/// Where the file holds data, as far as the file system tells: answers from
-/// the last stretch of data it learned while the search stays inside it, so
-/// that a file without holes costs a few queries per search.
-class FileSearch::DataMap {
-public:
-    /// [start, end): data; end is where the next hole begins.
-    struct Span {
-        int64_t start, end;
-    };
-
-    DataMap(ViewedFile &file, int64_t length)
-        : file_(file)
-        , length_(length) {}
-
-    /// The first stretch of data at or after pos; {length, length} when only
-    /// a hole follows, {pos, length} when holes are not known.
-    Span dataFrom(int64_t pos) {
-        if (known_ && pos >= cachedStart_ && pos < cachedEnd_)
-            return {pos, cachedEnd_};
-        const std::optional<int64_t> data = ask(&ViewedFile::nextDataAt, pos);
-        if (!data)
-            return {pos, length_};
-        if (*data >= length_)
-            return {length_, length_};
-        const std::optional<int64_t> hole = ask(&ViewedFile::nextHoleAt, *data);
-        if (!hole)
-            return {pos, length_};
-        remember(*data, std::clamp(*hole, *data + 1, length_));
-        return {cachedStart_, cachedEnd_};
-    }
-
-    /// The last stretch of data before end: no data lies in [span.end, end),
-    /// the byte before span.end is data and its stretch begins at span.start;
-    /// {0, 0} when there is no data before end, {0, end} when holes are not
-    /// known.
-    Span dataBefore(int64_t end) {
-        const int64_t x = end - 1;
-        if (x < 0)
-            return {0, 0};
-        if (known_ && x >= cachedStart_ && x < cachedEnd_)
-            return {cachedStart_, end};
-        const std::optional<int64_t> data = ask(&ViewedFile::nextDataAt, x);
-        if (!data)
-            return {0, end};
-        int64_t last = x; // the last byte of data before end
-        if (*data != x) {
-            const std::optional<int64_t> found = lastAtOrBefore(&ViewedFile::nextDataAt, x);
-            if (!found)
-                return {0, end};
-            if (*found < 0)
-                return {0, 0};
-            last = *found;
-        }
-        const std::optional<int64_t> hole = lastAtOrBefore(&ViewedFile::nextHoleAt, last);
-        if (!hole)
-            return {0, end};
-        remember(*hole + 1, last + 1);
-        return {cachedStart_, last + 1};
-    }
-
-private:
-    using Query = std::optional<int64_t> (ViewedFile::*)(int64_t);
-
-    std::optional<int64_t> ask(Query query, int64_t pos) {
-        if (!known_)
-            return std::nullopt;
-        const std::optional<int64_t> at = (file_.*query)(pos);
-        known_ = at.has_value();
-        return at;
-    }
-
-    void remember(int64_t start, int64_t end) {
-        cachedStart_ = start;
-        cachedEnd_ = end;
-    }
-
-    /// The last place at or before x that query finds (the first place at or
-    /// after a position that holds data, or a hole), -1 when there is none:
-    /// steps back from x by doubling strides to a position from which query
-    /// finds a place up to x, then halves the distance to the last position
-    /// from which it finds none. A few queries for any distance.
-    std::optional<int64_t> lastAtOrBefore(Query query, int64_t x) {
-        int64_t miss = x + 1; // query from miss finds nothing up to x
-        int64_t found = -1;
-        for (int64_t stride = 65536;; stride = addClamped(stride, stride)) {
-            const int64_t from = std::max<int64_t>(0, miss - stride);
-            const std::optional<int64_t> at = ask(query, from);
-            if (!at)
-                return std::nullopt;
-            if (*at <= x) {
-                found = *at;
-                break;
-            }
-            miss = from;
-            if (from == 0)
-                return -1;
-        }
-        while (miss - found > 1) {
-            const int64_t mid = found + (miss - found) / 2;
-            const std::optional<int64_t> at = ask(query, mid);
-            if (!at)
-                return std::nullopt;
-            if (*at <= x)
-                found = *at;
-            else
-                miss = mid;
-        }
-        return found;
-    }
-
-    ViewedFile &file_;
-    int64_t length_;
-    bool known_ = true;
-    int64_t cachedStart_ = 0, cachedEnd_ = 0;
-};
 
 /// What a search or a count looks for, and how it reads.
 struct FileSearch::Pass {
     ViewedDocument &document;
-    const ByteMatcher &matcher;
-    int64_t n;                        ///< the needle's length
+    SearchNeedle needle;
+    int64_t n;                        ///< the longest hit
     int64_t length;                   ///< the file's length when the walk began
     int64_t blockBytes;               ///< the bytes of a block
-    bool zeroText;                    ///< zero bytes match the needle
     std::optional<Identity> identity; ///< the file's when the walk began
-};
-
-/// The walk toward the end of the file from a start: blocks read in turn,
-/// each n - 1 bytes into the next, holes skipped but for the n - 1 bytes at
-/// their edges. At a hole long enough for a needle of zeros, onHole(from,
-/// inHole) is asked first (the starts [from, inHole) lie wholly in the hole);
-/// at every block, onBlock(start). Either stops the walk by returning true.
-class FileSearch::ForwardWalk {
-public:
-    enum class End { Done, Stopped, Cancelled };
-
-    ForwardWalk(FileSearch &search, const Pass &pass, SearchProgress &progress)
-        : search_(search)
-        , pass_(pass)
-        , progress_(progress)
-        , map_(pass.document.file(), pass.length) {}
-
-    template <typename OnHole, typename OnBlock>
-    End run(int64_t from, OnHole onHole, OnBlock onBlock) {
-        const int64_t n = pass_.n;
-        const int64_t length = pass_.length;
-        const int64_t origin = from;
-        for (;;) {
-            if (!progress_.checkpoint(from - origin, length - origin))
-                return End::Cancelled;
-            if (from > length - n)
-                return End::Done;
-            const DataMap::Span data = map_.dataFrom(from);
-            if (data.start > from) {
-                // A hole from here: zeros only, all of them alike.
-                const int64_t inHole = data.start - n + 1;
-                if (pass_.zeroText && inHole > from && onHole(from, inHole))
-                    return End::Stopped;
-                from = std::max(from, inHole);
-                if (from > length - n)
-                    return End::Done;
-            }
-            // The block ends n - 1 bytes into the next hole.
-            const int64_t end =
-                std::min({addClamped(from, pass_.blockBytes), length, addClamped(data.end, n - 1)});
-            const int64_t got = search_.readBlock(pass_, from, end);
-            if (onBlock(from))
-                return End::Stopped;
-            // A short read: the file shrank meanwhile, nothing follows.
-            if (got < end - from)
-                return End::Done;
-            from += got - (n - 1);
-        }
-    }
-
-private:
-    FileSearch &search_;
-    const Pass &pass_;
-    SearchProgress &progress_;
-    DataMap map_;
 };
 
 void FileSearch::setBlockBytes(int bytes) {
     blockBytes_ = std::clamp<int64_t>(bytes, 4096, MaxSearchBlockBytes);
 }
 
-FileSearch::Pass FileSearch::makePass(ViewedDocument &document, const ByteMatcher &matcher) const {
-    const int64_t n = matcher.needleSize();
+FileSearch::Pass FileSearch::makePass(ViewedDocument &document, const SearchNeedle &needle) const {
+    const int64_t n = needle.maxLength();
     // The identity first: a change made while the length is asked or a block
     // is read makes it differ from the file's next one.
     std::optional<Identity> identity = currentIdentity(document);
@@ -212,22 +60,25 @@ FileSearch::Pass FileSearch::makePass(ViewedDocument &document, const ByteMatche
     // 2n bytes always moves on.
     const int64_t blockBytes =
         std::max(2 * n, std::clamp<int64_t>(16 * n, blockBytes_, MaxSearchBlockBytes));
-    return Pass{document, matcher, n, fileLength, blockBytes, matcher.matchesZeros(), identity};
+    return Pass{document, needle, n, fileLength, blockBytes, identity};
 }
 
-FileSearch::Found FileSearch::find(ViewedDocument &document, const ByteMatcher &matcher,
+bool FileSearch::parallel(int64_t span) const {
+    return threads_.threads != 1 && span > threads_.claimBytes;
+}
+
+FileSearch::Found FileSearch::find(ViewedDocument &document, const SearchNeedle &needle,
                                    std::optional<int64_t> previousHit, SearchDirection direction,
                                    SearchProgress &progress) {
-    if (matcher.needleSize() <= 0)
+    if (needle.empty())
         return {};
     try {
         if (previousHit) {
-            if (const std::optional<int64_t> at =
-                    searchKeptBlock(document, matcher, direction, *previousHit))
-                return {Found::Outcome::Hit, SearchHit{*at, matcher.needleSize()}, true,
-                        keptIdentity_->open.length};
+            if (const std::optional<SearchHit> at =
+                    searchKeptBlock(document, needle, direction, *previousHit))
+                return {Found::Outcome::Hit, at, true, keptIdentity_->open.length};
         }
-        const Pass pass = makePass(document, matcher);
+        const Pass pass = makePass(document, needle);
         Found found = direction == SearchDirection::Forward
                           ? searchForward(pass, progress, previousHit)
                           : searchBackward(pass, progress, previousHit);
@@ -248,22 +99,28 @@ FileSearch::Found FileSearch::find(ViewedDocument &document, const ByteMatcher &
 /// hit inside the block costs; the path is looked at only when a block is
 /// read, since the bytes of the open file do not depend on what the path
 /// names now.
-std::optional<int64_t> FileSearch::searchKeptBlock(ViewedDocument &document,
-                                                   const ByteMatcher &matcher,
-                                                   SearchDirection direction, int64_t previousHit) {
+std::optional<SearchHit> FileSearch::searchKeptBlock(ViewedDocument &document,
+                                                     const SearchNeedle &needle,
+                                                     SearchDirection direction,
+                                                     int64_t previousHit) {
     if (!keptIdentity_ || !keptBlockCovers(previousHit))
         return std::nullopt;
     const std::optional<FileIdentity> open = document.identity();
     if (!open || *open != keptIdentity_->open)
         return std::nullopt;
+    const int64_t base = keptStart_;
+    int64_t length = 0;
     const int64_t at = SearchBlock.scan([&](const char *bytes, int64_t size) {
-        return direction == SearchDirection::Forward
-                   ? matcher.find(bytes, size, previousHit + 1 - keptStart_)
-                   : matcher.findLast(bytes, size, previousHit - keptStart_);
+        const int64_t m = direction == SearchDirection::Forward
+                              ? needle.find(bytes, size, previousHit + 1 - base, base)
+                              : needle.findLast(bytes, size, previousHit - base, base);
+        if (m >= 0)
+            length = needle.matchAt(bytes, size, m, base);
+        return m;
     });
     if (at < 0)
         return std::nullopt;
-    return keptStart_ + at;
+    return SearchHit{base + at, length};
 }
 
 FileSearch::Found FileSearch::searchForward(const Pass &pass, SearchProgress &progress,
@@ -272,26 +129,63 @@ FileSearch::Found FileSearch::searchForward(const Pass &pass, SearchProgress &pr
     // the previous hit (searchKeptBlock looked inside it).
     int64_t from = previousHit ? *previousHit + 1 : 0;
     if (previousHit && keptBlockStands(pass, *previousHit))
-        from = keptStart_ + SearchBlock.size() - (pass.n - 1);
+        from = std::max(from, keptStart_ + SearchBlock.size() - (pass.n - 1));
+    const SearchNeedle &needle = pass.needle;
+    // No hit starts past the file's length less the shortest hit.
+    const int64_t stop = pass.length - needle.minLength() + 1;
+    // The first blocks alone; on every core past the first aheadAfterBytes
+    // read, where the search goes on.
+    bool handOver = parallel(stop - from);
+    int64_t read = 0;
+    int64_t handOverAt = -1;
     Found found;
-    const auto hit = [&](int64_t at) {
-        found = {Found::Outcome::Hit, SearchHit{at, pass.n}, false, pass.length};
+    const auto hit = [&](int64_t at, int64_t length) {
+        found = {Found::Outcome::Hit, SearchHit{at, length}, false, pass.length};
         return true;
     };
-    ForwardWalk walk(*this, pass, progress);
-    const ForwardWalk::End end = walk.run(
-        from,
-        [&](int64_t start, int64_t) {
-            // Found in a hole without reading: no block holds it.
-            forget();
-            return hit(start);
-        },
-        [&](int64_t start) {
-            const int64_t m = SearchBlock.scan(
-                [&](const char *bytes, int64_t size) { return pass.matcher.find(bytes, size, 0); });
-            return m >= 0 && hit(start + m);
-        });
-    if (end == ForwardWalk::End::Cancelled)
+    const int64_t origin = from;
+    const auto walk = [&](int64_t first, int64_t last) {
+        BlockWalk blocks(pass.document.file(), needle, pass.length, pass.blockBytes);
+        return blocks.run(
+            first, last, [&](int64_t start, int64_t end) { return readBlock(pass, start, end); },
+            [&](int64_t done, int64_t) {
+                return progress.checkpoint(first - origin + done, pass.length - origin);
+            },
+            [&](int64_t start, int64_t inHole) {
+                // Found in a hole without reading: no block holds it.
+                if (needle.startsIn(start, inHole) == 0)
+                    return false;
+                forget();
+                return hit(needle.firstStart(start, inHole), needle.zeroLength());
+            },
+            [&](int64_t start, int64_t got, int64_t ownedEnd) {
+                int64_t length = 0;
+                const int64_t m = SearchBlock.scan([&](const char *bytes, int64_t size) {
+                    const int64_t at = needle.find(bytes, size, 0, start);
+                    if (at >= 0)
+                        length = needle.matchAt(bytes, size, at, start);
+                    return at;
+                });
+                if (m >= 0)
+                    return hit(start + m, length);
+                read += got;
+                if (!handOver || read < threads_.aheadAfterBytes || ownedEnd >= stop)
+                    return false;
+                handOverAt = ownedEnd;
+                return true;
+            });
+    };
+    BlockWalk::End end = walk(from, INT64_MAX);
+    if (handOverAt >= 0) {
+        if (std::optional<Found> ahead =
+                searchAhead(pass, progress, SearchDirection::Forward, handOverAt, stop,
+                            handOverAt - origin, pass.length - origin))
+            return *ahead;
+        // No duplicate to read on other threads: on here alone.
+        handOver = false;
+        end = walk(handOverAt, INT64_MAX);
+    }
+    if (end == BlockWalk::End::Cancelled)
         found.outcome = Found::Outcome::Cancelled;
     return found;
 }
@@ -300,70 +194,168 @@ FileSearch::Found FileSearch::searchBackward(const Pass &pass, SearchProgress &p
                                              std::optional<int64_t> previousHit) {
     const int64_t n = pass.n;
     const int64_t length = pass.length;
+    const SearchNeedle &needle = pass.needle;
     // Starts before `before` are still to be looked at: before the kept block
     // when it holds the previous hit (searchKeptBlock looked inside it).
     int64_t before = previousHit ? *previousHit : length;
     if (previousHit && keptBlockStands(pass, *previousHit))
         before = keptStart_;
     const int64_t origin = before;
+    bool handOver = parallel(before);
+    int64_t read = 0;
     DataMap map(pass.document.file(), length);
-    const auto hit = [&](int64_t at) {
-        return Found{Found::Outcome::Hit, SearchHit{at, n}, false, length};
+    const auto hit = [&](int64_t at, int64_t hitLength) {
+        return Found{Found::Outcome::Hit, SearchHit{at, hitLength}, false, length};
     };
     for (;;) {
         if (!progress.checkpoint(origin - before, origin))
             return {Found::Outcome::Cancelled, std::nullopt, false, length};
-        // The block ends where an occurrence at before - 1 ends.
+        if (handOver && read >= threads_.aheadAfterBytes && before > 0) {
+            // On every core from here to the file's start.
+            if (std::optional<Found> ahead = searchAhead(pass, progress, SearchDirection::Backward,
+                                                         0, before, origin - before, origin))
+                return *ahead;
+            handOver = false;
+        }
+        // The block ends where the longest hit at before - 1 ends.
         int64_t end = std::min(length, addClamped(before - 1, n));
-        if (before <= 0 || end < n)
+        if (before <= 0 || end < needle.minLength())
             return {};
         const DataMap::Span data = map.dataBefore(end);
         if (data.end < end) {
             // A hole up to end: zeros only.
-            if (pass.zeroText && end - n >= data.end) {
-                forget();
-                return hit(end - n);
+            const int64_t zero = needle.zeroLength();
+            if (zero > 0) {
+                const int64_t at = needle.lastStart(data.end, std::min(before, end - zero + 1));
+                if (at >= data.end) {
+                    forget();
+                    return hit(at, zero);
+                }
             }
             end = std::min(end, addClamped(data.end, n - 1));
-            if (end < n)
+            if (end < needle.minLength())
                 return {};
         }
         // The block begins n - 1 bytes before the data, in the hole before it.
         const int64_t start = std::max({int64_t(0), end - pass.blockBytes, data.start - (n - 1)});
-        readBlock(pass, start, end);
+        read += readBlock(pass, start, end);
+        int64_t hitLength = 0;
         const int64_t m = SearchBlock.scan([&](const char *bytes, int64_t size) {
-            return pass.matcher.findLast(bytes, size, before - start);
+            const int64_t at = needle.findLast(bytes, size, before - start, start);
+            if (at >= 0)
+                hitLength = needle.matchAt(bytes, size, at, start);
+            return at;
         });
         if (m >= 0)
-            return hit(start + m);
+            return hit(start + m, hitLength);
         before = start;
     }
 }
 
-std::optional<int64_t> FileSearch::count(ViewedDocument &document, const ByteMatcher &matcher,
-                                         SearchProgress &progress) {
-    if (matcher.needleSize() <= 0)
+std::optional<FileSearch::Found> FileSearch::searchAhead(const Pass &pass, SearchProgress &progress,
+                                                         SearchDirection direction, int64_t from,
+                                                         int64_t to, int64_t doneBefore,
+                                                         int64_t total) {
+    HitSweep sweep;
+    HitSweep::Request request;
+    request.goal =
+        direction == SearchDirection::Forward ? HitSweep::Goal::First : HitSweep::Goal::Last;
+    request.from = from;
+    request.to = to;
+    request.length = pass.length;
+    request.blockBytes = pass.blockBytes;
+    request.claimBytes = threads_.claimBytes;
+    request.threads = threads_.threads;
+    if (!sweep.start(pass.document.file(), pass.needle, request))
+        return std::nullopt;
+    HitSweep::Result result;
+    if (!waitForSweep(
+            sweep, progress, doneBefore, total, [] {}, result))
+        return Found{Found::Outcome::Cancelled, std::nullopt, false, pass.length};
+    if (!result.hit)
+        return Found{};
+    // The kept block lies before the hit, which the threads read.
+    forget();
+    return Found{Found::Outcome::Hit, result.hit, false, pass.length};
+}
+
+std::optional<int64_t> FileSearch::count(ViewedDocument &document, const SearchNeedle &needle,
+                                         SearchProgress &progress, HitStretches *stretches) {
+    return tally(document, needle, 0, nullptr, progress, stretches);
+}
+
+std::optional<int64_t> FileSearch::findAll(ViewedDocument &document, const SearchNeedle &needle,
+                                           int64_t keep, HitSink &sink, SearchProgress &progress,
+                                           HitStretches *stretches) {
+    return tally(document, needle, keep, &sink, progress, stretches);
+}
+
+std::optional<int64_t> FileSearch::tally(ViewedDocument &document, const SearchNeedle &needle,
+                                         int64_t keep, HitSink *sink, SearchProgress &progress,
+                                         HitStretches *stretches) {
+    if (needle.empty())
         return 0;
     try {
-        const Pass pass = makePass(document, matcher);
-        int64_t count = 0;
-        ForwardWalk walk(*this, pass, progress);
-        const ForwardWalk::End end = walk.run(
-            0,
+        const Pass pass = makePass(document, needle);
+        if (stretches && stretches->stretchBytes > 0)
+            stretches->hit.assign(static_cast<size_t>((pass.length + stretches->stretchBytes - 1) /
+                                                      stretches->stretchBytes),
+                                  false);
+        else
+            stretches = nullptr;
+        const int64_t stop = pass.length - needle.minLength() + 1;
+        if (parallel(stop)) {
+            HitSweep sweep;
+            HitSweep::Request request;
+            request.from = 0;
+            request.to = stop;
+            request.length = pass.length;
+            request.blockBytes = pass.blockBytes;
+            request.claimBytes = threads_.claimBytes;
+            request.threads = threads_.threads;
+            request.keep = sink ? keep : 0;
+            request.stretchBytes = stretches ? stretches->stretchBytes : 0;
+            if (sweep.start(document.file(), needle, request)) {
+                HitSweep::Result result;
+                const auto handOver = [&] {
+                    if (sink)
+                        sink->hitsFound(sweep.takeHits(), sweep.orderedCount());
+                };
+                if (!waitForSweep(sweep, progress, 0, pass.length, handOver, result))
+                    return std::nullopt;
+                if (stretches)
+                    *stretches = std::move(result.stretches);
+                return result.count;
+            }
+        }
+        // On this thread alone.
+        HitTally hits(needle, sink ? keep : 0, stretches);
+        BlockWalk walk(document.file(), needle, pass.length, pass.blockBytes);
+        const auto handOver = [&] {
+            if (sink) {
+                sink->hitsFound(hits.kept(), hits.count());
+                hits.kept().clear();
+            }
+        };
+        const BlockWalk::End end = walk.run(
+            0, INT64_MAX, [&](int64_t start, int64_t last) { return readBlock(pass, start, last); },
+            [&](int64_t done, int64_t total) {
+                handOver();
+                return progress.checkpoint(done, total);
+            },
             [&](int64_t from, int64_t inHole) {
                 // A needle of zeros lies at every start that ends inside the hole.
-                count += inHole - from;
+                hits.addHole(from, inHole);
                 return false;
             },
-            [&](int64_t) {
-                count += SearchBlock.scan([&](const char *bytes, int64_t size) {
-                    return pass.matcher.count(bytes, size);
-                });
+            [&](int64_t start, int64_t, int64_t ownedEnd) {
+                hits.addBlock(SearchBlock, start, ownedEnd);
                 return false;
             });
-        if (end == ForwardWalk::End::Cancelled)
+        if (end == BlockWalk::End::Cancelled)
             return std::nullopt;
-        return count;
+        handOver();
+        return hits.count();
     } catch (const std::system_error &) {
         forget();
         throw;

@@ -1,18 +1,22 @@
 #include "search/search_controller.h"
 
 #include "app/coarse_clock.h"
+#include "app/colours.h"
 #include "app/error_reports.h"
 #include "app/message_service.h"
 #include "app/text_trim.h"
 #include "app/viewed_document.h"
+#include "search/block_walk.h"
 #include "search/busy_ui.h"
+#include "search/form_results.h"
 #include "search/form_search.h"
-#include "search/hex_codec.h"
+#include "search/hex_pattern.h"
 #include "view/byte_cursor.h"
 #include "view/command_registry.h"
 #include "view/scroller.h"
 
 #include <QAction>
+#include <QListView>
 #include <QShortcut>
 
 #include <algorithm>
@@ -21,6 +25,38 @@
 namespace {
 int64_t coarseNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(coarseMonotonicNow()).count();
+}
+
+/// done of total as a whole percent, 0 to 100; done * 100 would not fit a
+/// span past 2^56 bytes.
+int percentOf(int64_t done, int64_t total) {
+    if (total <= 0)
+        return 100;
+    return static_cast<int>(std::clamp<int64_t>(
+        static_cast<int64_t>(static_cast<double>(done) * 100.0 / static_cast<double>(total)), 0,
+        100));
+}
+
+/// The hits of needle that start in bytes, whose first is the file's offset
+/// base, before startsEnd, but for the one at except (-1: none): merged where they
+/// touch, so that no byte has two inks.
+std::vector<ByteInk> otherHitInks(const SearchNeedle &needle, QByteArrayView bytes, int64_t base,
+                                  int64_t startsEnd, int64_t except, uint32_t colour) {
+    std::vector<ByteInk> inks;
+    for (int64_t at = needle.find(bytes.data(), bytes.size(), 0, base);
+         at >= 0 && base + at < startsEnd;
+         at = needle.find(bytes.data(), bytes.size(), at + 1, base)) {
+        if (except == base + at)
+            continue;
+        const int64_t last =
+            base + at + std::max<int64_t>(needle.matchAt(bytes.data(), bytes.size(), at, base), 1) -
+            1;
+        if (!inks.empty() && inks.back().bytes.last + 1 >= base + at)
+            inks.back().bytes.last = std::max(inks.back().bytes.last, last);
+        else
+            inks.push_back({ByteRange{base + at, last}, colour});
+    }
+    return inks;
 }
 } // namespace
 
@@ -64,13 +100,7 @@ public:
             return true;
         lastEventsMs_ = now;
         if (now - startMs_ > ProgressAfterMs) {
-            // done * 100 would not fit a span past 2^56 bytes.
-            const int percent = total > 0
-                                    ? static_cast<int>(std::clamp<int64_t>(
-                                          static_cast<int64_t>(static_cast<double>(done) * 100.0 /
-                                                               static_cast<double>(total)),
-                                          0, 100))
-                                    : 100;
+            const int percent = percentOf(done, total);
             if (percent != shownPercent_) {
                 s_.busy_.setSearchLabelText(QStringLiteral("%1 %2%").arg(progress_).arg(percent));
                 shownPercent_ = percent;
@@ -101,7 +131,14 @@ SearchController::SearchController(Scroller &scroller, ByteCursor &cursor, Messa
     createActions(window);
 }
 
-SearchController::~SearchController() = default;
+SearchController::~SearchController() {
+    // The results window shows the controller's list: it goes first.
+    delete results_;
+}
+
+FormResults *SearchController::resultsWindow() const {
+    return results_;
+}
 
 void SearchController::createActions(QWidget *window) {
     using When = CommandRegistry::When;
@@ -115,6 +152,9 @@ void SearchController::createActions(QWidget *window) {
         QKeySequence(Qt::SHIFT | Qt::Key_F3), CommandRegistry::KeyStops::Nothing);
     Menu_Count =
         commands_.command(this, "Menu_Count", QStringLiteral("C&ount..."), When::SearchToContinue);
+    Menu_Find_All =
+        commands_.command(this, "Menu_Find_All", QStringLiteral("Find &all"),
+                          When::SearchToContinue, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     connect(Menu_Find_First, &QAction::triggered, this, [this] {
         FormSearch dialog(*this, window_);
         dialog.exec();
@@ -123,6 +163,9 @@ void SearchController::createActions(QWidget *window) {
     connect(Menu_Find_Next, &QAction::triggered, this, &SearchController::FindNext);
     connect(Menu_Find_Previous, &QAction::triggered, this, &SearchController::FindPrevious);
     connect(Menu_Count, &QAction::triggered, this, &SearchController::Count);
+    connect(Menu_Find_All, &QAction::triggered, this, &SearchController::FindAll);
+    // The other hits follow the page on view, line steps too.
+    connect(&scroller_, &Scroller::pageShown, this, [this] { updateOtherHits(); });
     if (window) {
         // F4 also runs Find next, but only while it is available.
         auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), window);
@@ -142,6 +185,11 @@ void SearchController::fileOpened(ViewedDocument &document) {
     search_.forget();
     setFindNextEnabled(false);
     busy_.setSearchLabelVisible(false);
+    markOtherHits(false);
+    // The list's hits were the other file's.
+    list_.reset(nullptr, nullptr, encoding_);
+    if (results_)
+        results_->hide();
 }
 
 void SearchController::fileReloaded() {
@@ -155,6 +203,15 @@ void SearchController::fileClosed() {
     setFound(false);
     search_.forget();
     setFindNextEnabled(false);
+    markOtherHits(false);
+    list_.reset(nullptr, nullptr, encoding_);
+    if (results_)
+        results_->hide();
+}
+
+void SearchController::setCharacters(CharEncoding encoding) {
+    encoding_ = encoding;
+    list_.setCharacters(encoding);
 }
 
 void SearchController::setClock(std::function<int64_t()> nowMs) {
@@ -178,7 +235,7 @@ void SearchController::setFindNextEnabled(bool enabled) {
 std::optional<SearchHit> SearchController::shownHit() const {
     if (!state_.SearchFound)
         return std::nullopt;
-    return SearchHit{state_.HitOffset, state_.SearchText.size()};
+    return SearchHit{state_.HitOffset, state_.HitLength};
 }
 
 void SearchController::cancelSearch() {
@@ -191,6 +248,7 @@ void SearchController::startNewSearch() {
     state_.SearchPos.reset();
     setFound(false);
     setFindNextEnabled(false);
+    markOtherHits(false);
 }
 
 SearchController::Outcome SearchController::begin(const QString &typed, Mode mode,
@@ -209,17 +267,26 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
         messages_.beep();
         return Outcome::KeepOpen;
     }
-    // The search looks for the text's UTF-8 bytes, the encoding of text files here.
-    state_.SearchText = text.toUtf8();
     setSearchCaption(QStringLiteral("Searching for: \"") + text + QLatin1Char('"'));
 
     if (mode == Mode::Hex) {
-        std::optional<QByteArray> bytes = parseHexBytes(state_.SearchText);
-        if (!bytes) {
+        // Hex as it is pasted (our own Copy writes "7F 45 4C 46"), with free digits.
+        const std::optional<BytePattern> pattern = parseHexPattern(text);
+        if (!pattern) {
             reportHexValueInvalid(messages_);
             return Outcome::KeepOpen;
         }
-        state_.SearchText = std::move(*bytes);
+        state_.SearchText =
+            pattern->exact() ? SearchPattern::ofBytes(pattern->bytes, ByteMatcher::CaseMode::Exact)
+                             : SearchPattern::ofMasked(pattern->bytes, pattern->masks);
+    } else {
+        state_.SearchText = characterPattern(text, compare);
+        if (!state_.SearchText) {
+            // A character the view's encoding lacks: the file cannot hold the text so.
+            markOtherHits(false);
+            reportSearchUnsuccessful(messages_);
+            return Outcome::NotFound;
+        }
     }
 
     SearchFile(SearchDirection::Forward, previous);
@@ -228,6 +295,7 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
         return Outcome::Cancelled;
     }
     if (!state_.SearchFound) {
+        markOtherHits(false);
         reportSearchUnsuccessful(messages_);
         return Outcome::NotFound;
     }
@@ -235,16 +303,23 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
     return Outcome::Found;
 }
 
-const ByteMatcher &SearchController::matcher() {
-    if (!matcher_ || matcherText_ != state_.SearchText ||
-        matcherMode_ != state_.SearchCompareMode) {
-        matcher_.emplace(state_.SearchText, state_.SearchCompareMode == CompareMode::IgnoreCase
-                                                ? ByteMatcher::CaseMode::IgnoreCase
-                                                : ByteMatcher::CaseMode::Exact);
-        matcherText_ = state_.SearchText;
-        matcherMode_ = state_.SearchCompareMode;
+std::shared_ptr<const SearchPattern> SearchController::characterPattern(const QString &text,
+                                                                        CompareMode compare) const {
+    const bool fold = compare == CompareMode::IgnoreCase;
+    // Standard looks for the text's UTF-8 bytes, the encoding of text files
+    // here, with A-Z and a-z folded.
+    if (encoding_ == CharEncoding::Standard)
+        return SearchPattern::ofBytes(text.toUtf8(), fold ? ByteMatcher::CaseMode::IgnoreCase
+                                                          : ByteMatcher::CaseMode::Exact);
+    // A UTF-16 text lies in whole code units, at even offsets.
+    const int step =
+        encoding_ == CharEncoding::Utf16Le || encoding_ == CharEncoding::Utf16Be ? 2 : 1;
+    if (fold) {
+        const std::optional<QList<CaseVariants>> forms = caseVariants(encoding_, text);
+        return forms ? SearchPattern::ofForms(*forms, step) : nullptr;
     }
-    return *matcher_;
+    const std::optional<QByteArray> bytes = encode(encoding_, text);
+    return bytes ? SearchPattern::ofBytes(*bytes, ByteMatcher::CaseMode::Exact, step) : nullptr;
 }
 
 void SearchController::SearchFile(SearchDirection direction, const SearchState &before) {
@@ -255,11 +330,11 @@ void SearchController::SearchFile(SearchDirection direction, const SearchState &
     Run run(*this);
     setFound(false);
     hitPage_.reset();
-    if (state_.SearchText.isEmpty() || !document_)
+    if (!state_.SearchText || !document_)
         return;
     try {
         const FileSearch::Found found =
-            search_.find(*document_, matcher(), state_.SearchPos, direction, run);
+            search_.find(*document_, state_.SearchText->needle(), state_.SearchPos, direction, run);
         switch (found.outcome) {
         case FileSearch::Found::Outcome::Hit:
             takeHit(found);
@@ -284,6 +359,7 @@ void SearchController::takeHit(const FileSearch::Found &found) {
     const int64_t line = scroller_.viewport().lineBytes();
     state_.SearchPos = hit.offset;
     state_.HitOffset = hit.offset;
+    state_.HitLength = hit.length;
     HitLineOffset = hit.offset / line * line;
     setFound(true);
     // A hit that the kept block held, found without reading, has its page
@@ -305,7 +381,14 @@ void SearchController::ShowHit(const std::function<void()> &closeCaller) {
             closeCaller();
         scroller_.placeThumbAt(HitLineOffset);
     }
-    cursor_.selectHit(*state_.SearchPos, state_.SearchText.size(), HitLineOffset);
+    cursor_.selectHit(state_.HitOffset, state_.HitLength, HitLineOffset);
+    // The other hits of the page to come, drawn with it where the kept block
+    // holds them, or after it from its rows.
+    otherHits_ = true;
+    {
+        const Renderer::HeldRepaints held(renderer);
+        updateOtherHits(HitBytes::KeptBlock);
+    }
     if (hitPage_) {
         renderer.showPage(HitLineOffset, *hitPage_);
     } else {
@@ -314,6 +397,7 @@ void SearchController::ShowHit(const std::function<void()> &closeCaller) {
         int count = static_cast<int>(scroller_.viewport().pageBytes());
         renderer.ReadAndShow(count);
     }
+    updateOtherHits();
     setFindNextEnabled(true);
 }
 
@@ -366,12 +450,16 @@ std::optional<int64_t> SearchController::countOccurrences() {
     cancelled_ = false;
     Run run(*this, QStringLiteral("Counting"));
     run.setLabel(QStringLiteral("Counting 0%"));
-    if (state_.SearchText.isEmpty() || !document_)
+    if (!state_.SearchText || !document_)
         return 0;
     try {
-        const std::optional<int64_t> count = search_.count(*document_, matcher(), run);
+        HitStretches stretches{stretchBytes_, {}};
+        const std::optional<int64_t> count =
+            search_.count(*document_, state_.SearchText->needle(), run, &stretches);
         if (!count)
             cancelled_ = true;
+        else if (stretchBytes_ > 0)
+            emit hitStretchesFound(stretches.stretchBytes, stretches.hit);
         return count;
     } catch (const std::system_error &e) {
         reportFileIoError(messages_, e.code().value());
@@ -389,4 +477,169 @@ void SearchController::Count() {
     const std::optional<int64_t> count = countOccurrences();
     if (count)
         reportOccurrences(messages_, *count);
+}
+
+void SearchController::markOtherHits(bool on) {
+    otherHits_ = on;
+    if (on)
+        updateOtherHits();
+    else
+        scroller_.renderer().setInks(Renderer::InkLayer::OtherHits, {});
+}
+
+void SearchController::updateOtherHits(HitBytes from) {
+    if (!otherHits_ || !document_ || !state_.SearchText)
+        return;
+    const SearchNeedle needle = state_.SearchText->needle();
+    const int64_t n = needle.maxLength();
+    if (n > MaxMarkedLength) {
+        scroller_.renderer().setInks(Renderer::InkLayer::OtherHits, {});
+        return;
+    }
+    // The page on view is about to show HitLineOffset's page, or shows its own.
+    const Viewport &view = scroller_.viewport();
+    const int64_t top =
+        from == HitBytes::KeptBlock ? HitLineOffset : std::max<int64_t>(view.top(), 0);
+    const int64_t pageEnd = addClamped(top, view.pageBytes());
+    // The page's bytes and a text's length less one around them: the hits
+    // that start on the page, and those that end on it. Where the search's
+    // kept block holds them; else the page's own, which the rows on the
+    // picture hold: the hits across its edges are not seen then.
+    const int64_t first = std::max<int64_t>(0, top - (n - 1));
+    const int64_t end = std::min(addClamped(pageEnd, n - 1), document_->knownLength());
+    Renderer::ShownBytes bytes{
+        first,
+        QByteArray(static_cast<qsizetype>(std::max<int64_t>(end - first, 0)), Qt::Uninitialized)};
+    try {
+        if (!search_.copyKept(first, bytes.bytes.data(), bytes.bytes.size())) {
+            // The page to come is drawn without; its rows tell them after.
+            if (from == HitBytes::KeptBlock) {
+                scroller_.renderer().setInks(Renderer::InkLayer::OtherHits, {});
+                return;
+            }
+            bytes = scroller_.renderer().shownRun();
+            if (bytes.offset0 != top)
+                return;
+        }
+    } catch (const std::system_error &) {
+        // The kept block lost its pages: the next search tells.
+        return;
+    }
+    // The hit on view is selected: it needs no ink.
+    const int64_t shown = state_.SearchFound ? state_.HitOffset : -1;
+    scroller_.renderer().setInks(
+        Renderer::InkLayer::OtherHits,
+        otherHitInks(needle, bytes.bytes, bytes.offset0, pageEnd, shown, Colour::LightRed));
+}
+
+void SearchController::showResults() {
+    if (!results_) {
+        results_ = new FormResults(list_, window_);
+        connect(results_, &FormResults::cancelRequested, this, &SearchController::cancelSearch);
+        connect(results_, &FormResults::hitChosen, this, &SearchController::showListedHit);
+    }
+    list_.reset(document_, state_.SearchText, encoding_);
+    results_->setFilling(true);
+    setResultsTitle(0, 0);
+    results_->show();
+    results_->raise();
+    results_->activateWindow();
+    results_->list()->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchController::setResultsTitle(std::optional<int> percent, int64_t total) {
+    if (results_)
+        results_->setWindowTitle(resultsTitle(list_.rowCount(), total, percent));
+}
+
+void SearchController::FindAll() {
+    if (searching_)
+        return;
+    if (!state_.SearchPos) {
+        messages_.beep();
+        return;
+    }
+    if (!document_ || !state_.SearchText)
+        return;
+    cancelRequested_ = false;
+    cancelled_ = false;
+    showResults();
+
+    /// The list's share of the search: its rows as they come, its title as
+    /// the search goes on, and the busy state's pace.
+    class Listing final : public SearchProgress, public HitSink {
+    public:
+        Listing(SearchController &search, Run &run)
+            : s_(search)
+            , run_(run) {}
+        bool checkpoint(int64_t done, int64_t total) override {
+            percent_ = percentOf(done, total);
+            s_.setResultsTitle(percent_, hits_);
+            return run_.checkpoint(done, total);
+        }
+        void hitsFound(std::span<const int64_t> offsets, int64_t hitsSoFar) override {
+            s_.list_.append(offsets);
+            hits_ = hitsSoFar;
+        }
+        int64_t hits() const { return hits_; }
+
+    private:
+        SearchController &s_;
+        Run &run_;
+        int percent_ = 0;
+        int64_t hits_ = 0;
+    };
+
+    std::optional<int64_t> total;
+    int64_t listed = 0;
+    HitStretches stretches{stretchBytes_, {}};
+    {
+        Run run(*this);
+        Listing listing(*this, run);
+        try {
+            total = search_.findAll(*document_, state_.SearchText->needle(), MaxListedHits, listing,
+                                    listing, &stretches);
+            cancelled_ = !total;
+        } catch (const std::system_error &e) {
+            reportFileIoError(messages_, e.code().value());
+        }
+        listed = listing.hits();
+    }
+    if (!results_)
+        return;
+    results_->setFilling(false);
+    // Stopped: what was found stays, and the title tells as much.
+    setResultsTitle(std::nullopt, total.value_or(std::min<int64_t>(listed, list_.rowCount())));
+    if (!total)
+        return;
+    if (stretchBytes_ > 0)
+        emit hitStretchesFound(stretches.stretchBytes, stretches.hit);
+    markOtherHits(true);
+}
+
+void SearchController::showListedHit(int64_t offset0) {
+    const std::shared_ptr<const SearchPattern> &pattern = list_.pattern();
+    if (searching_ || !document_ || !pattern || list_.document() != document_)
+        return;
+    int64_t length = 0;
+    try {
+        QByteArray bytes(static_cast<qsizetype>(pattern->maxLength()), Qt::Uninitialized);
+        bytes.resize(
+            static_cast<qsizetype>(document_->readAt(offset0, bytes.data(), bytes.size())));
+        length = pattern->hitAt(bytes, 0, offset0);
+    } catch (const std::system_error &e) {
+        reportFileIoError(messages_, e.code().value());
+        return;
+    }
+    if (length == 0) {
+        // The file holds other bytes there now.
+        reportSearchUnsuccessful(messages_);
+        return;
+    }
+    // The list's search is the one that goes on from its hit.
+    state_.SearchText = pattern;
+    hitPage_.reset();
+    takeHit(
+        FileSearch::Found{FileSearch::Found::Outcome::Hit, SearchHit{offset0, length}, false, 0});
+    ShowHit();
 }

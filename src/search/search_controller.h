@@ -1,20 +1,26 @@
 #pragma once
 
-#include "search/byte_matcher.h"
 #include "search/compare_mode.h"
 #include "search/file_search.h"
+#include "search/hit_list_model.h"
+#include "search/search_pattern.h"
+#include "view/char_codec.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class BusyUi;
 class ByteCursor;
 class CommandRegistry;
+class FormResults;
 class MessageService;
 class QAction;
 class QWidget;
@@ -22,10 +28,12 @@ class Scroller;
 class ViewedDocument;
 
 /// The search's commands and everything that follows from them: Search >
-/// Find... (the find dialog), Find next (F3, F4), Find previous (Shift+F3)
-/// and Count...; a hit's page shown from its line, drawn in red, its bytes
-/// selected and the thumb at its place; the busy state while a search runs;
-/// the messages; and whether Find next and its neighbours are enabled.
+/// Find... (the find dialog), Find next (F3, F4), Find previous (Shift+F3),
+/// Count... and Find all (Ctrl+Shift+F, its results window); a hit's page
+/// shown from its line, drawn in red, its bytes selected and the thumb at its
+/// place; the other hits on the page on view in a light red; the busy state
+/// while a search runs; the messages; and whether Find next and its
+/// neighbours are enabled.
 ///
 /// The search itself is FileSearch's; this holds what is looked for
 /// (SearchText, SearchCompareMode) and where the last hit is (SearchPos).
@@ -37,6 +45,10 @@ class SearchController final : public QObject {
 public:
     static constexpr int64_t EventIntervalMs = 50;
     static constexpr int64_t ProgressAfterMs = 500;
+    /// Find all lists this many hits at most (8 bytes each) and counts on.
+    static constexpr int64_t MaxListedHits = 1'000'000;
+    /// The other hits on the page are marked for texts up to this long.
+    static constexpr int64_t MaxMarkedLength = 4096;
 
     /// The find dialog's text modes.
     enum class Mode { Character, Hex };
@@ -57,6 +69,7 @@ public:
     QAction *findNextAction() const { return Menu_Find_Next; }
     QAction *findPreviousAction() const { return Menu_Find_Previous; }
     QAction *countAction() const { return Menu_Count; }
+    QAction *findAllAction() const { return Menu_Find_All; }
 
     /// A file was opened or closed: no search goes on from the file before.
     void fileOpened(ViewedDocument &document);
@@ -71,6 +84,17 @@ public:
     void setClock(std::function<int64_t()> nowMs);
     /// The block for short texts (FileSearch::setBlockBytes).
     void setBlockBytes(int bytes) { search_.setBlockBytes(bytes); }
+    /// How the searches use the cores (FileSearch::setThreads).
+    void setThreads(const FileSearch::Threads &threads) { search_.setThreads(threads); }
+    /// The encoding of View > Characters: Character mode looks for the typed
+    /// text encoded so (a UTF-16 text at even offsets only), and Ignore Case
+    /// folds that encoding's letters (caseVariants). Standard: the text's
+    /// UTF-8 bytes with A-Z and a-z folded, as ever. Taken by the next Begin;
+    /// Find all's rows show their characters so at once.
+    void setCharacters(CharEncoding encoding);
+    /// Count and Find all fill the stretches of this many bytes that hold a
+    /// hit (hitStretchesFound); 0, the default: none.
+    void setHitStretchBytes(int64_t bytes) { stretchBytes_ = bytes; }
 
     /// A new find dialog: no search goes on, nothing is found, Find next is
     /// disabled.
@@ -80,7 +104,8 @@ public:
     /// The find dialog's Begin: a new search from the file's first byte for
     /// the typed text. Trailing blanks of typed are ignored; the text searched
     /// for is the UTF-8 bytes of the rest, or in hex mode the bytes its digits
-    /// stand for. On a hit, closeDialog runs while repaints are held, before
+    /// stand for, read as parseHexPattern reads them (blanks between pairs,
+    /// 0x, free digits). On a hit, closeDialog runs while repaints are held, before
     /// the thumb moves.
     Outcome begin(const QString &typed, Mode mode, CompareMode compare,
                   const std::function<void()> &closeDialog = {});
@@ -106,6 +131,18 @@ public:
     /// shows it: none when cancelled or when a read failed ("File I/O Error",
     /// told). Holes are skipped as the search skips them.
     std::optional<int64_t> countOccurrences();
+    /// Find all: every occurrence of the current search in the results
+    /// window, the first MaxListedHits listed as they are found, the title
+    /// telling how many and how far. Escape or the window's Cancel stops it:
+    /// the rows found stay. Beeps only when there is no search (as Find next).
+    void FindAll();
+    /// A row of the list chosen: its hit is shown as Find next shows one, and
+    /// the list's search is the one Find next goes on with; "Search
+    /// Unsuccessful" when its bytes no longer match.
+    void showListedHit(int64_t offset0);
+    /// The results window, once Find all made it; and its rows.
+    FormResults *resultsWindow() const;
+    HitListModel &resultsList() { return list_; }
 
     /// Stops the running search at its next look at pending events; nothing
     /// when no search runs.
@@ -120,20 +157,28 @@ public:
     /// Bytes of the search's kept block (for tests of the memory bound).
     int64_t keptBlockSize() const { return search_.keptBlockSize(); }
 
+signals:
+    /// Count or Find all ran to the end with stretches asked for
+    /// (setHitStretchBytes): which stretches of the file hold a hit.
+    void hitStretchesFound(qint64 stretchBytes, const std::vector<bool> &hit);
+
 private:
     class Run;
     /// What is looked for and where the last hit is: a value, saved and given
     /// back whole when a search is cancelled.
     struct SearchState {
-        QByteArray SearchText;
+        /// What is looked for, as the find dialog's text and mode made it;
+        /// none before the first Begin.
+        std::shared_ptr<const SearchPattern> SearchText;
         CompareMode SearchCompareMode = CompareMode::Exact;
         /// The 0-based offset Find next and Find previous go on from: the last
         /// hit, or the byte before a place to go on from; none when there is no
         /// search to continue.
         std::optional<int64_t> SearchPos;
         /// The 0-based offset of the hit last taken, which SearchPos leaves
-        /// when Find next goes on from elsewhere (continueFrom).
+        /// when Find next goes on from elsewhere (continueFrom), and its length.
         int64_t HitOffset = 0;
+        int64_t HitLength = 0;
         /// The last search found its text: the hit line is shown in red.
         bool SearchFound = false;
     };
@@ -154,9 +199,20 @@ private:
     /// The busy label's caption for the searches to come; shown at once. A
     /// search that showed its progress on the label gives the caption back.
     void setSearchCaption(const QString &caption);
-    /// The matcher for SearchText and SearchCompareMode, built again only
-    /// when one of them has changed.
-    const ByteMatcher &matcher();
+    /// The pattern of the typed text in Character mode: its bytes in the
+    /// view's encoding, its case forms when ignoring case; none when a
+    /// character of it has no form there.
+    std::shared_ptr<const SearchPattern> characterPattern(const QString &text,
+                                                          CompareMode compare) const;
+    /// The hits shown as other hits: those of the current search, from now on.
+    void markOtherHits(bool on);
+    /// Where the other hits are looked for: the search's kept block alone (a
+    /// page about to be drawn), or else the rows on the picture. Never read.
+    enum class HitBytes { KeptBlock, KeptBlockOrPicture };
+    /// The other hits on the page on view, in their light red.
+    void updateOtherHits(HitBytes from = HitBytes::KeptBlockOrPicture);
+    void showResults();
+    void setResultsTitle(std::optional<int> percent, int64_t total);
 
     Scroller &scroller_;
     ByteCursor &cursor_;
@@ -175,9 +231,13 @@ private:
     std::optional<QByteArray> hitPage_;
     std::function<int64_t()> nowMs_;
     QString caption_;
-    std::optional<ByteMatcher> matcher_; ///< for matcherText_ and matcherMode_
-    QByteArray matcherText_;
-    CompareMode matcherMode_ = CompareMode::Exact;
+    CharEncoding encoding_ = CharEncoding::Standard;
+    int64_t stretchBytes_ = 0;
+    /// The other hits on the page are drawn: after a hit was shown or listed.
+    bool otherHits_ = false;
+    HitListModel list_;
+    /// Made at the first Find all.
+    QPointer<FormResults> results_;
     bool searching_ = false;
     bool cancelRequested_ = false;
     bool cancelled_ = false;
@@ -186,4 +246,5 @@ private:
     QAction *Menu_Find_Next = nullptr;
     QAction *Menu_Find_Previous = nullptr;
     QAction *Menu_Count = nullptr;
+    QAction *Menu_Find_All = nullptr;
 };

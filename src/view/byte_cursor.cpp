@@ -141,6 +141,7 @@ ByteCursor::ByteCursor(Scroller &scroller, MessageService &messages)
     , messages_(messages) {
     // After the scroller, which draws the new page first.
     connect(&viewport_, &Viewport::layoutChanged, this, &ByteCursor::layoutChanged);
+    connect(&scroller, &Scroller::wentTo, this, &ByteCursor::placeAt);
 }
 
 void ByteCursor::cursorChanged(const CursorState &before) {
@@ -369,6 +370,15 @@ void ByteCursor::selectHit(int64_t hit0, int64_t length, int64_t pageTop0) {
     // The search draws the hit's page next: nothing to redraw here.
     renderer_.setMarks(Cursor, Renderer::MarksDrawn::WithTheNextPage);
     emit cursorMoved();
+}
+
+void ByteCursor::placeAt(int64_t offset0) {
+    if (!document_ || !onPage(offset0))
+        return;
+    const CursorState before = Cursor;
+    moveCursorTo(Cursor, offset0, false);
+    pageTop0_ = viewport_.top();
+    cursorChanged(before);
 }
 
 void ByteCursor::selectAll() {

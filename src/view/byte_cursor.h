@@ -110,6 +110,9 @@ public:
     /// pageTop0 is about to be drawn: its bytes are selected and the cursor is
     /// on its first byte.
     void selectHit(int64_t hit0, int64_t length, int64_t pageTop0);
+    /// Go to offset showed the page of the 0-based offset0: the cursor is on
+    /// that byte and nothing is selected, as after any move without Shift.
+    void placeAt(int64_t offset0);
     /// Edit > Select all: every byte, without reading one.
     void selectAll();
     /// Edit > Select range: range (in the file), the cursor on its first byte.

@@ -107,7 +107,7 @@ void FileController::goToPendingOffset() {
     if (!pending.pending)
         return;
     if (pending.offset)
-        scroller_.goToOffset(*pending.offset);
+        scroller_.goToAsked(*pending.offset);
     else
         reportInvalidOffset(messages_);
 }

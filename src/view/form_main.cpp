@@ -443,7 +443,8 @@ void FormMain::createMenus(const MenuItems &items, CommandRegistry &commands) {
     }
 
     Menu_Find = makeMenu("Menu_Find", QStringLiteral("&Search"));
-    for (QAction *item : {items.find, items.findNext, items.findPrevious, items.count, items.goTo})
+    for (QAction *item :
+         {items.find, items.findNext, items.findPrevious, items.count, items.findAll, items.goTo})
         Menu_Find->addAction(item);
 
     Menu_Scroll = makeMenu("Menu_Scroll", QStringLiteral("Scr&oll"));

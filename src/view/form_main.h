@@ -59,7 +59,7 @@ public:
         /// The View menu's items in order, submenus as their menu actions, a
         /// null for a separator; no View menu while there are none.
         std::vector<QAction *> view;
-        QAction *find, *findNext, *findPrevious, *count, *goTo;
+        QAction *find, *findNext, *findPrevious, *count, *findAll, *goTo;
         QAction *manual, *automatic;
         QAction *minimized, *fileOpen;
         QAction *controls, *about;

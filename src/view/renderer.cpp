@@ -372,6 +372,19 @@ void Renderer::setInks(InkLayer layer, std::vector<ByteInk> inks) {
     redrawRowsTouching(changed);
 }
 
+Renderer::ShownBytes Renderer::shownRun() const {
+    const std::vector<ShownBytes> rows = shownBytes();
+    if (rows.empty())
+        return {};
+    ShownBytes run{rows.front().offset0, {}};
+    for (const ShownBytes &row : rows) {
+        if (row.offset0 != run.offset0 + run.bytes.size())
+            break;
+        run.bytes.append(row.bytes);
+    }
+    return run;
+}
+
 void Renderer::redrawRowsTouching(std::span<const ByteRange> ranges) {
     if (!document_ || repaintsHeld_ > 0 || RenderBusy)
         return;

@@ -145,6 +145,11 @@ public:
     const std::vector<ByteInk> &inks(InkLayer layer) const {
         return inks_[static_cast<size_t>(layer)];
     }
+    /// The bytes of the rows on the picture from its first row on, as they
+    /// were drawn (nothing is read), as far as the rows follow each other:
+    /// for a part that colours bytes by what they hold.
+    struct ShownBytes;
+    ShownBytes shownRun() const;
 
     void ScrollImageUp();
     void ScrollImageDown();

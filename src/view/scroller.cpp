@@ -591,6 +591,12 @@ void Scroller::goToOffset(int64_t offset0) {
     emit pageShown();
 }
 
+void Scroller::goToAsked(int64_t offset0) {
+    goToOffset(offset0);
+    if (document_ && viewport_.onPage(offset0))
+        emit wentTo(offset0);
+}
+
 Scroller::GoToOutcome Scroller::goToText(const QString &text) {
     if (!document_)
         return GoToOutcome::Failed;
@@ -606,6 +612,6 @@ Scroller::GoToOutcome Scroller::goToText(const QString &text) {
         showShrunkFile(*length);
         return GoToOutcome::Invalid;
     }
-    goToOffset(*offset);
+    goToAsked(*offset);
     return GoToOutcome::Shown;
 }

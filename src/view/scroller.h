@@ -95,12 +95,16 @@ public:
     /// next relative move starts from this page. Stops automatic scrolling.
     /// An offset outside the file is ignored.
     void goToOffset(int64_t offset0);
+    /// Go to offset (the dialog, or --offset): goToOffset, then wentTo when
+    /// the page shown holds offset0, for the cursor to take that byte.
+    void goToAsked(int64_t offset0);
     enum class GoToOutcome {
         Shown,   ///< the page is shown
         Invalid, ///< "Invalid offset value" was said: the text is to be corrected
         Failed,  ///< no file, or its length could not be asked (that was told)
     };
-    /// Go to offset with a typed text (parseGoToOffset, relative to the page on view).
+    /// Go to offset with a typed text (parseGoToOffset, relative to the page
+    /// on view), through goToAsked.
     [[nodiscard]] GoToOutcome goToText(const QString &text);
 
     /// The open file's length, asked afresh; a failure is reported and gives none.
@@ -123,6 +127,8 @@ signals:
     void pageShown();
     /// A move away from the end turned Follow end off.
     void followEndChanged(bool on);
+    /// Go to offset showed the page of the 0-based offset0 (goToAsked).
+    void wentTo(qint64 offset0);
 
 private:
     /// Moves of the scroll bar made by the program itself are no moves of

@@ -80,10 +80,14 @@ go_to() {
     wait_gone "$dialog" "the go-to dialog after Enter"
 }
 
-# check_run NAME BEFORE AFTER TOP: AFTER (the display once the run stopped)
-# shows the page of BEFORE (the page at offset TOP) moved down by whole
-# lines, and equals the page that Go to offset of its top line draws afresh.
-# Sets PAGE_TOP to that line's offset.
+# cursor_to_middle: a click on the middle of the display puts the cursor there.
+cursor_to_middle() { xdotool mousemove --sync $((DX + DISPLAY_W / 2)) $((DY + DISPLAY_H / 2)) click 1; }
+
+# check_run NAME BEFORE AFTER TOP: AFTER (the display once the run stopped,
+# the cursor put in its middle) shows the page of BEFORE (the page at offset
+# TOP) moved down by whole lines, and equals the page that Go to offset of
+# its top line draws afresh, with the cursor put there again (Go to puts it
+# on the top line's first byte). Sets PAGE_TOP to that line's offset.
 check_run() {
     local name=$1 moved
     cp -- "$3" "$E2E_ART/line_scrolling-$name.png"
@@ -91,6 +95,7 @@ check_run() {
         e2e_fail "$name: the display did not move down by whole lines (line_scrolling-$name.png)"
     PAGE_TOP=$(($4 + moved * 16))
     go_to "$(printf '%X' "$PAGE_TOP")"
+    cursor_to_middle
     # The go-to may take a moment to show: poll, bounded, for the same picture.
     e2e_poll "$T_PAINT" 0.2 shows_afresh "$3" || {
         cp -- "$WORK/fresh.png" "$E2E_ART/line_scrolling-$name-fresh.png"
@@ -117,7 +122,7 @@ auto_run() {
     # 2805 x 255 twips; its arrow button at the right end is left alone).
     xdotool mousemove --sync $((BG_X + 288 + 187 - 30)) $((BG_Y + 278 + 8)) click --repeat 3 --delay 80 1
     sleep 0.8
-    xdotool mousemove --sync $((DX + DISPLAY_W / 2)) $((DY + DISPLAY_H / 2)) click 1
+    cursor_to_middle
     display_still "$WORK/after.png"
     check_run "$1" "$2" "$WORK/after.png" "$3"
 }
@@ -143,6 +148,7 @@ cp -- "$WORK/fresh.png" "$WORK/before-arrow.png"
 xdotool mousemove --sync $((BG_X + 562)) $((BG_Y + 210)) mousedown 1
 sleep 0.3
 xdotool mouseup 1
+cursor_to_middle
 display_still "$WORK/after.png"
 check_run arrow "$WORK/before-arrow.png" "$WORK/after.png" "$PAGE_TOP"
 

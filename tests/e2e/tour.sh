@@ -389,10 +389,12 @@ keep "$WID" main-page-down framed
 read -r dw dh dx dy < <(tr 'x+' '  ' <<<"$DISPLAY_BOX")
 xdotool mousemove --sync $((dx + dw / 2)) $((dy + dh / 2)) click 5
 display_changes_from "$WORK/page-down.png" "$WORK/wheel.png" "the wheel"
-rows "$WORK/page-down.png" 3 13 "$WORK/page-down-rows.png"
-rows "$WORK/wheel.png" 0 13 "$WORK/wheel-rows.png"
+# Go to put the cursor on the top line's first byte, and the page moves kept
+# it at the top: the rows below the top one are compared.
+rows "$WORK/page-down.png" 4 12 "$WORK/page-down-rows.png"
+rows "$WORK/wheel.png" 1 12 "$WORK/wheel-rows.png"
 # The separator starts 30 twips below the display's top: 2 rows of its 2
-# pixels are white at the top of the new picture and black in the old one.
+# pixels may differ where a row meets it.
 same "$WORK/page-down-rows.png" "$WORK/wheel-rows.png" 4 ||
     e2e_fail "a notch of the wheel did not move the display three lines on"
 

@@ -1,5 +1,7 @@
 #include "support/reference_search.h"
 
+#include <algorithm>
+
 namespace {
 /// Every start i of an n-byte needle in data where same(data[i + k], k) holds
 /// for each k.
@@ -30,4 +32,26 @@ std::vector<int64_t> referenceMaskedHits(const QByteArray &data, const QByteArra
                                          const QByteArray &masks) {
     return hitsWhere(data, needle.size(),
                      [&](char c, qsizetype k) { return (c & masks[k]) == (needle[k] & masks[k]); });
+}
+
+std::vector<int64_t> referenceVariantHits(const QByteArray &data,
+                                          const QList<QList<QByteArray>> &characters, int step) {
+    std::vector<int64_t> hits;
+    for (qsizetype i = 0; i < data.size(); i += step) {
+        qsizetype at = i;
+        bool all = !characters.isEmpty();
+        for (const QList<QByteArray> &forms : characters) {
+            const auto form = std::find_if(forms.cbegin(), forms.cend(), [&](const QByteArray &f) {
+                return data.mid(at, f.size()) == f;
+            });
+            if (form == forms.cend()) {
+                all = false;
+                break;
+            }
+            at += form->size();
+        }
+        if (all)
+            hits.push_back(i);
+    }
+    return hits;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 #include <vector>
@@ -15,3 +16,9 @@ std::vector<int64_t> referenceHits(const QByteArray &data, const QByteArray &nee
 /// data where (b & masks[i]) == (needle[i] & masks[i]).
 std::vector<int64_t> referenceMaskedHits(const QByteArray &data, const QByteArray &needle,
                                          const QByteArray &masks);
+
+/// The same for a text whose character i may be any of characters[i] (its
+/// case forms in an encoding), the forms of a character tried in turn; only
+/// the starts that are multiples of step.
+std::vector<int64_t> referenceVariantHits(const QByteArray &data,
+                                          const QList<QList<QByteArray>> &characters, int step = 1);

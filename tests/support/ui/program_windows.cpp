@@ -7,6 +7,7 @@
 #include "dialogs/mbox3d.h"
 #include "dialogs/system_info.h"
 #include "print/form_print.h"
+#include "search/form_results.h"
 #include "search/form_search.h"
 #include "view/form_goto.h"
 #include "view/form_inspector.h"
@@ -49,6 +50,16 @@ QWidget *ProgramWindows::make(ProgramWindow which) {
     case ProgramWindow::Inspector:
         owned = std::make_unique<FormInspector>(rig.messages);
         break;
+    case ProgramWindow::Results: {
+        // Two free bytes: a hit wherever they lie.
+        results.reset(rig.document(),
+                      SearchPattern::ofMasked(QByteArray(2, '\0'), QByteArray(2, '\0')),
+                      CharEncoding::Standard);
+        const int64_t hits[] = {0, 1, 2};
+        results.append(hits);
+        owned = std::make_unique<FormResults>(results);
+        break;
+    }
     case ProgramWindow::Main:
         app = std::make_unique<NibblerApp>(std::make_unique<RecordingMessages>(),
                                            std::make_unique<FaultyFileSystem>(), QByteArray(),

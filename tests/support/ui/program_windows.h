@@ -12,7 +12,18 @@ class NibblerApp;
 class QWidget;
 
 /// Every kind of window the program shows.
-enum class ProgramWindow { Find, GoTo, Print, Help, MessageBox, About, Splash, Inspector, Main };
+enum class ProgramWindow {
+    Find,
+    GoTo,
+    Print,
+    Help,
+    MessageBox,
+    About,
+    Splash,
+    Inspector,
+    Results,
+    Main
+};
 
 /// Makes one window of each kind on the logic it needs, with a file open and
 /// recorded messages; the windows go with it.
@@ -32,6 +43,8 @@ struct ProgramWindows {
     ViewerRig rig;
     ByteCursor cursor{rig.scroller, rig.messages};
     SearchController engine{rig.scroller, cursor, rig.messages, rig.ui, rig.commands};
+    /// The results window's rows: three hits at the file's start.
+    HitListModel results;
     std::unique_ptr<NibblerApp> app;
     std::unique_ptr<QWidget> owned;
 };
