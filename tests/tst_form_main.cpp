@@ -113,6 +113,7 @@ private slots:
     void windowGrowsWithItsDisplay();
     void viewMenuChoices_data();
     void viewMenuChoices();
+    void findLooksForTheTextInTheViewsCharacters();
     void keysAndClicksFollowTheLineWidth();
     void zoomKeepsTheWindowsSize();
     void choicesAndPlaceAreKeptAcrossARestart();
@@ -1967,6 +1968,37 @@ void TestFormMain::choicesAndPlaceAreKeptAcrossARestart() {
     form_->handOverTick();
     QTRY_VERIFY(form_->isMaximized());
     QCOMPARE(form_->normalGeometry(), QRect(40, 60, 700, 420));
+}
+
+/// Character mode looks for the text encoded as View > Characters shows
+/// the file: EBCDIC's "Nib" is D5 89 82, which Standard does not find; the
+/// encoding kept for the next start is the search's from its first Find.
+void TestFormMain::findLooksForTheTextInTheViewsCharacters() {
+    build({}, QStringLiteral("characters.INI"));
+    QFile::remove(iniPath());
+    form_->handOverTick();
+    QByteArray bytes(0x400, '\0');
+    bytes.replace(0x123, 3, "\xD5\x89\x82");
+    const QByteArray path = writeFile(dir_, QStringLiteral("ebcdic.bin"), bytes);
+    openFile(path);
+    SearchController &search = app_->search();
+    QCOMPARE(
+        search.begin(QStringLiteral("Nib"), SearchController::Mode::Character, CompareMode::Exact),
+        SearchController::Outcome::NotFound);
+    messages_->boxes.clear();
+
+    control<QAction>("Menu_Characters_Ebcdic037")->trigger();
+    search.startNewSearch();
+    find("Nib");
+    QCOMPARE(search.shownHit()->offset, 0x123);
+    control<QAction>("Menu_Exit")->trigger();
+
+    build({}, QStringLiteral("characters.INI"));
+    form_->handOverTick();
+    openFile(path);
+    app_->search().startNewSearch();
+    find("nIB", CompareMode::IgnoreCase);
+    QCOMPARE(app_->search().shownHit()->offset, 0x123);
 }
 
 /// Scroll and Options share the key O: while Scroll is disabled (no file),

@@ -4,6 +4,7 @@
 #include "map/map_controller.h"
 #include "map/map_strip.h"
 #include "map/strip_marks.h"
+#include "search/search_controller.h"
 #include "support/eio_mount.h"
 #include "support/recorders.h"
 #include "support/ui/window_checks.h"
@@ -122,6 +123,7 @@ private slots:
     void frameFollowsThePage();
     void wheelOverTheStripStepsLines();
     void hitTicksFromAHandMadeMask();
+    void countAndFindAllTickTheRowsOfTheirHits();
     void theSameOnADarkDesktop();
     void readErrorsAreUnreadableRowsAndNoBox();
     void passStopsWhenTheFileClosesOrTheStripHides();
@@ -449,6 +451,51 @@ void TestMapStrip::hitTicksFromAHandMadeMask() {
 
     openFile(path);
     QCOMPARE(strip().picture().pixel(0, 32), rgb(MapColour::Empty));
+}
+
+/// Search > Count and Find all tick the rows their hits lie in, from the
+/// stretches the search fills; a new Find takes the ticks away, and so does
+/// another file.
+void TestMapStrip::countAndFindAllTickTheRowsOfTheirHits() {
+    QByteArray data(QuartersLength, '.');
+    // Inside rows 10 and 200 (64 KiB each), away from their edges.
+    data.replace(10 * RowBytes + 30000, 6, "NEEDLE");
+    data.replace(200 * RowBytes + 40000, 6, "NEEDLE");
+    const QString path = dir_.filePath(QStringLiteral("needles.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), qint64(data.size()));
+    file.close();
+    showStrip();
+    openFile(QFile::encodeName(path));
+    mapDone();
+    const auto ticked = [this] {
+        std::vector<int> rows;
+        for (int row = 0; row < StripRows; ++row)
+            if (strip().picture().pixel(0, row) == rgb(MapColour::Tick))
+                rows.push_back(row);
+        return rows;
+    };
+    SearchController &search = app_->search();
+    search.startNewSearch();
+    QCOMPARE(search.begin(QStringLiteral("NEEDLE"), SearchController::Mode::Character,
+                          CompareMode::Exact),
+             SearchController::Outcome::Found);
+    QVERIFY(ticked().empty()); // Find next alone ticks nothing
+    action("Menu_Count")->trigger();
+    // A tick is two pixels high, from its row down.
+    QCOMPARE(ticked(), (std::vector<int>{10, 11, 200, 201}));
+
+    search.startNewSearch();
+    QVERIFY(ticked().empty());
+    QCOMPARE(search.begin(QStringLiteral("NEEDLE"), SearchController::Mode::Character,
+                          CompareMode::Exact),
+             SearchController::Outcome::Found);
+    action("Menu_Find_All")->trigger();
+    QTRY_COMPARE(ticked(), (std::vector<int>{10, 11, 200, 201}));
+
+    openFile(QFile::encodeName(path));
+    QVERIFY(ticked().empty());
 }
 
 /// A dark desktop palette changes nothing on the strip.

@@ -3,10 +3,13 @@
 #include "app/form_logo.h"
 #include "app/form_metrics.h"
 #include "app/start_up.h"
+#include "app/viewed_document.h"
 #include "app/viewed_file.h"
 #include "app/window_place.h"
 #include "dialogs/mbox3d_message_service.h"
 #include "map/map_controller.h"
+#include "map/map_strip.h"
+#include "map/strip_marks.h"
 #include "print/print_controller.h"
 #include "search/search_busy_label.h"
 #include "search/search_controller.h"
@@ -187,6 +190,19 @@ void NibblerApp::connectParts() {
     connect(files, &FileController::fileClosed, diskChanges_.get(), &DiskChangeInks::fileClosed);
     connect(files, &FileController::fileReloaded, cursor, &ByteCursor::fileReloaded);
     connect(files, &FileController::fileReloaded, search_.get(), &SearchController::fileReloaded);
+    // The search's hits as ticks on the file map, in stretches of the file's
+    // size; the characters of View > Characters are those Find looks for.
+    connect(files, &FileController::fileOpened, search_.get(), [this](ViewedDocument &document) {
+        search_->setHitStretchBytes(tickStretchBytes(document.knownLength()));
+        connect(&document, &ViewedDocument::lengthChanged, search_.get(),
+                [this](qint64 length) { search_->setHitStretchBytes(tickStretchBytes(length)); });
+    });
+    connect(search_.get(), &SearchController::hitStretchesFound, map_->strip(),
+            [strip = map_->strip()](qint64 stretchBytes, const std::vector<bool> &hit) {
+                strip->setHitStretches(stretchBytes, hit);
+            });
+    connect(viewChoices_.get(), &ViewChoicesController::charactersChanged, search_.get(),
+            &SearchController::setCharacters);
     // A notice of the file on disk stays until the user acts.
     connect(activity_.get(), &UserActivity::acted, status_.get(), &StatusLine::userActed);
     connect(commands_.get(), &CommandRegistry::keyPressed, status_.get(), &StatusLine::userActed);

@@ -32,6 +32,11 @@ std::vector<bool> tickedRows(const MapRows &rows, int64_t stretchBytes,
     return ticked;
 }
 
+int64_t tickStretchBytes(int64_t length) {
+    const int64_t lines = length <= 0 ? 1 : (length - 1) / 16 + 1;
+    return 16 * ((lines - 1) / TickStretches + 1);
+}
+
 uint32_t classColour(ByteClass c) {
     switch (c) {
     case ByteClass::Hole:

@@ -28,6 +28,12 @@ std::optional<PageRows> pageRows(const MapRows &rows, int64_t top, int64_t pageB
 std::vector<bool> tickedRows(const MapRows &rows, int64_t stretchBytes,
                              const std::vector<bool> &hit);
 
+/// The stretch a search fills for the ticks of a file of length bytes: whole
+/// 16-byte lines (the rows' own unit), TickStretches of them at most, so that
+/// a row of any strip holds several and a tick is off by a row at most.
+inline constexpr int64_t TickStretches = 16384;
+int64_t tickStretchBytes(int64_t length);
+
 /// The colour (0xRRGGBB) a row of each class is drawn in, the same on every
 /// desktop theme; a hole is hatched in HoleHatch on HoleGround.
 namespace MapColour {

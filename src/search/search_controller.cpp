@@ -186,6 +186,7 @@ void SearchController::fileOpened(ViewedDocument &document) {
     setFindNextEnabled(false);
     busy_.setSearchLabelVisible(false);
     markOtherHits(false);
+    emit hitStretchesFound(0, {});
     // The list's hits were the other file's.
     list_.reset(nullptr, nullptr, encoding_);
     if (results_)
@@ -204,6 +205,7 @@ void SearchController::fileClosed() {
     search_.forget();
     setFindNextEnabled(false);
     markOtherHits(false);
+    emit hitStretchesFound(0, {});
     list_.reset(nullptr, nullptr, encoding_);
     if (results_)
         results_->hide();
@@ -249,6 +251,7 @@ void SearchController::startNewSearch() {
     setFound(false);
     setFindNextEnabled(false);
     markOtherHits(false);
+    emit hitStretchesFound(0, {});
 }
 
 SearchController::Outcome SearchController::begin(const QString &typed, Mode mode,
@@ -284,6 +287,7 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
         if (!state_.SearchText) {
             // A character the view's encoding lacks: the file cannot hold the text so.
             markOtherHits(false);
+            emit hitStretchesFound(0, {});
             reportSearchUnsuccessful(messages_);
             return Outcome::NotFound;
         }
@@ -294,6 +298,8 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
         setFindNextEnabled(previous.SearchPos.has_value());
         return Outcome::Cancelled;
     }
+    // The ticks of the search before are not this text's.
+    emit hitStretchesFound(0, {});
     if (!state_.SearchFound) {
         markOtherHits(false);
         reportSearchUnsuccessful(messages_);

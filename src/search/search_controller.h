@@ -159,7 +159,8 @@ public:
 
 signals:
     /// Count or Find all ran to the end with stretches asked for
-    /// (setHitStretchBytes): which stretches of the file hold a hit.
+    /// (setHitStretchBytes): which stretches of the file hold a hit. An
+    /// empty hit: the search was forgotten (a new Find, another file, none).
     void hitStretchesFound(qint64 stretchBytes, const std::vector<bool> &hit);
 
 private:
