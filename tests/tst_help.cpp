@@ -127,6 +127,13 @@ void TestHelp::labels_data() {
                    "offset.  A -- ends the options, so that a file whose name starts with - can "
                    "be opened.  nibbler --help lists the options, nibbler --version shows the "
                    "version.");
+    QTest::newRow("View menu, map, follow and Find all")
+        << 23 << false
+        << QString("The View menu chooses the bytes a line, their groups and the characters' "
+                   "encoding; Ctrl++, Ctrl+- and Ctrl+0 zoom.  Ctrl+M shows the map of the whole "
+                   "file beside the scroll bar: a click on it goes there.  Ctrl+E keeps a growing "
+                   "file's end on view, F5 reloads the file, and Find all (Ctrl+Shift+F) lists "
+                   "every hit of the search.");
 }
 
 /// The labels in their order, each one's text character for character.
@@ -136,7 +143,7 @@ void TestHelp::labels() {
     QFETCH(QString, text);
     FormHelp help;
     const QList<QLabel *> labels = help.findChildren<QLabel *>();
-    QCOMPARE(labels.size(), qsizetype(23));
+    QCOMPARE(labels.size(), qsizetype(24));
     const QLabel *label = labels[index];
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -177,7 +184,7 @@ void TestHelp::windowAndCloseButton() {
     QVERIFY(!help.windowIcon().isNull());
     QVERIFY(!help.isModal());
     QVERIFY(help.windowFlags() & Qt::WindowMinMaxButtonsHint);
-    QCOMPARE(help.size(), QSize(tw(9348), tw(10590)));
+    QCOMPARE(help.size(), QSize(tw(9348), tw(11505)));
     QPushButton *close = help.closeButton();
     QCOMPARE(close->text(), QStringLiteral("Close"));
     QCOMPARE(close->geometry(), twRect(8325, 75, 825, 270));

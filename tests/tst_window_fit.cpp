@@ -67,10 +67,10 @@ void TestWindowFit::theHelpPageScrollsInTheShrunkWindow() {
     QVERIFY(page);
     QCOMPARE(page->geometry(), help->rect());
     // The page keeps its designed size and scrolls to its last line.
-    QCOMPARE(page->widget()->size(), QSize(tw(9348), tw(10590)));
+    QCOMPARE(page->widget()->size(), QSize(tw(9348), tw(11505)));
     QScrollBar *bar = page->verticalScrollBar();
     QVERIFY(bar->isVisible());
-    QCOMPARE(bar->maximum(), tw(10590) - page->viewport()->height());
+    QCOMPARE(bar->maximum(), tw(11505) - page->viewport()->height());
     // Close is in reach at the top of the page.
     auto *close = help->findChild<QPushButton *>(QStringLiteral("Button_OK"));
     QVERIFY(close->isVisibleTo(help));

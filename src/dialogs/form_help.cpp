@@ -16,7 +16,7 @@ enum class Kind { Heading, Item, Text };
 
 /// The window's designed size, which is also the size of its page.
 constexpr double PageWidth = 9348;
-constexpr double PageHeight = 10590;
+constexpr double PageHeight = 11505;
 
 struct HelpLabel {
     Kind kind;
@@ -87,6 +87,11 @@ const HelpLabel Page[] = {
      "on OFFSET, its line at the top, OFFSET written as for Go to offset.  A -- ends the "
      "options, so that a file whose name starts with - can be opened.  nibbler --help lists the "
      "options, nibbler --version shows the version."},
+    {Kind::Text, 885, 10485, 8070, 870,
+     "The View menu chooses the bytes a line, their groups and the characters' encoding; "
+     "Ctrl++, Ctrl+- and Ctrl+0 zoom.  Ctrl+M shows the map of the whole file beside the scroll "
+     "bar: a click on it goes there.  Ctrl+E keeps a growing file's end on view, F5 reloads "
+     "the file, and Find all (Ctrl+Shift+F) lists every hit of the search."},
 };
 
 QFont helpFont(bool underline) {
