@@ -315,17 +315,19 @@ void TestFindAll::titles() {
              title);
 }
 
-/// Count and Find all tell the stretches that hold a hit when asked for.
+/// Count and Find all tell the stretches that hold a hit when asked for; a
+/// new search tells that they are gone.
 void TestFindAll::stretchesOfTheHits() {
     const QByteArray data = dataWith(100000, ".", "xyz", {10, 40000, 40010, 99997}, 5);
     SearchFixture f;
     f.open(data);
     QCOMPARE(f.newSearch("xyz", 0), Outcome::Found);
-    std::vector<std::vector<bool>> told;
-    QObject::connect(&f.engine, &SearchController::hitStretchesFound,
+    using Told = std::pair<qint64, std::vector<bool>>;
+    std::vector<Told> told;
+    const QObject listener; // gone before told
+    QObject::connect(&f.engine, &SearchController::hitStretchesFound, &listener,
                      [&](qint64 bytes, const std::vector<bool> &hit) {
-                         QCOMPARE(bytes, qint64(25000));
-                         told.push_back(hit);
+                         told.push_back({bytes, hit});
                      });
     f.engine.Count();
     QCOMPARE(told.size(), size_t(0)); // not asked for
@@ -333,7 +335,9 @@ void TestFindAll::stretchesOfTheHits() {
     f.engine.Count();
     f.engine.FindAll();
     const std::vector<bool> expected{true, true, false, true};
-    QCOMPARE(told, (std::vector<std::vector<bool>>{expected, expected}));
+    QCOMPARE(told, (std::vector<Told>{{25000, expected}, {25000, expected}}));
+    f.engine.startNewSearch();
+    QCOMPARE(told.back(), (Told{0, {}}));
 }
 
 /// After a hit, the other hits of the page on view are drawn in light red,

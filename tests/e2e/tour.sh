@@ -595,7 +595,7 @@ check_file_menu DISABLED file-menu-empty
 focus "$WID"
 open_menu alt+h >/dev/null || exit 1
 key c
-HELP=$(e2e_wait_window '^Nibbler Help$' "$T_WINDOW" 580 680 620 720) || exit 1
+HELP=$(e2e_wait_window '^Nibbler Help$' "$T_WINDOW" 580 680 720 820) || exit 1
 keep "$HELP" help framed
 focus "$HELP"
 key Return
