@@ -405,6 +405,18 @@ void TestMapStrip::frameFollowsThePage() {
     // Below the rows of a short file a press chooses nothing.
     mouse(QEvent::MouseButtonPress, 150.5);
     QCOMPARE(topOnView(), 1536);
+
+    // A page of another size from the same top: 16 rows of 8 bytes, then
+    // more rows in a taller window.
+    app_->scroller().goToOffset(0);
+    action("Menu_Bytes_8")->trigger();
+    QCOMPARE(strip().pageFrame(), (PageRows{0, 7}));
+    action("Menu_Bytes_16")->trigger();
+    QCOMPARE(strip().pageFrame(), (PageRows{0, 15}));
+    const int rows = app_->scroller().viewport().rows();
+    form_->resize(form_->width(), form_->height() + 10 * app_->scroller().renderer().lineHeight());
+    QTRY_VERIFY(app_->scroller().viewport().rows() > rows);
+    QCOMPARE(strip().pageFrame(), (PageRows{0, app_->scroller().viewport().rows() - 1}));
 }
 
 /// The wheel over the strip steps lines as over the display: three a notch.
