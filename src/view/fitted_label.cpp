@@ -22,10 +22,6 @@ void FittedLabel::setText(const QString &text) {
     fit();
 }
 
-bool FittedLabel::fits() const {
-    return fitsIn(label_.font());
-}
-
 bool FittedLabel::fitsIn(const QFont &font) const {
     QRect room = label_.contentsRect();
     const int margin = label_.margin();

@@ -19,8 +19,6 @@ public:
     explicit FittedLabel(QLabel &label, Lines lines = Lines::One);
 
     void setText(const QString &text);
-    /// Whether the text fits the label in the font it has now.
-    bool fits() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
