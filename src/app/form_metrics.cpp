@@ -121,7 +121,13 @@ public:
             userPlaced_ = true;
         if (!window_->isVisible() || (window_->windowState() & away) || userPlaced_)
             return false;
-        if (watched == window_ && frameMargins(window_) != frame_) {
+        // While the window manager takes the window over, the window system
+        // may tell a frame narrower than the window itself: no frame to
+        // place by yet.
+        const QMargins frame = frameMargins(window_);
+        const bool told =
+            frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+        if (watched == window_ && told && frame != frame_) {
             place();
         } else if (watched == how_.anchor && following_) {
             place();
