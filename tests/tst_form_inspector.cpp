@@ -31,6 +31,7 @@ private slots:
     void closingHidesIt();
     void placedBesideItsMainWindow_data();
     void placedBesideItsMainWindow();
+    void placedBesideAgainWhenTheMainWindowGrowsUnderIt();
     void mainWindowLeavesRoomForTheInspector_data();
     void mainWindowLeavesRoomForTheInspector();
 
@@ -222,6 +223,36 @@ void TestFormInspector::placedBesideItsMainWindow() {
     inspector.hide();
     inspector.show();
     QCOMPARE(inspector.pos(), QPoint(5, 6));
+}
+
+/// The main window grows under the inspector beside it (a strip shown, an
+/// edge dragged): the inspector is placed beside it again. One the user put
+/// over the main window stays there, and a main window that narrows moves
+/// nothing.
+void TestFormInspector::placedBesideAgainWhenTheMainWindowGrowsUnderIt() {
+    QWidget main;
+    main.setGeometry(20, 20, 300, 200);
+    main.show();
+    FormInspector inspector(rig_->messages, &main);
+    inspector.show();
+    QCOMPARE(inspector.frameGeometry().topLeft(), QPoint(330, 18));
+    // The main window's first placement, which the inspector follows; from
+    // then on it stays where it is when the main window moves.
+    main.move(30, 20);
+    QCOMPARE(inspector.frameGeometry().topLeft(), QPoint(342, 20));
+    main.move(25, 20);
+    QCOMPARE(inspector.frameGeometry().topLeft(), QPoint(342, 20));
+    main.resize(340, 200);
+    QTRY_COMPARE(inspector.frameGeometry().topLeft(), QPoint(377, 20));
+    QVERIFY(!inspector.frameGeometry().intersects(main.frameGeometry()));
+    main.resize(300, 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(inspector.frameGeometry().topLeft(), QPoint(377, 20));
+
+    inspector.move(100, 100);
+    main.resize(400, 250);
+    QCoreApplication::processEvents();
+    QCOMPARE(inspector.pos(), QPoint(100, 100));
 }
 
 void TestFormInspector::mainWindowLeavesRoomForTheInspector_data() {

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMargins>
+#include <QMetaObject>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -74,7 +76,9 @@ void placeOnScreen(QWidget *window, const Placement &how);
 /// the window learns it at its next move, resize or activation. A window
 /// placed beside another follows that one's first placement too: until both
 /// frames are known and both were placed with them, every move of the other
-/// places it beside it again.
+/// places it beside it again. Later, where the other grows under it (a strip
+/// shown, an edge dragged), it is placed beside it again; where the user put
+/// it over the other, it stays.
 class FrameWatch final : public QObject {
 public:
     static constexpr const char *Name = "nibblerFrameWatch";
@@ -95,10 +99,14 @@ public:
     void placed(const Placement &how) {
         frame_ = frameMargins(window_);
         userPlaced_ = false;
-        if (how_.anchor && how_.anchor != how.anchor)
+        if (how_.anchor && how_.anchor != how.anchor) {
             how_.anchor->removeEventFilter(this);
-        if (how.kind == Placement::Kind::Beside && how.anchor && !following_) {
-            how.anchor->installEventFilter(this);
+            watchingAnchor_ = false;
+        }
+        if (how.kind == Placement::Kind::Beside && how.anchor) {
+            if (!watchingAnchor_ || how_.anchor != how.anchor)
+                how.anchor->installEventFilter(this);
+            watchingAnchor_ = true;
             following_ = true;
         }
         how_ = how;
@@ -134,6 +142,8 @@ public:
             const FrameWatch *anchorWatch = of(how_.anchor);
             if (settled() && (!anchorWatch || anchorWatch->settled()))
                 stopFollowing();
+        } else if (watched == how_.anchor && type == QEvent::Resize) {
+            anchorResized(static_cast<const QResizeEvent &>(*event));
         }
         return false;
     }
@@ -144,16 +154,37 @@ private:
         placeOnScreen(window_, how_);
         placingNow_ = false;
     }
-    void stopFollowing() {
-        if (following_ && how_.anchor)
-            how_.anchor->removeEventFilter(this);
-        following_ = false;
+    void stopFollowing() { following_ = false; }
+    /// Where the anchor's resize made it cover the window where it did not
+    /// before, the window is placed beside it again, once the window system
+    /// has the anchor's new frame; a maximized anchor covers what it covers.
+    void anchorResized(const QResizeEvent &resize) {
+        const QWidget *anchor = how_.anchor;
+        if (!anchor || !resize.oldSize().isValid())
+            return;
+        const FrameWatch *anchorWatch = of(anchor);
+        const QMargins frame = anchorWatch ? anchorWatch->frame_ : QMargins();
+        const QRect before =
+            QRect(anchor->geometry().topLeft(), resize.oldSize()).marginsAdded(frame);
+        QMetaObject::invokeMethod(
+            this,
+            [this, before] {
+                const QWidget *grown = how_.anchor;
+                if (!grown || !grown->isVisible() || !window_->isVisible() || userPlaced_ ||
+                    (grown->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    return;
+                const QRect mine = window_->frameGeometry();
+                if (mine.intersects(grown->frameGeometry()) && !mine.intersects(before))
+                    place();
+            },
+            Qt::QueuedConnection);
     }
 
     QWidget *window_;
     QMargins frame_;
     Placement how_;
     bool following_ = false;
+    bool watchingAnchor_ = false;
     bool placingNow_ = false;
     bool userPlaced_ = false;
 };
