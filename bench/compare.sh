@@ -403,20 +403,24 @@ count_case() {
         "rg default ${SPEEDS[2]} MB/s, vs rg default ${RATIOS[2]}"
 }
 
-count_cases() {
-    local big
+# the_count_cases RUN: RUN LABEL FILE for each count case, NIBBLER and RG set:
+# the cases that count_case counts and findall_case lists.
+the_count_cases() {
+    local run=$1 big
     big=$(mib_label "$BIG_MIB")
     NIBBLER=(-x -e 4889E5) RG=(--no-unicode -e '\x48\x89\xE5')
-    count_case "exact, $big shared libraries, 48 89 E5" "$LIBRARY_DATA"
+    "$run" "exact, $big shared libraries, 48 89 E5" "$LIBRARY_DATA"
     NIBBLER=(-x -e 0F1F440000) RG=(--no-unicode -e '\x0F\x1F\x44\x00\x00')
-    count_case "exact, $big shared libraries, 0F 1F 44 00 00" "$LIBRARY_DATA"
+    "$run" "exact, $big shared libraries, 0F 1F 44 00 00" "$LIBRARY_DATA"
     NIBBLER=(-x -e 00) RG=(--no-unicode -e '\x00')
-    count_case "exact, $big shared libraries, 00" "$LIBRARY_DATA"
+    "$run" "exact, $big shared libraries, 00" "$LIBRARY_DATA"
     NIBBLER=(-i -e the) RG=(-i -F -e the)
-    count_case "ignore-case, $big English text, \"the\"" "$ENGLISH_DATA"
+    "$run" "ignore-case, $big English text, \"the\"" "$ENGLISH_DATA"
     NIBBLER=(-e Permission) RG=(-F -e Permission)
-    count_case "exact, $big English text, \"Permission\"" "$ENGLISH_DATA"
+    "$run" "exact, $big English text, \"Permission\"" "$ENGLISH_DATA"
 }
+
+count_cases() { the_count_cases count_case; }
 
 # ---- find all --------------------------------------------------------------
 # findall_case LABEL FILE: Nibbler's list of the hits of NIBBLER against rg -b
@@ -437,20 +441,7 @@ findall_case() {
         "rg -b -o ${SPEEDS[1]} MB/s, vs rg -b -o ${RATIOS[1]}"
 }
 
-findall_cases() {
-    local big
-    big=$(mib_label "$BIG_MIB")
-    NIBBLER=(-x -e 4889E5) RG=(--no-unicode -e '\x48\x89\xE5')
-    findall_case "exact, $big shared libraries, 48 89 E5" "$LIBRARY_DATA"
-    NIBBLER=(-x -e 0F1F440000) RG=(--no-unicode -e '\x0F\x1F\x44\x00\x00')
-    findall_case "exact, $big shared libraries, 0F 1F 44 00 00" "$LIBRARY_DATA"
-    NIBBLER=(-x -e 00) RG=(--no-unicode -e '\x00')
-    findall_case "exact, $big shared libraries, 00" "$LIBRARY_DATA"
-    NIBBLER=(-i -e the) RG=(-i -F -e the)
-    findall_case "ignore-case, $big English text, \"the\"" "$ENGLISH_DATA"
-    NIBBLER=(-e Permission) RG=(-F -e Permission)
-    findall_case "exact, $big English text, \"Permission\"" "$ENGLISH_DATA"
-}
+findall_cases() { the_count_cases findall_case; }
 
 # ---- masked ----------------------------------------------------------------
 # masked_case LABEL FILE: Nibbler's count of the hex text in NIBBLER against
