@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QString>
 
+#include <algorithm>
 #include <cstdint>
 
 /// The data file at path, made once: when it does not hold size bytes yet, it
@@ -29,6 +31,33 @@ template <typename Fill> QByteArray benchFileAt(const QByteArray &path, int64_t 
 /// The data file name in the temporary folder, made once as benchFileAt makes it.
 template <typename Fill> QByteArray benchFile(const QString &name, int64_t size, Fill fill) {
     return benchFileAt(QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name), size, fill);
+}
+
+/// size bytes of letters, blanks and line ends (no "q"), with text every
+/// `every` bytes when given; made once in the temporary folder.
+inline QByteArray lettersFile(const QString &name, int64_t size, const QByteArray &text = {},
+                              int64_t every = 0) {
+    return benchFile(name, size, [=](QFile &file) {
+        static constexpr char letters[] = "abcdefghijklmnoprstuvwxyzABCDEFGHIJKLMNOPRSTUVWXYZ  ";
+        constexpr int letterCount = sizeof(letters) - 1;
+        uint64_t seed = 0x9E3779B97F4A7C15ULL;
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (int64_t written = 0; written < size; written += chunk.size()) {
+            for (qsizetype i = 0; i < chunk.size(); ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                chunk[i] = i % 80 == 79 ? '\n' : letters[(seed >> 32) % letterCount];
+            }
+            for (int64_t at = every > 0 ? (written + every - 1) / every * every : size;
+                 at < written + chunk.size(); at += every) {
+                const qsizetype i = at - written;
+                const qsizetype n = std::min<qsizetype>(text.size(), chunk.size() - i);
+                chunk.replace(i, n, text.left(n));
+            }
+            file.write(chunk);
+        }
+    });
 }
 
 /// The length of the sparse file the display's benchmarks page through.

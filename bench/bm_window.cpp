@@ -4,9 +4,13 @@
 // a line as the arrow buttons do. A cursor move is not slower than a line step.
 // The line step and Page Down (a page drawn and painted) also in a window of
 // 3840 by 2160 with as many bytes a line as fit, and a size step of a resize.
+// And Search > Find all as the user waits for it: the list of the first
+// million of 6.8 million hits in the results window, its hand-overs and paints
+// included, on every core.
 #include "bench_support.h"
 
 #include "app/nibbler_app.h"
+#include "search/search_controller.h"
 #include "view/file_controller.h"
 #include "view/form_main.h"
 #include "view/scroller.h"
@@ -24,6 +28,15 @@
 #include <memory>
 
 namespace {
+
+/// The menu item of the window's menus named name.
+QAction *menuItem(const FormMain &form, const char *name) {
+    for (const QMenu *menu : form.findChildren<QMenu *>())
+        for (QAction *item : menu->actions())
+            if (item->objectName() == QLatin1String(name))
+                return item;
+    return nullptr;
+}
 
 /// The window's size: the design's, or 3840 by 2160 with as many bytes a line
 /// as fit (View > Bytes per line > Fit to window).
@@ -43,10 +56,7 @@ struct Window {
         form = app->mainWindow();
         form->handOverTick();
         if (size == FullScreen4K) {
-            for (const QMenu *menu : form->findChildren<QMenu *>())
-                for (QAction *item : menu->actions())
-                    if (item->objectName() == QStringLiteral("Menu_Bytes_Fit"))
-                        item->trigger();
+            menuItem(*form, "Menu_Bytes_Fit")->trigger();
             form->resize(3840, 2160);
         }
         form->show();
@@ -140,3 +150,33 @@ static void BM_WindowResizeStep(benchmark::State &bench) {
     w.count(bench);
 }
 BENCHMARK(BM_WindowResizeStep)->ArgName("fullscreen4k")->Arg(Designed)->Arg(FullScreen4K);
+
+// Find all of "th" in 256 MiB of letters with it every 40 bytes (the file of
+// BM_FindAll): the search on every core, the offsets handed over to the
+// window's thread in batches, the results window's list and title filled and
+// painted, until the command returns with the list whole.
+static void BM_WindowFindAll(benchmark::State &bench) {
+    QTemporaryDir dir;
+    const QByteArray path = lettersFile(QStringLiteral("nibbler-bench-search-th-256m.txt"),
+                                        int64_t(256) << 20, "th", 40);
+    NibblerApp app(path, dir.filePath(QStringLiteral("nibbler.INI")));
+    FormMain *form = app.mainWindow();
+    form->handOverTick();
+    form->show();
+    QCoreApplication::processEvents();
+    SearchController &search = app.search();
+    search.startNewSearch();
+    QAction *findAll = menuItem(*form, "Menu_Find_All");
+    if (path.isEmpty() || !app.files().document() || !findAll ||
+        search.begin(QStringLiteral("th"), SearchController::Mode::Character, CompareMode::Exact) !=
+            SearchController::Outcome::Found) {
+        bench.SkipWithError("the file did not open or holds no hit");
+        return;
+    }
+    for (auto _ : bench) {
+        findAll->trigger();
+        QCoreApplication::processEvents();
+    }
+    bench.SetBytesProcessed(bench.iterations() * app.files().document()->length());
+}
+BENCHMARK(BM_WindowFindAll)->Unit(benchmark::kMillisecond)->UseRealTime();
