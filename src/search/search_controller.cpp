@@ -185,8 +185,7 @@ void SearchController::fileOpened(ViewedDocument &document) {
     search_.forget();
     setFindNextEnabled(false);
     busy_.setSearchLabelVisible(false);
-    markOtherHits(false);
-    emit hitStretchesFound(0, {});
+    forgetHitMarks();
     // The list's hits were the other file's.
     list_.reset(nullptr, nullptr, encoding_);
     if (results_)
@@ -204,8 +203,7 @@ void SearchController::fileClosed() {
     setFound(false);
     search_.forget();
     setFindNextEnabled(false);
-    markOtherHits(false);
-    emit hitStretchesFound(0, {});
+    forgetHitMarks();
     list_.reset(nullptr, nullptr, encoding_);
     if (results_)
         results_->hide();
@@ -250,8 +248,7 @@ void SearchController::startNewSearch() {
     state_.SearchPos.reset();
     setFound(false);
     setFindNextEnabled(false);
-    markOtherHits(false);
-    emit hitStretchesFound(0, {});
+    forgetHitMarks();
 }
 
 SearchController::Outcome SearchController::begin(const QString &typed, Mode mode,
@@ -286,8 +283,7 @@ SearchController::Outcome SearchController::begin(const QString &typed, Mode mod
         state_.SearchText = characterPattern(text, compare);
         if (!state_.SearchText) {
             // A character the view's encoding lacks: the file cannot hold the text so.
-            markOtherHits(false);
-            emit hitStretchesFound(0, {});
+            forgetHitMarks();
             reportSearchUnsuccessful(messages_);
             return Outcome::NotFound;
         }
@@ -483,6 +479,11 @@ void SearchController::Count() {
     const std::optional<int64_t> count = countOccurrences();
     if (count)
         reportOccurrences(messages_, *count);
+}
+
+void SearchController::forgetHitMarks() {
+    markOtherHits(false);
+    emit hitStretchesFound(0, {});
 }
 
 void SearchController::markOtherHits(bool on) {

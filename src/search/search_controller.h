@@ -207,6 +207,8 @@ private:
                                                           CompareMode compare) const;
     /// The hits shown as other hits: those of the current search, from now on.
     void markOtherHits(bool on);
+    /// The search is forgotten: no other hits on the page, no ticks on the map.
+    void forgetHitMarks();
     /// Where the other hits are looked for: the search's kept block alone (a
     /// page about to be drawn), or else the rows on the picture. Never read.
     enum class HitBytes { KeptBlock, KeptBlockOrPicture };
