@@ -131,7 +131,7 @@ constexpr int64_t SkipMinLength = 256;
 /// SkipMinShift bytes on average; below that the filter, which passes 64
 /// starts in a few instructions, is faster.
 constexpr int64_t SkipSample = 32;
-constexpr int64_t SkipMinShift = 64;
+constexpr int64_t SkipMinShift = 256;
 /// The starts the filter takes over for when the skip loop's shifts are short,
 /// the first time; it doubles at each later time, so that data on which the
 /// skip loop never pays costs only a few of its samples.
