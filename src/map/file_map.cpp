@@ -33,16 +33,7 @@ void FileMap::setThreadCount(int threads) {
 }
 
 void FileMap::start(ViewedFile &file) {
-    stop();
-    joinPass();
-    ++generation_;
-    source_.reset();
-    {
-        const std::lock_guard lock(mutex_);
-        layout_ = MapBuckets();
-        buckets_.clear();
-        recount();
-    }
+    forgetFile();
     try {
         // The buckets at once, all unknown: a snapshot taken now has the file's.
         const int64_t length = file.length();
@@ -69,12 +60,24 @@ void FileMap::start(ViewedFile &file) {
             sampled.push_back(MapSampler::sample(file, layout, b, hint, cell));
         commit(0, sampled.data(), layout.count);
     } catch (const std::exception &) {
-        const std::lock_guard lock(mutex_);
-        layout_ = MapBuckets();
-        buckets_.clear();
-        recount();
+        clearBuckets();
     }
     notifyChanged();
+}
+
+void FileMap::forgetFile() {
+    stop();
+    joinPass();
+    ++generation_;
+    source_.reset();
+    clearBuckets();
+}
+
+void FileMap::clearBuckets() {
+    const std::lock_guard lock(mutex_);
+    layout_ = MapBuckets();
+    buckets_.clear();
+    recount();
 }
 
 void FileMap::stop() {
@@ -83,16 +86,7 @@ void FileMap::stop() {
 }
 
 void FileMap::close() {
-    stop();
-    joinPass();
-    ++generation_;
-    source_.reset();
-    {
-        const std::lock_guard lock(mutex_);
-        layout_ = MapBuckets();
-        buckets_.clear();
-        recount();
-    }
+    forgetFile();
     notifyChanged();
 }
 

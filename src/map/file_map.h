@@ -112,6 +112,11 @@ private:
 
     void launch();
     void joinPass();
+    /// Stops the pass, waits for its threads, lets go of the file's duplicate
+    /// and empties the map, without telling it.
+    void forgetFile();
+    /// No buckets: the layout of no file. Mutex not held.
+    void clearBuckets();
     /// The pass's own thread: rounds of sampling and exact reading until the
     /// map is exact for the length the file has at the end of one.
     void runPass();

@@ -149,6 +149,10 @@ void Scroller::showTail(int64_t length) {
         offsetDigits(length) == renderer_.labelDigits())
         return;
     const FollowMove following(*this);
+    showEndPageFrom(top0);
+}
+
+void Scroller::showEndPageFrom(int64_t top0) {
     viewport_.setReadOffset(top0);
     renderer_.forgetLastRender();
     showPage();
@@ -158,6 +162,7 @@ void Scroller::showTail(int64_t length) {
     }
     moveThumbTo(ui_.scrollMaximum());
     LastScrollValue = ui_.scrollMaximum();
+    // Held arrows and automatic scrolling go on from this page.
     viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
     emit pageShown();
 }
@@ -394,19 +399,7 @@ void Scroller::showLastPageOf(int64_t length) {
     }
     // The new last page, as the scroll bar's end shows it; its full redraw
     // gives the length label and the scroll bar's range the new length.
-    viewport_.setReadOffset(followEnd_ ? tailTop(length)
-                                       : lastPageTop(length, viewport_.pageBytes()));
-    renderer_.forgetLastRender();
-    showPage();
-    if (renderer_.readFailed()) {
-        stopLineMovement();
-        return;
-    }
-    moveThumbTo(ui_.scrollMaximum());
-    LastScrollValue = ui_.scrollMaximum();
-    // Held arrows and automatic scrolling go on from this page.
-    viewport_.setReadOffset(ScrollForward ? viewport_.bottom() : viewport_.top());
-    emit pageShown();
+    showEndPageFrom(followEnd_ ? tailTop(length) : lastPageTop(length, viewport_.pageBytes()));
 }
 
 void Scroller::thumbToView(int64_t offset) {

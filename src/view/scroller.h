@@ -176,6 +176,10 @@ private:
     /// The top of the page whose last row holds the last line of a file of
     /// length bytes (the first line for a file of a page or less).
     int64_t tailTop(int64_t length) const;
+    /// Draws the page from top0 as the file's last one: the thumb at the
+    /// scroll bar's end, line movement going on from it; a failed read stops
+    /// line movement.
+    void showEndPageFrom(int64_t top0);
     /// Shows the file's end from tailTop, unless the picture shows it already.
     void showTail(int64_t length);
     /// The page a file of length bytes ends on (its tail with Follow end on),
