@@ -6,9 +6,9 @@
 // does not change (goal 0 for a local file).
 #include "app/file_watcher.h"
 #include "app/viewed_file.h"
+#include "foreign_change.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,94 +16,47 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-enum class Change { Append, Rewrite, Truncate, RenameOver, Unlink };
-
-bool writeBytes(const QByteArray &path, int64_t size) {
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(QByteArray(size, 'a')) == size;
-}
-
-/// Runs the event loop for ms milliseconds.
-void runEvents(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-/// A watched file in a folder of its own, and its writer's descriptor.
+/// A watched file in a folder of its own, and another program's writer.
 class Watched {
 public:
     static constexpr int64_t Size = 1024 * 1024;
 
     Watched()
-        : path_(QFile::encodeName(dir_.filePath(QStringLiteral("watched.bin")))) {}
-    ~Watched() {
-        watcher.stop();
-        if (writer_ >= 0)
-            ::close(writer_);
-    }
+        : writer_(QFile::encodeName(dir_.filePath(QStringLiteral("watched.bin")))) {}
+    ~Watched() { watcher.stop(); }
     Watched(const Watched &) = delete;
     Watched &operator=(const Watched &) = delete;
 
     /// A new file of Size bytes at the path, opened and watched.
     bool fresh() {
-        if (writer_ >= 0)
-            ::close(writer_);
-        if (!writeBytes(path_, Size))
+        if (!writer_.fresh(Size))
             return false;
-        writer_ = ::open(path_.constData(), O_WRONLY | O_CLOEXEC);
-        std::unique_ptr<ViewedFile> opened = PosixFileSystem().openReadOnly(path_);
-        watcher.watch(path_, *opened);
+        std::unique_ptr<ViewedFile> opened = PosixFileSystem().openReadOnly(writer_.path());
+        watcher.watch(writer_.path(), *opened);
         file_ = std::move(opened);
-        return writer_ >= 0;
+        return true;
     }
 
     /// What the change needs beforehand, untimed.
-    bool prepare(Change change) {
-        return change != Change::RenameOver || writeBytes(sibling(), 4096);
-    }
+    bool prepare(Change change) { return writer_.prepare(change); }
+    bool make(Change change) { return writer_.make(change, "rewritten", 4096); }
 
-    bool make(Change change) {
-        switch (change) {
-        case Change::Append:
-            return ::lseek(writer_, 0, SEEK_END) >= 0 && ::write(writer_, "appended", 8) == 8;
-        case Change::Rewrite:
-            return ::pwrite(writer_, "rewritten", 9, 4096) == 9;
-        case Change::Truncate:
-            return ::ftruncate(writer_, file_->length() - 1) == 0;
-        case Change::RenameOver:
-            return ::rename(sibling().constData(), path_.constData()) == 0;
-        case Change::Unlink:
-            return ::unlink(path_.constData()) == 0;
-        }
-        return false;
-    }
-
-    int writer() const { return writer_; }
+    int writer() const { return writer_.fd(); }
     FileWatcher watcher;
 
 private:
-    QByteArray sibling() const { return path_ + ".new"; }
-
     QTemporaryDir dir_;
-    QByteArray path_;
+    ForeignWriter writer_;
     std::unique_ptr<ViewedFile> file_;
-    int writer_ = -1;
 };
 
 /// The time from the change to the signal, each change on a watcher that is
@@ -157,9 +110,7 @@ void BM_FileWatcherLatency(benchmark::State &state, Change change) {
             return;
         }
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["median_ms"] = millis[millis.size() / 2];
-    state.counters["max_ms"] = millis.back();
+    reportLatencies(state, std::move(millis));
 }
 BENCHMARK_CAPTURE(BM_FileWatcherLatency, append, Change::Append)
     ->Iterations(50)
@@ -254,36 +205,6 @@ public:
 private:
     std::unique_ptr<ViewedFile> file_;
 };
-
-/// Counts the events the event loop hands to an object and its children (its
-/// notifier and timers): each is one time the watcher woke the program.
-class Deliveries final : public QObject {
-public:
-    explicit Deliveries(const QObject *watched)
-        : watched_(watched) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~Deliveries() override { QCoreApplication::instance()->removeEventFilter(this); }
-    Deliveries(const Deliveries &) = delete;
-    Deliveries &operator=(const Deliveries &) = delete;
-    bool eventFilter(QObject *receiver, QEvent *event) override {
-        if ((receiver == watched_ || receiver->parent() == watched_) &&
-            (event->type() == QEvent::Timer || event->type() == QEvent::SockAct ||
-             event->type() == QEvent::MetaCall))
-            ++count;
-        return false;
-    }
-    int count = 0;
-
-private:
-    const QObject *watched_;
-};
-
-long threadWakeUps() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
-}
 
 enum class Watch { Events, Poll };
 

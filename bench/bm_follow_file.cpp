@@ -10,13 +10,13 @@
 // (goal 0 for a local file).
 #include "app/nibbler_app.h"
 #include "app/viewed_document.h"
+#include "foreign_change.h"
 #include "view/disk_change_inks.h"
 #include "view/file_controller.h"
 #include "view/form_main.h"
 #include "view/scroller.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -25,35 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-enum class Change { Append, Rewrite, RenameOver, Unlink };
-
-bool writeBytes(const QByteArray &path, int64_t size) {
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(QByteArray(size, 'a')) == size;
-}
-
-/// Runs the event loop for ms milliseconds.
-void runEvents(int ms) {
-    QEventLoop loop;
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    end.start(ms);
-    loop.exec();
-}
 
 /// The program with a file of its own open and its window shown, and the
 /// descriptor another program writes the file through.
@@ -62,7 +39,7 @@ public:
     static constexpr int64_t Size = 1024 * 1024;
 
     Program()
-        : path_(QFile::encodeName(dir_.filePath(QStringLiteral("followed.bin")))) {
+        : writer_(QFile::encodeName(dir_.filePath(QStringLiteral("followed.bin")))) {
         app_ = std::make_unique<NibblerApp>(QByteArray(),
                                             dir_.filePath(QStringLiteral("nibbler.INI")));
         FormMain *form = app_->mainWindow();
@@ -71,25 +48,18 @@ public:
         lengthLabel_ = form->findChild<QLabel *>(QStringLiteral("Label5"));
         statusLine_ = form->findChild<QLabel *>(QStringLiteral("CursorLabel"));
     }
-    ~Program() {
-        if (writer_ >= 0)
-            ::close(writer_);
-    }
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
     /// A new file of Size bytes at the path, opened, its last page on view.
     bool fresh() {
-        if (writer_ >= 0)
-            ::close(writer_);
-        if (!writeBytes(path_, Size))
+        if (!writer_.fresh(Size))
             return false;
-        writer_ = ::open(path_.constData(), O_WRONLY | O_CLOEXEC);
-        app_->files().setCommandLine(path_);
+        app_->files().setCommandLine(writer_.path());
         app_->files().OpenFileCommand();
         app_->scroller().viewKey(ViewKey::LastPage);
         QCoreApplication::processEvents();
-        return writer_ >= 0 && document() && document()->watchedByEvents();
+        return document() && document()->watchedByEvents();
     }
 
     ViewedDocument *document() const { return app_->files().document(); }
@@ -97,34 +67,21 @@ public:
     QString lengthLabel() const { return lengthLabel_->text(); }
     QString statusLine() const { return statusLine_->text(); }
 
-    bool prepare(Change change) {
-        return change != Change::RenameOver || writeBytes(sibling(), 4096);
-    }
+    bool prepare(Change change) { return writer_.prepare(change); }
 
+    /// The change; a rewrite changes a byte on the last page, a new value each time.
     bool make(Change change) {
-        switch (change) {
-        case Change::Append:
-            return ::lseek(writer_, 0, SEEK_END) >= 0 && ::write(writer_, "appended", 8) == 8;
-        case Change::Rewrite:
+        if (change == Change::Rewrite)
             rewriteByte_ = static_cast<char>(rewriteByte_ + 1);
-            return ::pwrite(writer_, &rewriteByte_, 1, Size - 0x10) == 1;
-        case Change::RenameOver:
-            return ::rename(sibling().constData(), path_.constData()) == 0;
-        case Change::Unlink:
-            return ::unlink(path_.constData()) == 0;
-        }
-        return false;
+        return writer_.make(change, QByteArrayView(&rewriteByte_, 1), Size - 0x10);
     }
 
 private:
-    QByteArray sibling() const { return path_ + ".new"; }
-
     QTemporaryDir dir_;
-    QByteArray path_;
+    ForeignWriter writer_;
     std::unique_ptr<NibblerApp> app_;
     QLabel *lengthLabel_ = nullptr;
     QLabel *statusLine_ = nullptr;
-    int writer_ = -1;
     char rewriteByte_ = 'a';
 };
 
@@ -153,6 +110,7 @@ void BM_FollowFileLatency(benchmark::State &state, Change change) {
         };
         switch (change) {
         case Change::Append:
+        case Change::Truncate:
             QObject::connect(document, &ViewedDocument::lengthChanged, &listener, done);
             break;
         case Change::Rewrite:
@@ -206,9 +164,7 @@ void BM_FollowFileLatency(benchmark::State &state, Change change) {
             return;
         }
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["median_ms"] = millis[millis.size() / 2];
-    state.counters["max_ms"] = millis.back();
+    reportLatencies(state, std::move(millis));
 }
 BENCHMARK_CAPTURE(BM_FollowFileLatency, append, Change::Append)
     ->Iterations(50)
@@ -226,29 +182,6 @@ BENCHMARK_CAPTURE(BM_FollowFileLatency, unlink, Change::Unlink)
     ->Iterations(50)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-/// Counts every timer, socket and queued call the event loop hands to any
-/// object of the program: each is one time something woke the program.
-class Deliveries final : public QObject {
-public:
-    Deliveries() { QCoreApplication::instance()->installEventFilter(this); }
-    ~Deliveries() override { QCoreApplication::instance()->removeEventFilter(this); }
-    Deliveries(const Deliveries &) = delete;
-    Deliveries &operator=(const Deliveries &) = delete;
-    bool eventFilter(QObject *, QEvent *event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Timer || type == QEvent::SockAct || type == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-    int count = 0;
-};
-
-long threadWakeUps() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
-}
 
 /// Three seconds of the event loop with the file open and unchanged: the
 /// events handed to the program a second, and the window thread's context
